@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Command codes of the boot loader requests.
+enum CommandCode : quint8 {
+    Handshake = 0,
+    Download = 1,
+    Erase = 3,
+    Boot = 4,
+    Read = 5,
+    Write = 6,
+    OtpTest = 7,
+};
+
+// Parameters.
+constexpr quint16 ReadRegister = 0x0000;
+constexpr quint16 ReadMemory = 0x0010;
+constexpr quint16 FirstChunkFlag = 0x0400;
+constexpr quint16 OtpTestAllOnes = 0x0000;
+constexpr quint16 OtpTestRandom = 0x0010;
+
+// Writing this pseudo register changes the target's UART clock source and rate.
+constexpr quint32 UartConfigAddress = 0x41001111;
+
+// Memory areas of the target; NoMemoryType when no area is chosen.
+enum MemoryType : quint8 {
+    Ram = 0,
+    Flash = 1,
+    Otp = 2,
+};
+constexpr quint8 NoMemoryType = 255;
+
+constexpr quint32 RamBaseAddress = 0x00001000;
+constexpr quint32 FlashBaseAddress = 0x10000000;
+constexpr quint32 OtpBaseAddress = 0x1F800000;
+
+constexpr quint32 FlashBlockSize = 4096;   // bytes per erase block
+constexpr quint16 FlashBlockCount = 128;   // blocks of the Flash area (512 KiB)
+
+// Base address of a memory type, 0 for none or an unknown value.
+constexpr quint32 memoryBaseAddress(quint8 type)
+{
+    return type == Ram ? RamBaseAddress
+           : type == Flash ? FlashBaseAddress
+           : type == Otp ? OtpBaseAddress
+                         : 0;
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+#include <array>
+
+// Messages of the response status byte, indexed by the status.
+extern const std::array<const char *, 6> statusMessages;
+
+// The status line for a non-zero status: "错误[s]：" and its message.
+QString statusText(int status);
