@@ -20,6 +20,9 @@ constexpr quint16 FirstChunkFlag = 0x0400;
 constexpr quint16 OtpTestAllOnes = 0x0000;
 constexpr quint16 OtpTestRandom = 0x0010;
 
+// The largest memory read whose response length (4 + 4 bytes a word) fits the 16-bit field.
+constexpr int MaxMemoryReadWords = (0xFFFF - 4) / 4;  // 16382 words
+
 // Writing this pseudo register changes the target's UART clock source and rate.
 constexpr quint32 UartConfigAddress = 0x41001111;
 
