@@ -1,0 +1,121 @@
+#pragma once
+
+#include "sim/simfaults.h"
+#include "sim/simtarget.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// One request the virtual target saw and what it answered.
+struct SimExchange
+{
+    QByteArray request;   // the request frame, or the dropped bytes
+    QByteArray response;  // everything written back (stray bytes included); empty when not answered
+    QString note;         // why there was no answer, or what the request did
+    bool answered() const { return !response.isEmpty(); }
+};
+
+// A SimTarget behind a pseudo-terminal, served by a worker thread of its own. The tool opens
+// slavePath() (or a link to it) as its serial port, any number of times.
+//
+// The incoming bytes are resynchronised on the magic like a real receiver; a request is
+// answered once its whole length is there. With line emulation every byte takes 10 bits at the
+// target's current UART rate in either direction. With the rate check on, bytes sent while the
+// port's rate differs from the target's UART rate are line garbage: dropped, not answered.
+class SimPort
+{
+public:
+    SimPort();
+    ~SimPort();
+    SimPort(const SimPort &) = delete;
+    SimPort &operator=(const SimPort &) = delete;
+
+    // Opens the pseudo-terminal; its slave side is raw 8N1 at the target's UART rate.
+    bool open(QString *error = nullptr);
+    QString slavePath() const;
+    // A symbolic link to the slave, removed by the destructor.
+    bool makeLink(const QString &path, QString *error = nullptr);
+
+    void setFaults(const SimFaults &faults);
+    void setLineEmulation(bool on);
+    void setRequireMatchingRate(bool on);  // default true
+
+    // Starts and stops the worker (start opens the pseudo-terminal when needed).
+    void start();
+    void stop();
+    bool isRunning() const { return running; }
+
+    QList<SimExchange> exchanges() const;
+    void clearExchanges();
+    // True once at least count exchanges are recorded; false after timeoutMs without.
+    bool waitForExchanges(int count, int timeoutMs);
+
+    // Called on the worker thread with every exchange as it is recorded (for logs).
+    void setExchangeObserver(std::function<void(const SimExchange &)> observer);
+
+    // Runs f on the target under the worker's lock and returns its result.
+    template<typename F>
+    auto withTarget(F &&f)
+    {
+        std::lock_guard<std::mutex> lock(targetMutex);
+        return f(target);
+    }
+
+private:
+    // A piece of an answer, written to the pseudo-terminal when it is due.
+    struct Output
+    {
+        qint64 dueNs = 0;
+        QByteArray bytes;
+        bool recordsExchange = false;  // the answer's last piece: record the exchange once written
+        SimExchange exchange;
+    };
+
+    void run();
+    void readInput();
+    void parseInput();
+    void answer(const QByteArray &request, qint64 arrivedNs, qint32 portRate);
+    void writeDueOutput();
+    int pollTimeoutMs() const;
+    void record(const SimExchange &exchange);
+    qint32 portRate() const;
+    void closeAll();
+
+    mutable std::mutex targetMutex;  // guards target, faults and the line settings
+    SimTarget target;
+    SimFaults faults;
+    bool lineEmulation = false;
+    bool requireMatchingRate = true;
+
+    mutable std::mutex exchangeMutex;
+    std::condition_variable exchangeAdded;
+    QList<SimExchange> recorded;
+    std::function<void(const SimExchange &)> observer;
+
+    int masterFd = -1;
+    int slaveFd = -1;
+    int wakeFd = -1;
+    QString slaveName;
+    QString linkPath;
+    std::thread worker;
+    std::atomic<bool> running{false};
+    std::atomic<bool> stopping{false};
+
+    // Worker state.
+    QByteArray rxBuffer;
+    std::vector<qint64> rxArrivalNs;  // per byte of rxBuffer: when its last bit arrived
+    std::vector<bool> rxGarbage;      // per byte of rxBuffer: received at a mismatching rate
+    qint64 rxLineFreeNs = 0;
+    qint64 lastInputNs = 0;
+    qint64 txLineFreeNs = 0;
+    std::deque<Output> outputs;
+};

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "sim/simfaults.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+// What the target made of one request.
+struct SimReply
+{
+    QByteArray response;  // one response frame; empty when the target does not answer
+    QString note;         // why there is no answer, or what the request did (for logs)
+    qint32 answerRate = 0;  // the UART rate the response goes out at (the rate before a switch)
+};
+
+// The boot loader of the virtual target as a pure model: no I/O, no threads, no clocks.
+//
+// Memory: RAM at 0x00001000 (64 KiB, zero at start), Flash at 0x10000000 (128 blocks of 4 KiB,
+// erased to 0xFF at start), OTP at 0x1F800000 (8 KiB, 0xFF at start, like unprogrammed cells).
+// Downloads write plainly into any of them; Flash needs no erase before a write.
+//
+// Registers: a map of 32-bit registers, unknown ones read 0; 0x40000000 starts as 0x0000ABCD.
+// A bit field MSB..LSB reads as the field shifted down to bit 0; a field write replaces only
+// the field's bits with the low bits of the value. The UART setting register 0x41001111 always
+// takes and gives the whole setting word (MSB and LSB are checked but do not select a field).
+//
+// Status codes: 1 header checksum (or marker) wrong, 2 body checksum or length wrong,
+// 5 unknown command, 3 any other refusal. The response repeats the request's parameter.
+class SimTarget
+{
+public:
+    SimTarget();
+
+    // One complete request frame (header plus the body its length field gives) to one response
+    // frame; empty when a fault says not to answer. A request with a wrong header checksum is
+    // answered from its 12 header bytes alone.
+    QByteArray handleRequest(const QByteArray &request);
+    // The same with the reason for a missing answer and the rate the answer goes out at.
+    SimReply process(const QByteArray &request);
+
+    // Memory contents; empty when any part of the range lies outside the memory areas.
+    QByteArray memory(quint32 address, int size) const;
+    bool writeMemory(quint32 address, const QByteArray &bytes);
+
+    quint32 registerValue(quint32 address) const;
+    void setRegisterValue(quint32 address, quint32 value);
+
+    std::optional<quint32> bootAddress() const { return boot; }
+
+    // The target's UART: 115200 baud and clock source 0xFF (default) at start.
+    qint32 uartRate() const { return rate; }
+    void setUartRate(qint32 baud) { rate = baud; }
+    quint8 clockSource() const { return clock; }
+
+    // Replaces the faults and restarts their counting.
+    void setFaults(const SimFaults &f);
+    SimFaults faults() const { return activeFaults; }
+
+    // Rate code of the UART setting word for a baud rate, and back; 0 / nullopt when unknown.
+    static quint32 uartRateCode(qint32 baud);
+    static std::optional<qint32> uartRateForCode(quint32 code);
+
+private:
+    struct Area
+    {
+        quint32 base;
+        QByteArray bytes;
+        bool contains(quint32 address, qint64 size) const;
+    };
+
+    Area *areaFor(quint32 address, qint64 size);
+    const Area *areaFor(quint32 address, qint64 size) const;
+
+    quint8 execute(quint8 code, quint16 parameter, const QByteArray &payload, QByteArray *data,
+                   QString *note);
+    quint8 download(quint16 parameter, const QByteArray &payload, QString *note);
+    quint8 erase(const QByteArray &payload, QString *note);
+    quint8 read(quint16 parameter, const QByteArray &payload, QByteArray *data, QString *note);
+    quint8 write(const QByteArray &payload, QString *note);
+    quint8 otpTest(quint16 parameter, const QByteArray &payload, QString *note);
+
+    Area ram;
+    Area flash;
+    Area otp;
+    QHash<quint32, quint32> registers;
+    std::optional<quint32> boot;
+    qint32 rate = 115200;
+    quint8 clock = 0xFF;
+
+    // Download continuation: where the next chunk goes, while a download is under way.
+    std::optional<quint32> nextChunkAddress;
+
+    SimFaults activeFaults;
+    int handshakesSeen = 0;
+    int requestsSeen = 0;
+};
