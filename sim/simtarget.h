@@ -75,8 +75,6 @@ private:
     Area *areaFor(quint32 address, qint64 size);
     const Area *areaFor(quint32 address, qint64 size) const;
 
-    quint8 execute(quint8 code, quint16 parameter, const QByteArray &payload, QByteArray *data,
-                   QString *note);
     quint8 download(quint16 parameter, const QByteArray &payload, QString *note);
     quint8 erase(const QByteArray &payload, QString *note);
     quint8 read(quint16 parameter, const QByteArray &payload, QByteArray *data, QString *note);

@@ -1,0 +1,432 @@
+#include "sim/simtarget.h"
+
+#include "protocol/commands.h"
+#include "protocol/frame.h"
+#include "protocol/frameview.h"
+
+#include <array>
+
+namespace {
+
+constexpr quint8 StatusOk = 0;
+constexpr quint8 StatusHeaderChecksum = 1;
+constexpr quint8 StatusBodyChecksum = 2;
+constexpr quint8 StatusRefused = 3;
+constexpr quint8 StatusUnknownCommand = 5;
+
+constexpr quint32 RamSize = 64 * 1024;
+constexpr quint32 OtpSize = 8 * 1024;
+constexpr quint32 PresetRegister = 0x40000000;
+constexpr quint32 PresetRegisterValue = 0x0000ABCD;
+
+// The target's UART rates and the divisor codes of the setting word (bits 0..23).
+struct UartRate
+{
+    qint32 baud;
+    quint32 code;
+};
+constexpr std::array<UartRate, 12> uartRates{{
+    {1200, 1250},
+    {4800, 312},
+    {9600, 156},
+    {19200, 78},
+    {56000, 26},
+    {115200, 13},
+    {128000, 0x000C000B},
+    {230400, 0x00080006},
+    {256000, 0x000D0005},
+    {512000, 0x000F0002},
+    {1000000, 0x00080001},
+    {1500000, 1},
+}};
+
+constexpr quint32 UartRateCodeMask = 0x00FFFFFF;
+constexpr int UartClockShift = 24;
+
+bool validClockSource(quint8 source)
+{
+    return source == 0xFF || source <= 2;
+}
+
+quint32 fieldMask(int msb, int lsb)
+{
+    const int width = msb - lsb + 1;
+    return width >= 32 ? 0xFFFFFFFFu : ((1u << width) - 1);
+}
+
+// A response frame in the request layout: the status in the command byte, the request's
+// parameter repeated, and a body (checksum, data) when there is data to give.
+QByteArray responseFrame(quint8 status, quint16 parameter, const QByteArray *data)
+{
+    QByteArray frame;
+    appendLe32(frame, FrameMagic);
+    frame.append(static_cast<char>(FrameMarker));
+    frame.append(static_cast<char>(status));
+    appendLe16(frame, parameter);
+    appendLe16(frame, data ? static_cast<quint16>(data->size() + BodyChecksumSize) : 0);
+    appendLe16(frame, static_cast<quint16>(byteSum(frame)));
+    if (data) {
+        appendLe32(frame, byteSum(*data));
+        frame.append(*data);
+    }
+    return frame;
+}
+
+} // namespace
+
+bool SimTarget::Area::contains(quint32 address, qint64 size) const
+{
+    const qint64 begin = qint64(address) - qint64(base);
+    return size >= 0 && begin >= 0 && begin + size <= bytes.size();
+}
+
+SimTarget::SimTarget()
+    : ram{RamBaseAddress, QByteArray(RamSize, '\0')},
+      flash{FlashBaseAddress, QByteArray(int(FlashBlockSize) * FlashBlockCount, char(0xFF))},
+      otp{OtpBaseAddress, QByteArray(OtpSize, char(0xFF))}
+{
+    registers.insert(PresetRegister, PresetRegisterValue);
+}
+
+SimTarget::Area *SimTarget::areaFor(quint32 address, qint64 size)
+{
+    for (Area *area : {&ram, &flash, &otp})
+        if (area->contains(address, size))
+            return area;
+    return nullptr;
+}
+
+const SimTarget::Area *SimTarget::areaFor(quint32 address, qint64 size) const
+{
+    return const_cast<SimTarget *>(this)->areaFor(address, size);
+}
+
+QByteArray SimTarget::memory(quint32 address, int size) const
+{
+    const Area *area = areaFor(address, size);
+    return area ? area->bytes.mid(int(address - area->base), size) : QByteArray();
+}
+
+bool SimTarget::writeMemory(quint32 address, const QByteArray &bytes)
+{
+    Area *area = areaFor(address, bytes.size());
+    if (!area)
+        return false;
+    area->bytes.replace(int(address - area->base), bytes.size(), bytes);
+    return true;
+}
+
+quint32 SimTarget::registerValue(quint32 address) const
+{
+    if (address == UartConfigAddress)
+        return (quint32(clock) << UartClockShift) | uartRateCode(rate);
+    return registers.value(address, 0);
+}
+
+void SimTarget::setRegisterValue(quint32 address, quint32 value)
+{
+    registers.insert(address, value);
+}
+
+void SimTarget::setFaults(const SimFaults &f)
+{
+    activeFaults = f;
+    handshakesSeen = 0;
+    requestsSeen = 0;
+}
+
+quint32 SimTarget::uartRateCode(qint32 baud)
+{
+    for (const UartRate &r : uartRates)
+        if (r.baud == baud)
+            return r.code;
+    return 0;
+}
+
+std::optional<qint32> SimTarget::uartRateForCode(quint32 code)
+{
+    for (const UartRate &r : uartRates)
+        if (r.code == code)
+            return r.baud;
+    return std::nullopt;
+}
+
+QByteArray SimTarget::handleRequest(const QByteArray &request)
+{
+    return process(request).response;
+}
+
+SimReply SimTarget::process(const QByteArray &request)
+{
+    SimReply reply;
+    reply.answerRate = rate;
+    const FrameView view(request);
+    const quint8 code = view.code();
+    const quint16 parameter = view.parameter();
+
+    ++requestsSeen;
+    if (activeFaults.silentRequest > 0 && requestsSeen == activeFaults.silentRequest) {
+        reply.note = QStringLiteral("no answer: silent request fault (request %1)").arg(requestsSeen);
+        return reply;
+    }
+    if (code == Handshake && view.hasHeader()) {
+        ++handshakesSeen;
+        if (handshakesSeen <= activeFaults.ignoreHandshakes) {
+            reply.note = QStringLiteral("no answer: ignored handshake %1 of %2")
+                             .arg(handshakesSeen)
+                             .arg(activeFaults.ignoreHandshakes);
+            return reply;
+        }
+    }
+
+    auto answer = [&](quint8 status, const QByteArray *data = nullptr) {
+        reply.response = responseFrame(status, parameter, data);
+        if (reply.note.isEmpty())
+            reply.note = QStringLiteral("status %1").arg(status);
+        return reply;
+    };
+
+    if (!view.hasHeader() || static_cast<quint8>(request.at(4)) != FrameMarker
+        || readLe16(request.constData() + HeaderChecksumOffset)
+               != quint16(byteSum(request.left(HeaderChecksumOffset)))) {
+        reply.note = QStringLiteral("header checksum or marker wrong");
+        return answer(StatusHeaderChecksum);
+    }
+    const int length = view.length();
+    if (request.size() != HeaderSize + length || (length > 0 && length < BodyChecksumSize)) {
+        reply.note = QStringLiteral("length field does not match the body");
+        return answer(StatusBodyChecksum);
+    }
+    const QByteArray payload = length > 0 ? request.mid(DataOffset) : QByteArray();
+    if (length > 0 && readLe32(request.constData() + HeaderSize) != byteSum(payload)) {
+        reply.note = QStringLiteral("body checksum wrong");
+        return answer(StatusBodyChecksum);
+    }
+    if (activeFaults.errorCommand >= 0 && code == activeFaults.errorCommand) {
+        reply.note = QStringLiteral("error status fault for command %1").arg(code);
+        return answer(activeFaults.errorStatus);
+    }
+
+    QByteArray data;
+    bool hasData = false;
+    const quint8 status = [&] {
+        switch (code) {
+        case Handshake:
+            reply.note = QStringLiteral("handshake");
+            return StatusOk;
+        case Download:
+            return download(parameter, payload, &reply.note);
+        case Erase:
+            return erase(payload, &reply.note);
+        case Boot:
+            if (payload.size() != 4) {
+                reply.note = QStringLiteral("boot: payload is not one address");
+                return StatusRefused;
+            }
+            boot = readLe32(payload.constData());
+            reply.note = QStringLiteral("boot at 0x%1").arg(*boot, 8, 16, QChar('0'));
+            return StatusOk;
+        case Read: {
+            const quint8 s = read(parameter, payload, &data, &reply.note);
+            hasData = s == StatusOk;
+            return s;
+        }
+        case Write:
+            return write(payload, &reply.note);
+        case OtpTest:
+            return otpTest(parameter, payload, &reply.note);
+        default:
+            reply.note = QStringLiteral("unknown command %1").arg(code);
+            return StatusUnknownCommand;
+        }
+    }();
+    return answer(status, hasData ? &data : nullptr);
+}
+
+quint8 SimTarget::download(quint16 parameter, const QByteArray &payload, QString *note)
+{
+    const quint8 type = quint8(parameter >> 8) & 0x03;
+    const bool first = parameter & FirstChunkFlag;
+    if ((parameter & ~quint16(0x0300 | FirstChunkFlag)) != 0 || type > Otp) {
+        *note = QStringLiteral("download: bad parameter 0x%1").arg(parameter, 4, 16, QChar('0'));
+        nextChunkAddress.reset();
+        return StatusRefused;
+    }
+    quint32 address;
+    QByteArray bytes;
+    if (first) {
+        if (payload.size() < 4) {
+            *note = QStringLiteral("download: first chunk without a load address");
+            nextChunkAddress.reset();
+            return StatusRefused;
+        }
+        address = readLe32(payload.constData());
+        bytes = payload.mid(4);
+    } else {
+        if (!nextChunkAddress) {
+            *note = QStringLiteral("download: later chunk without a first chunk");
+            return StatusRefused;
+        }
+        address = *nextChunkAddress;
+        bytes = payload;
+    }
+    // Writes stay inside the area the memory type names.
+    const Area *areas[] = {&ram, &flash, &otp};
+    if (!areas[type]->contains(address, bytes.size()) || !writeMemory(address, bytes)) {
+        *note = QStringLiteral("download: %1 bytes at 0x%2 outside the area of type %3")
+                    .arg(bytes.size())
+                    .arg(address, 8, 16, QChar('0'))
+                    .arg(type);
+        nextChunkAddress.reset();
+        return StatusRefused;
+    }
+    nextChunkAddress = address + quint32(bytes.size());
+    *note = QStringLiteral("download: %1 bytes at 0x%2%3")
+                .arg(bytes.size())
+                .arg(address, 8, 16, QChar('0'))
+                .arg(first ? QStringLiteral(" (first chunk)") : QString());
+    return StatusOk;
+}
+
+quint8 SimTarget::erase(const QByteArray &payload, QString *note)
+{
+    if (payload.size() != 8) {
+        *note = QStringLiteral("erase: payload is not address and count");
+        return StatusRefused;
+    }
+    const quint32 address = readLe32(payload.constData());
+    const quint32 count = readLe32(payload.constData() + 4);
+    if (!flash.contains(address, 1) || count == 0) {
+        *note = QStringLiteral("erase: address outside Flash or count 0");
+        return StatusRefused;
+    }
+    const quint32 firstBlock = (address - FlashBaseAddress) / FlashBlockSize;
+    if (quint64(firstBlock) + count > FlashBlockCount) {
+        *note = QStringLiteral("erase: %1 blocks from block %2 go beyond the end of Flash")
+                    .arg(count)
+                    .arg(firstBlock);
+        return StatusRefused;
+    }
+    flash.bytes.replace(int(firstBlock * FlashBlockSize), int(count * FlashBlockSize),
+                        QByteArray(int(count * FlashBlockSize), char(0xFF)));
+    *note = QStringLiteral("erase: %1 blocks from 0x%2")
+                .arg(count)
+                .arg(FlashBaseAddress + firstBlock * FlashBlockSize, 8, 16, QChar('0'));
+    return StatusOk;
+}
+
+quint8 SimTarget::read(quint16 parameter, const QByteArray &payload, QByteArray *data,
+                       QString *note)
+{
+    if (parameter == ReadRegister) {
+        if (payload.size() != 6) {
+            *note = QStringLiteral("register read: payload is not address, MSB, LSB");
+            return StatusRefused;
+        }
+        const quint32 address = readLe32(payload.constData());
+        const int msb = quint8(payload.at(4));
+        const int lsb = quint8(payload.at(5));
+        if (msb > 31 || lsb > msb) {
+            *note = QStringLiteral("register read: bad bit field %1..%2").arg(msb).arg(lsb);
+            return StatusRefused;
+        }
+        quint32 value = registerValue(address);
+        if (address != UartConfigAddress)
+            value = (value >> lsb) & fieldMask(msb, lsb);
+        appendLe32(*data, value);
+        *note = QStringLiteral("register read 0x%1[%2:%3] = 0x%4")
+                    .arg(address, 8, 16, QChar('0'))
+                    .arg(msb)
+                    .arg(lsb)
+                    .arg(value, 0, 16);
+        return StatusOk;
+    }
+    if (parameter == ReadMemory) {
+        if (payload.size() != 6) {
+            *note = QStringLiteral("memory read: payload is not address and count");
+            return StatusRefused;
+        }
+        const quint32 address = readLe32(payload.constData());
+        const int words = readLe16(payload.constData() + 4);
+        if (words > MaxMemoryReadWords) {
+            *note = QStringLiteral("memory read: %1 words do not fit one response").arg(words);
+            return StatusRefused;
+        }
+        if (!areaFor(address, qint64(words) * 4)) {
+            *note = QStringLiteral("memory read: %1 words at 0x%2 outside memory")
+                        .arg(words)
+                        .arg(address, 8, 16, QChar('0'));
+            return StatusRefused;
+        }
+        *data = memory(address, words * 4);
+        *note = QStringLiteral("memory read: %1 words at 0x%2")
+                    .arg(words)
+                    .arg(address, 8, 16, QChar('0'));
+        return StatusOk;
+    }
+    *note = QStringLiteral("read: unknown parameter 0x%1").arg(parameter, 4, 16, QChar('0'));
+    return StatusRefused;
+}
+
+quint8 SimTarget::write(const QByteArray &payload, QString *note)
+{
+    if (payload.size() != 10) {
+        *note = QStringLiteral("register write: payload is not address, value, MSB, LSB");
+        return StatusRefused;
+    }
+    const quint32 address = readLe32(payload.constData());
+    const quint32 value = readLe32(payload.constData() + 4);
+    const int msb = quint8(payload.at(8));
+    const int lsb = quint8(payload.at(9));
+    if (msb > 31 || lsb > msb) {
+        *note = QStringLiteral("register write: bad bit field %1..%2").arg(msb).arg(lsb);
+        return StatusRefused;
+    }
+    if (address == UartConfigAddress) {
+        const quint8 source = quint8(value >> UartClockShift);
+        const std::optional<qint32> baud = uartRateForCode(value & UartRateCodeMask);
+        if (!baud || !validClockSource(source)) {
+            *note = QStringLiteral("UART setting: unknown word 0x%1").arg(value, 8, 16, QChar('0'));
+            return StatusRefused;
+        }
+        // The answer still goes out at the old rate (the reply's answerRate).
+        rate = *baud;
+        clock = source;
+        *note = QStringLiteral("UART setting: %1 baud, clock source 0x%2")
+                    .arg(rate)
+                    .arg(clock, 2, 16, QChar('0'));
+        return StatusOk;
+    }
+    const quint32 mask = fieldMask(msb, lsb) << lsb;
+    const quint32 old = registers.value(address, 0);
+    const quint32 updated = (old & ~mask) | ((value << lsb) & mask);
+    registers.insert(address, updated);
+    *note = QStringLiteral("register write 0x%1[%2:%3] = 0x%4")
+                .arg(address, 8, 16, QChar('0'))
+                .arg(msb)
+                .arg(lsb)
+                .arg(updated, 8, 16, QChar('0'));
+    return StatusOk;
+}
+
+quint8 SimTarget::otpTest(quint16 parameter, const QByteArray &payload, QString *note)
+{
+    if (parameter != OtpTestAllOnes && parameter != OtpTestRandom) {
+        *note = QStringLiteral("OTP test: unknown mode 0x%1").arg(parameter, 4, 16, QChar('0'));
+        return StatusRefused;
+    }
+    if (payload.size() != 6) {
+        *note = QStringLiteral("OTP test: payload is not address and count");
+        return StatusRefused;
+    }
+    const quint32 address = readLe32(payload.constData());
+    const int words = readLe16(payload.constData() + 4);
+    if (!otp.contains(address, qint64(words) * 4) || !otp.contains(address, 1)) {
+        *note = QStringLiteral("OTP test: %1 words at 0x%2 outside OTP")
+                    .arg(words)
+                    .arg(address, 8, 16, QChar('0'));
+        return StatusRefused;
+    }
+    *note = QStringLiteral("OTP test: %1 words at 0x%2").arg(words).arg(address, 8, 16, QChar('0'));
+    return StatusOk;
+}
