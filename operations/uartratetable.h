@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <array>
+
+// One rate the target's UART can be switched to, with the code the setting word carries for it.
+struct UartRate {
+    qint32 baud;  // bits per second
+    quint32 code; // rate code, bits 0..23 of the setting word
+};
+
+// The rates offered for the target's UART, slowest first.
+constexpr std::array<UartRate, 12> UartRateTable = {{
+    {1200, 1250},
+    {4800, 312},
+    {9600, 156},
+    {19200, 78},
+    {56000, 26},
+    {115200, 13},
+    {128000, 0x000C000B},
+    {230400, 0x00080006},
+    {256000, 0x000D0005},
+    {512000, 0x000F0002},
+    {1000000, 0x00080001},
+    {1500000, 1},
+}};
+
+// Clock source selector of entry 0 ("default"): the target keeps its present source.
+constexpr quint32 DefaultClockSelector = 0xFF;
+
+// The word written to UartConfigAddress: the clock source selector in bits 24..31 (entry index
+// minus 1, DefaultClockSelector for entry 0) and the rate code in bits 0..23.
+quint32 uartSettingWord(int clockIndex, quint32 rateCode);
