@@ -40,4 +40,28 @@ public slots:
 
 private slots:
     void receive();
+
+private:
+    void onResponseTimeout();
+    void onPortError(QSerialPort::SerialPortError code);
+    void applyPortName(const QString &name);
+    void closePortNow();
+    bool writePart(const QByteArray &part);
+    void handOnResponse();
+
+    QMutex ioMutex;
+    QByteArray pending;
+    QByteArray rxBuffer;
+    QSerialPort *port = nullptr;
+    QThread *ioThread = nullptr;
+    QTimer *responseTimer = nullptr;
+
+    mutable QMutex nameMutex;  // guards selectedName, the name readable from any thread
+    QString selectedName;
+
+    // Link thread only.
+    bool inSend = false;          // send is writing: receive only gathers bytes
+    bool readDuringSend = false;  // bytes arrived while send was writing
+    bool closingPort = false;     // errors reported by close itself are not new failures
+    QString portFailure;          // a port error seen while send was writing
 };
