@@ -81,11 +81,14 @@ private:
     };
 
     void run();
+    int pollTimeoutMs() const;
     void readInput();
     void parseInput();
-    void answer(const QByteArray &request, qint64 arrivedNs, qint32 portRate);
+    void dropInput(int count);
+    void dropStaleInput();
+    void answer(const QByteArray &request, qint64 arrivedNs);
+    void queueNoAnswer(const QByteArray &request, qint64 arrivedNs, const QString &note);
     void writeDueOutput();
-    int pollTimeoutMs() const;
     void record(const SimExchange &exchange);
     qint32 portRate() const;
     void closeAll();
@@ -117,5 +120,7 @@ private:
     qint64 rxLineFreeNs = 0;
     qint64 lastInputNs = 0;
     qint64 txLineFreeNs = 0;
+    qint64 lastOutputDueNs = 0;
+    QString garbageNote;  // why the bytes in rxBuffer received at a wrong rate are dropped
     std::deque<Output> outputs;
 };

@@ -1,0 +1,453 @@
+#include "sim/simport.h"
+
+#include "protocol/frame.h"
+#include "sim/simportrate.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 NsPerMs = 1000000;
+constexpr int BitsPerByte = 10;  // start bit, 8 data bits, stop bit
+// A frame whose rest does not come within this time is dropped, as a real receiver would.
+constexpr qint64 IncompleteFrameTimeoutNs = 2000 * NsPerMs;
+constexpr int IdlePollMs = 200;
+
+const QByteArray magic = [] {
+    QByteArray m;
+    appendLe32(m, FrameMagic);
+    return m;
+}();
+
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Time n bytes take on the line at baud.
+qint64 wireNs(qint64 bytes, qint32 baud)
+{
+    return baud > 0 ? bytes * BitsPerByte * 1000000000LL / baud : 0;
+}
+
+// Filler written before a response; none of it can be taken for the magic's first byte.
+QByteArray strayBytes(int count)
+{
+    static const char pattern[] = {'\x00', '\x55', '\xAA', '\xFF', '\x13'};
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes.append(pattern[i % int(sizeof pattern)]);
+    return bytes;
+}
+
+QString errnoText(const char *what)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(strerror(errno)));
+}
+
+} // namespace
+
+SimPort::SimPort() = default;
+
+SimPort::~SimPort()
+{
+    stop();
+    closeAll();
+    if (!linkPath.isEmpty())
+        ::unlink(QFile::encodeName(linkPath).constData());
+}
+
+bool SimPort::open(QString *error)
+{
+    if (masterFd >= 0)
+        return true;
+    auto fail = [&](const char *what) {
+        if (error)
+            *error = errnoText(what);
+        closeAll();
+        return false;
+    };
+
+    masterFd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (masterFd < 0)
+        return fail("posix_openpt");
+    if (::grantpt(masterFd) != 0)
+        return fail("grantpt");
+    if (::unlockpt(masterFd) != 0)
+        return fail("unlockpt");
+    char name[128];
+    if (::ptsname_r(masterFd, name, sizeof name) != 0)
+        return fail("ptsname");
+    slaveName = QString::fromLocal8Bit(name);
+
+    // Our own descriptor of the slave keeps the terminal alive while the tool closes and reopens
+    // it, and sets it raw before anyone else opens it.
+    slaveFd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slaveFd < 0)
+        return fail("open slave");
+    termios tio{};
+    if (::tcgetattr(slaveFd, &tio) != 0)
+        return fail("tcgetattr");
+    ::cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    tio.c_cflag &= ~(CSTOPB | PARENB | CRTSCTS);
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+    if (::tcsetattr(slaveFd, TCSANOW, &tio) != 0)
+        return fail("tcsetattr");
+    // A program that never sets a rate talks at the target's rate.
+    const qint32 rate = withTarget([](SimTarget &t) { return t.uartRate(); });
+    if (!setTerminalRate(slaveFd, rate))
+        return fail("set line rate");
+
+    const int flags = ::fcntl(masterFd, F_GETFL);
+    if (flags < 0 || ::fcntl(masterFd, F_SETFL, flags | O_NONBLOCK) != 0)
+        return fail("fcntl");
+    wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd < 0)
+        return fail("eventfd");
+    return true;
+}
+
+QString SimPort::slavePath() const
+{
+    return slaveName;
+}
+
+bool SimPort::makeLink(const QString &path, QString *error)
+{
+    if (slaveName.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("the pseudo-terminal is not open");
+        return false;
+    }
+    const QByteArray target = QFile::encodeName(slaveName);
+    const QByteArray link = QFile::encodeName(path);
+    if (::symlink(target.constData(), link.constData()) != 0) {
+        if (error)
+            *error = errnoText("symlink");
+        return false;
+    }
+    if (!linkPath.isEmpty())
+        ::unlink(QFile::encodeName(linkPath).constData());
+    linkPath = path;
+    return true;
+}
+
+void SimPort::setFaults(const SimFaults &f)
+{
+    std::lock_guard<std::mutex> lock(targetMutex);
+    faults = f;
+    target.setFaults(f);
+}
+
+void SimPort::setLineEmulation(bool on)
+{
+    std::lock_guard<std::mutex> lock(targetMutex);
+    lineEmulation = on;
+}
+
+void SimPort::setRequireMatchingRate(bool on)
+{
+    std::lock_guard<std::mutex> lock(targetMutex);
+    requireMatchingRate = on;
+}
+
+void SimPort::start()
+{
+    if (running || !open())
+        return;
+    stopping = false;
+    running = true;
+    worker = std::thread(&SimPort::run, this);
+}
+
+void SimPort::stop()
+{
+    if (!running)
+        return;
+    stopping = true;
+    const quint64 one = 1;
+    if (::write(wakeFd, &one, sizeof one) < 0) {
+        // The worker also wakes on its own within IdlePollMs.
+    }
+    worker.join();
+    running = false;
+}
+
+void SimPort::closeAll()
+{
+    for (int *fd : {&masterFd, &slaveFd, &wakeFd}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+}
+
+QList<SimExchange> SimPort::exchanges() const
+{
+    std::lock_guard<std::mutex> lock(exchangeMutex);
+    return recorded;
+}
+
+void SimPort::clearExchanges()
+{
+    std::lock_guard<std::mutex> lock(exchangeMutex);
+    recorded.clear();
+}
+
+bool SimPort::waitForExchanges(int count, int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(exchangeMutex);
+    return exchangeAdded.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [&] { return recorded.size() >= count; });
+}
+
+void SimPort::setExchangeObserver(std::function<void(const SimExchange &)> f)
+{
+    std::lock_guard<std::mutex> lock(exchangeMutex);
+    observer = std::move(f);
+}
+
+void SimPort::record(const SimExchange &exchange)
+{
+    std::function<void(const SimExchange &)> notify;
+    {
+        std::lock_guard<std::mutex> lock(exchangeMutex);
+        recorded.append(exchange);
+        notify = observer;
+    }
+    exchangeAdded.notify_all();
+    if (notify)
+        notify(exchange);
+}
+
+qint32 SimPort::portRate() const
+{
+    return terminalRate(slaveFd);
+}
+
+void SimPort::run()
+{
+    while (!stopping) {
+        pollfd fds[2] = {{masterFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        const bool writeBlocked = !outputs.empty() && outputs.front().dueNs <= nowNs();
+        if (writeBlocked)
+            fds[0].events |= POLLOUT;
+        const int ready = ::poll(fds, 2, writeBlocked ? IdlePollMs : pollTimeoutMs());
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (fds[1].revents & POLLIN) {
+            quint64 count;
+            while (::read(wakeFd, &count, sizeof count) > 0) {
+            }
+        }
+        if (fds[0].revents & POLLIN)
+            readInput();
+        parseInput();
+        writeDueOutput();
+    }
+}
+
+int SimPort::pollTimeoutMs() const
+{
+    const qint64 now = nowNs();
+    qint64 until = now + IdlePollMs * NsPerMs;
+    if (!outputs.empty())
+        until = std::min(until, outputs.front().dueNs);
+    if (!rxBuffer.isEmpty())
+        until = std::min(until, std::max(lastInputNs, rxArrivalNs.back()) + IncompleteFrameTimeoutNs);
+    // Round up so that a due time is never polled for early.
+    return int(std::max<qint64>(0, (until - now + NsPerMs - 1) / NsPerMs));
+}
+
+void SimPort::readInput()
+{
+    char buffer[65536];
+    const ssize_t n = ::read(masterFd, buffer, sizeof buffer);
+    if (n <= 0)
+        return;
+    const qint64 seen = nowNs();
+    lastInputNs = seen;
+
+    qint32 targetRate;
+    bool emulate;
+    bool checkRate;
+    {
+        std::lock_guard<std::mutex> lock(targetMutex);
+        targetRate = target.uartRate();
+        emulate = lineEmulation;
+        checkRate = requireMatchingRate;
+    }
+    const qint32 toolRate = portRate();
+    const bool garbage = checkRate && toolRate > 0 && toolRate != targetRate;
+    if (garbage && garbageNote.isEmpty())
+        garbageNote = QStringLiteral("no answer: line garbage, the port runs at %1 baud, the target at %2")
+                          .arg(toolRate)
+                          .arg(targetRate);
+
+    // Each byte's last bit arrives 10 bit times after the previous one, once the line is free.
+    const qint64 start = emulate ? std::max(seen, rxLineFreeNs) : seen;
+    rxBuffer.append(buffer, int(n));
+    for (ssize_t i = 0; i < n; ++i) {
+        rxArrivalNs.push_back(emulate ? start + wireNs(i + 1, targetRate) : seen);
+        rxGarbage.push_back(garbage);
+    }
+    if (emulate)
+        rxLineFreeNs = rxArrivalNs.back();
+}
+
+void SimPort::dropInput(int count)
+{
+    rxBuffer.remove(0, count);
+    rxArrivalNs.erase(rxArrivalNs.begin(), rxArrivalNs.begin() + count);
+    rxGarbage.erase(rxGarbage.begin(), rxGarbage.begin() + count);
+}
+
+void SimPort::parseInput()
+{
+    for (;;) {
+        // Resynchronise: drop everything before the magic, keep a possible start of it.
+        const int at = rxBuffer.indexOf(magic);
+        if (at < 0) {
+            if (rxBuffer.size() > magic.size() - 1)
+                dropInput(rxBuffer.size() - (magic.size() - 1));
+        } else if (at > 0) {
+            dropInput(at);
+        }
+        if (rxBuffer.isEmpty()) {
+            garbageNote.clear();
+            return;
+        }
+        if (at != 0 || rxBuffer.size() < HeaderSize) {
+            dropStaleInput();
+            return;
+        }
+
+        // A header that fails its checksum is answered from its 12 bytes; its length field
+        // cannot be trusted to wait for.
+        const bool headerOk = readLe16(rxBuffer.constData() + HeaderChecksumOffset)
+                              == quint16(byteSum(rxBuffer.left(HeaderChecksumOffset)));
+        const int size = headerOk ? HeaderSize + readLe16(rxBuffer.constData() + LengthOffset)
+                                  : HeaderSize;
+        if (rxBuffer.size() < size) {
+            dropStaleInput();
+            return;
+        }
+        const QByteArray frame = rxBuffer.left(size);
+        const qint64 arrived = rxArrivalNs[size_t(size - 1)];
+        const bool garbage = std::any_of(rxGarbage.begin(), rxGarbage.begin() + size,
+                                         [](bool g) { return g; });
+        dropInput(size);
+        if (garbage) {
+            queueNoAnswer(frame, arrived, garbageNote);
+            garbageNote.clear();
+        } else {
+            answer(frame, arrived);
+        }
+    }
+}
+
+// Bytes of an unfinished frame that have waited too long for their rest are dropped.
+void SimPort::dropStaleInput()
+{
+    if (rxBuffer.isEmpty()
+        || std::max(lastInputNs, rxArrivalNs.back()) + IncompleteFrameTimeoutNs > nowNs())
+        return;
+    const QByteArray partial = rxBuffer;
+    const qint64 arrived = rxArrivalNs.back();
+    dropInput(rxBuffer.size());
+    if (partial.startsWith(magic))
+        queueNoAnswer(partial, arrived,
+                      QStringLiteral("no answer: incomplete frame dropped, its rest did not come"));
+    garbageNote.clear();
+}
+
+void SimPort::queueNoAnswer(const QByteArray &request, qint64 arrivedNs, const QString &note)
+{
+    Output out;
+    out.dueNs = std::max(arrivedNs, lastOutputDueNs);
+    out.recordsExchange = true;
+    out.exchange.request = request;
+    out.exchange.note = note;
+    lastOutputDueNs = out.dueNs;
+    outputs.push_back(out);
+}
+
+void SimPort::answer(const QByteArray &request, qint64 arrivedNs)
+{
+    SimReply reply;
+    SimFaults f;
+    bool emulate;
+    {
+        std::lock_guard<std::mutex> lock(targetMutex);
+        reply = target.process(request);
+        f = faults;
+        emulate = lineEmulation;
+    }
+    if (reply.response.isEmpty()) {
+        queueNoAnswer(request, arrivedNs, reply.note);
+        return;
+    }
+
+    // The answer leaves at the rate the target had when the request came (a UART switch takes
+    // effect after its own answer).
+    const qint32 rate = emulate ? reply.answerRate : 0;
+    const QByteArray bytes = strayBytes(f.strayBytes) + reply.response;
+    const int split = f.splitAt > 0 ? f.strayBytes + f.splitAt : 0;
+    SimExchange exchange{request, bytes, reply.note};
+
+    qint64 due = std::max({arrivedNs + f.delayMs * NsPerMs, txLineFreeNs, lastOutputDueNs});
+    QList<QByteArray> pieces;
+    if (split > 0 && split < bytes.size())
+        pieces = {bytes.left(split), bytes.mid(split)};
+    else
+        pieces = {bytes};
+    for (int i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            due += f.splitPauseMs * NsPerMs;
+        due += wireNs(pieces[i].size(), rate);
+        Output out;
+        out.dueNs = due;
+        out.bytes = pieces[i];
+        out.recordsExchange = i == pieces.size() - 1;
+        if (out.recordsExchange)
+            out.exchange = exchange;
+        outputs.push_back(out);
+    }
+    txLineFreeNs = due;
+    lastOutputDueNs = due;
+}
+
+void SimPort::writeDueOutput()
+{
+    while (!outputs.empty() && outputs.front().dueNs <= nowNs()) {
+        Output &out = outputs.front();
+        while (!out.bytes.isEmpty()) {
+            const ssize_t n = ::write(masterFd, out.bytes.constData(), size_t(out.bytes.size()));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return;  // the terminal's queue is full (EAGAIN): try again when it drains
+            }
+            out.bytes.remove(0, int(n));
+        }
+        const bool recordIt = out.recordsExchange;
+        const SimExchange exchange = out.exchange;
+        outputs.pop_front();
+        if (recordIt)
+            record(exchange);
+    }
+}

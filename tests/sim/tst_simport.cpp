@@ -1,0 +1,378 @@
+#include "protocol/commands.h"
+#include "protocol/frame.h"
+#include "protocol/frameview.h"
+#include "protocol/requests.h"
+#include "sim/simport.h"
+
+#include <QElapsedTimer>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Reads from port until want bytes are there or timeoutMs has passed.
+QByteArray readFor(QSerialPort &port, int want, int timeoutMs)
+{
+    QByteArray got;
+    QElapsedTimer clock;
+    clock.start();
+    while (got.size() < want && clock.elapsed() < timeoutMs) {
+        if (port.bytesAvailable() || port.waitForReadyRead(int(std::max<qint64>(1, timeoutMs - clock.elapsed()))))
+            got += port.readAll();
+    }
+    return got;
+}
+
+// Whatever arrives within ms.
+QByteArray readQuiet(QSerialPort &port, int ms)
+{
+    return readFor(port, 1 << 20, ms);
+}
+
+bool writeAll(QSerialPort &port, const QByteArray &bytes)
+{
+    return port.write(bytes) == bytes.size() && port.waitForBytesWritten(1000);
+}
+
+QByteArray handshakeResponse()
+{
+    // Status 0, parameter 0, no body.
+    QByteArray r;
+    appendLe32(r, FrameMagic);
+    r.append(char(FrameMarker));
+    r.append(char(0));
+    appendLe16(r, 0);
+    appendLe16(r, 0);
+    appendLe16(r, quint16(byteSum(r)));
+    return r;
+}
+
+} // namespace
+
+class TestSimPort : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void handshakeRoundTrip();
+    void reopenManyTimes();
+    void linkOpens();
+    void headerAndBodyWrittenApart();
+    void resynchronisesOnMagic();
+    void ignoreHandshakes();
+    void silentRequest();
+    void strayBytes();
+    void splitResponse();
+    void errorStatus();
+    void delay();
+    void rateMismatchDropped();
+    void nonStandardRate();
+    void anyRate();
+    void uartSwitch();
+    void lineEmulationTiming();
+    void lineEmulationAnswersSwitchAtOldRate();
+    void withTargetSeesWrites();
+
+private:
+    std::unique_ptr<QSerialPort> openPort(qint32 baud = 115200);
+
+    std::unique_ptr<SimPort> sim;
+};
+
+void TestSimPort::init()
+{
+    sim = std::make_unique<SimPort>();
+    QString error;
+    QVERIFY2(sim->open(&error), qPrintable(error));
+    QVERIFY(sim->slavePath().startsWith("/dev/"));
+    sim->start();
+    QVERIFY(sim->isRunning());
+}
+
+void TestSimPort::cleanup()
+{
+    sim.reset();
+}
+
+std::unique_ptr<QSerialPort> TestSimPort::openPort(qint32 baud)
+{
+    auto port = std::make_unique<QSerialPort>(sim->slavePath());
+    port->setBaudRate(baud);
+    port->setDataBits(QSerialPort::Data8);
+    port->setParity(QSerialPort::NoParity);
+    port->setStopBits(QSerialPort::OneStop);
+    port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!port->open(QIODevice::ReadWrite))
+        qWarning() << "open" << sim->slavePath() << port->errorString();
+    return port;
+}
+
+void TestSimPort::handshakeRoundTrip()
+{
+    auto port = openPort();
+    QVERIFY(port->isOpen());
+    QVERIFY(writeAll(*port, handshakeRequest()));
+    QCOMPARE(readFor(*port, 12, 2000), handshakeResponse());
+    QVERIFY(sim->waitForExchanges(1, 1000));
+    const QList<SimExchange> seen = sim->exchanges();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].request, handshakeRequest());
+    QCOMPARE(seen[0].response, handshakeResponse());
+    sim->clearExchanges();
+    QVERIFY(sim->exchanges().isEmpty());
+}
+
+void TestSimPort::reopenManyTimes()
+{
+    for (int i = 0; i < 60; ++i) {
+        auto port = openPort(i % 2 ? 115200 : 115200);
+        QVERIFY2(port->isOpen(), qPrintable(QString::number(i)));
+        QVERIFY(writeAll(*port, registerReadRequest(0x40000000, 31, 0)));
+        const QByteArray response = readFor(*port, 20, 2000);
+        QCOMPARE(response.size(), 20);
+        QCOMPARE(FrameView(response).word().value_or(0), 0x0000ABCDu);
+        port->close();
+    }
+    QCOMPARE(sim->exchanges().size(), 60);
+}
+
+void TestSimPort::linkOpens()
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath("ttyBOOT");
+    QString error;
+    QVERIFY2(sim->makeLink(link, &error), qPrintable(error));
+    QCOMPARE(QFileInfo(link).symLinkTarget(), sim->slavePath());
+    QSerialPort port(link);
+    port.setBaudRate(115200);
+    QVERIFY(port.open(QIODevice::ReadWrite));
+    QVERIFY(writeAll(port, handshakeRequest()));
+    QCOMPARE(readFor(port, 12, 2000), handshakeResponse());
+    port.close();
+    sim.reset();
+    QVERIFY(!QFileInfo::exists(link) && !QFileInfo(link).isSymLink());
+}
+
+void TestSimPort::headerAndBodyWrittenApart()
+{
+    auto port = openPort();
+    const QByteArray request = memoryReadRequest(FlashBaseAddress, 16);
+    QVERIFY(writeAll(*port, request.left(HeaderSize)));
+    QVERIFY(readQuiet(*port, 150).isEmpty());
+    QVERIFY(writeAll(*port, request.mid(HeaderSize)));
+    const QByteArray response = readFor(*port, 16 + 64, 2000);
+    QCOMPARE(FrameView(response).status(), quint8(0));
+    QCOMPARE(FrameView(response).data(), QByteArray(64, char(0xFF)));
+}
+
+void TestSimPort::resynchronisesOnMagic()
+{
+    auto port = openPort();
+    QVERIFY(writeAll(*port, QByteArray("\x01\xD4\xC3\x00noise", 9) + handshakeRequest()));
+    QCOMPARE(readFor(*port, 12, 2000), handshakeResponse());
+    QCOMPARE(sim->exchanges().size(), 1);
+}
+
+void TestSimPort::ignoreHandshakes()
+{
+    SimFaults f;
+    f.ignoreHandshakes = 2;
+    sim->setFaults(f);
+    auto port = openPort();
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(writeAll(*port, handshakeRequest()));
+        QVERIFY(sim->waitForExchanges(i + 1, 2000));
+        QVERIFY(readQuiet(*port, 50).isEmpty());
+    }
+    QVERIFY(writeAll(*port, handshakeRequest()));
+    QCOMPARE(readFor(*port, 12, 2000), handshakeResponse());
+    const QList<SimExchange> seen = sim->exchanges();
+    QCOMPARE(seen.size(), 3);
+    QVERIFY(!seen[0].answered() && !seen[1].answered() && seen[2].answered());
+    QCOMPARE(seen[0].request, handshakeRequest());
+    QVERIFY(seen[0].note.contains("ignored"));
+}
+
+void TestSimPort::silentRequest()
+{
+    SimFaults f;
+    f.silentRequest = 2;
+    sim->setFaults(f);
+    auto port = openPort();
+    QVERIFY(writeAll(*port, handshakeRequest()));
+    QCOMPARE(readFor(*port, 12, 2000), handshakeResponse());
+    QVERIFY(writeAll(*port, bootRequest(0x1000)));
+    QVERIFY(sim->waitForExchanges(2, 2000));
+    QVERIFY(readQuiet(*port, 50).isEmpty());
+    QVERIFY(!sim->exchanges().at(1).answered());
+    QVERIFY(writeAll(*port, bootRequest(0x1000)));
+    QCOMPARE(FrameView(readFor(*port, 12, 2000)).status(), quint8(0));
+}
+
+void TestSimPort::strayBytes()
+{
+    SimFaults f;
+    f.strayBytes = 5;
+    sim->setFaults(f);
+    auto port = openPort();
+    QVERIFY(writeAll(*port, handshakeRequest()));
+    const QByteArray got = readFor(*port, 17, 2000);
+    QCOMPARE(got.size(), 17);
+    QVERIFY(!got.left(5).contains('\xD4'));
+    QCOMPARE(got.mid(5), handshakeResponse());
+    QCOMPARE(sim->exchanges().at(0).response, got);
+}
+
+void TestSimPort::splitResponse()
+{
+    SimFaults f;
+    f.splitAt = 12;
+    f.splitPauseMs = 300;
+    sim->setFaults(f);
+    auto port = openPort();
+    QVERIFY(writeAll(*port, registerReadRequest(0x40000000, 31, 0)));
+    const QByteArray head = readFor(*port, 12, 2000);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(head.size(), 12);
+    const QByteArray rest = readFor(*port, 8, 3000);
+    QVERIFY2(clock.elapsed() >= 250, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(rest.size(), 8);
+    QCOMPARE(FrameView(head + rest).word().value_or(0), 0x0000ABCDu);
+}
+
+void TestSimPort::errorStatus()
+{
+    SimFaults f;
+    f.errorCommand = Erase;
+    f.errorStatus = 4;
+    sim->setFaults(f);
+    auto port = openPort();
+    QVERIFY(writeAll(*port, eraseRequest(FlashBaseAddress, 1)));
+    QCOMPARE(FrameView(readFor(*port, 12, 2000)).status(), quint8(4));
+    QVERIFY(writeAll(*port, handshakeRequest()));
+    QCOMPARE(FrameView(readFor(*port, 12, 2000)).status(), quint8(0));
+}
+
+void TestSimPort::delay()
+{
+    SimFaults f;
+    f.delayMs = 300;
+    sim->setFaults(f);
+    auto port = openPort();
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(writeAll(*port, handshakeRequest()));
+    QCOMPARE(readFor(*port, 12, 3000), handshakeResponse());
+    QVERIFY2(clock.elapsed() >= 290, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestSimPort::rateMismatchDropped()
+{
+    auto port = openPort(9600);
+    QVERIFY(writeAll(*port, handshakeRequest()));
+    QVERIFY(sim->waitForExchanges(1, 2000));
+    QVERIFY(readQuiet(*port, 100).isEmpty());
+    const SimExchange dropped = sim->exchanges().at(0);
+    QVERIFY(!dropped.answered());
+    QVERIFY2(dropped.note.contains("9600"), qPrintable(dropped.note));
+
+    QVERIFY(port->setBaudRate(115200));
+    QVERIFY(writeAll(*port, handshakeRequest()));
+    QCOMPARE(readFor(*port, 12, 2000), handshakeResponse());
+}
+
+void TestSimPort::nonStandardRate()
+{
+    // Rates without a B constant reach the terminal through termios2.
+    for (qint32 rate : {56000, 128000, 256000, 512000}) {
+        sim->withTarget([rate](SimTarget &t) { t.setUartRate(rate); });
+        auto port = openPort(rate);
+        QVERIFY(writeAll(*port, handshakeRequest()));
+        QCOMPARE(readFor(*port, 12, 2000), handshakeResponse());
+        QVERIFY(port->setBaudRate(rate == 56000 ? 57600 : 115200));
+        QVERIFY(writeAll(*port, handshakeRequest()));
+        QVERIFY(readQuiet(*port, 100).isEmpty());
+    }
+}
+
+void TestSimPort::anyRate()
+{
+    sim->setRequireMatchingRate(false);
+    auto port = openPort(9600);
+    QVERIFY(writeAll(*port, handshakeRequest()));
+    QCOMPARE(readFor(*port, 12, 2000), handshakeResponse());
+}
+
+void TestSimPort::uartSwitch()
+{
+    auto port = openPort();
+    QVERIFY(writeAll(*port, uartSettingRequest(0x01000000 | 156)));
+    QCOMPARE(FrameView(readFor(*port, 12, 2000)).status(), quint8(0));
+    QCOMPARE(sim->withTarget([](SimTarget &t) { return t.uartRate(); }), 9600);
+    QCOMPARE(sim->withTarget([](SimTarget &t) { return t.clockSource(); }), quint8(1));
+
+    // The old rate is garbage to the target now.
+    QVERIFY(writeAll(*port, handshakeRequest()));
+    QVERIFY(sim->waitForExchanges(2, 2000));
+    QVERIFY(readQuiet(*port, 100).isEmpty());
+
+    QVERIFY(port->setBaudRate(9600));
+    QVERIFY(writeAll(*port, handshakeRequest()));
+    QCOMPARE(readFor(*port, 12, 2000), handshakeResponse());
+}
+
+void TestSimPort::lineEmulationTiming()
+{
+    sim->withTarget([](SimTarget &t) { t.setUartRate(9600); });
+    sim->setLineEmulation(true);
+    auto port = openPort(9600);
+    // 22 request bytes and 16 + 1024 response bytes take 1062 * 10 / 9600 s = 1.106 s on the line.
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(writeAll(*port, memoryReadRequest(RamBaseAddress, 256)));
+    const QByteArray response = readFor(*port, 16 + 1024, 5000);
+    const qint64 elapsed = clock.elapsed();
+    QCOMPARE(response.size(), 16 + 1024);
+    QVERIFY2(elapsed >= 1090, qPrintable(QString::number(elapsed)));
+
+    // Without emulation the same exchange is quick (a generous bound only).
+    sim->setLineEmulation(false);
+    clock.restart();
+    QVERIFY(writeAll(*port, memoryReadRequest(RamBaseAddress, 256)));
+    QCOMPARE(readFor(*port, 16 + 1024, 5000).size(), 16 + 1024);
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestSimPort::lineEmulationAnswersSwitchAtOldRate()
+{
+    sim->withTarget([](SimTarget &t) { t.setUartRate(1200); });
+    sim->setLineEmulation(true);
+    auto port = openPort(1200);
+    // A 26-byte request and its 12-byte answer at 1200 baud take 38 * 10 / 1200 s = 317 ms,
+    // although the answer switches the target to 115200.
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(writeAll(*port, uartSettingRequest(13)));
+    QCOMPARE(FrameView(readFor(*port, 12, 3000)).status(), quint8(0));
+    QVERIFY2(clock.elapsed() >= 310, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(sim->withTarget([](SimTarget &t) { return t.uartRate(); }), 115200);
+}
+
+void TestSimPort::withTargetSeesWrites()
+{
+    auto port = openPort();
+    QVERIFY(writeAll(*port, downloadChunkRequest(Ram, true, RamBaseAddress + 16, "hello")));
+    QCOMPARE(FrameView(readFor(*port, 12, 2000)).status(), quint8(0));
+    QCOMPARE(sim->withTarget([](SimTarget &t) { return t.memory(RamBaseAddress + 16, 5); }),
+             QByteArray("hello"));
+}
+
+QTEST_GUILESS_MAIN(TestSimPort)
+#include "tst_simport.moc"
