@@ -1,0 +1,76 @@
+#include "operations/memview.h"
+
+#include "operations/hextext.h"
+#include "ui_memview.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QSettings>
+
+MemView::SaveFileDialog MemView::saveFileDialog =
+    [](QWidget *parent, const QString &caption, const QString &startPath, const QString &filter) {
+        return QFileDialog::getSaveFileName(parent, caption, startPath, filter);
+    };
+
+MemView::MemView(quint32 address, QWidget *parent) : QWidget(parent), ui(new Ui::MemView)
+{
+    // The signal's argument types by the names it declares them with, for queued connections and
+    // anything else that looks them up by name.
+    qRegisterMetaType<uint32_t>("uint32_t");
+    qRegisterMetaType<uint16_t>("uint16_t");
+    ui->setupUi(this);
+    // A separate top-level window of its owner, with a close button only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setAddress(address);
+    ui->readBtn->setProperty("secondary", true);
+}
+
+MemView::~MemView() = default;
+
+void MemView::setAddress(quint32 address)
+{
+    ui->addrSpin->setValue(static_cast<int>(address));
+}
+
+void MemView::onMemReady(const QByteArray &bytes)
+{
+    ui->memText->setPlainText(encodeHexText(bytes));
+}
+
+void MemView::on_readBtn_clicked()
+{
+    emit view(static_cast<uint32_t>(ui->addrSpin->value()),
+              static_cast<uint16_t>(ui->lenSpin->value()));
+}
+
+void MemView::on_saveBtn_clicked()
+{
+    const QString text = ui->memText->toPlainText();
+    if (text.isEmpty())
+        return;
+    const QByteArray bytes = decodeHexText(text);
+
+    const QString name =
+        saveFileDialog(this, QString(), proposedSavePath(), QStringLiteral("*.bin"));
+    if (name.isEmpty())
+        return;
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    file.write(bytes);
+}
+
+// The folder of the image file chosen last, and the start address as the file name.
+QString MemView::proposedSavePath() const
+{
+    const QString browsePath = QSettings(QStringLiteral("Korvanta"), QStringLiteral("BootLoader"))
+                                   .value(QStringLiteral("BrowsePath"))
+                                   .toString();
+    QDir dir = browsePath.isEmpty() ? QDir::current() : QDir(browsePath);
+    if (!browsePath.isEmpty())
+        dir.cdUp(); // stays on the path itself when its parent does not exist
+    const QString name = QString::number(static_cast<quint32>(ui->addrSpin->value()), 16);
+    return dir.absoluteFilePath(name);
+}
