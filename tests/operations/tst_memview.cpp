@@ -40,6 +40,7 @@ private:
     QString clickSave(MemView &view, const QString &answer);
     void setBrowsePath(const QVariant &path);
 
+    MemView::SaveFileDialog platformDialog;
     QTemporaryDir settingsDir;
     QTemporaryDir dir;
     int dialogCalls = 0;
@@ -49,6 +50,8 @@ void TestMemView::initTestCase()
 {
     QVERIFY(settingsDir.isValid());
     QVERIFY(dir.isValid());
+    platformDialog = MemView::saveFileDialog;
+    QVERIFY(platformDialog);
     // The viewer reads the application's settings; keep them apart from the user's.
     QStandardPaths::setTestModeEnabled(true);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
@@ -63,7 +66,7 @@ void TestMemView::init()
 
 void TestMemView::cleanup()
 {
-    MemView::saveFileDialog = nullptr;
+    MemView::saveFileDialog = platformDialog;
 }
 
 void TestMemView::setBrowsePath(const QVariant &path)
