@@ -435,6 +435,12 @@ void SimPort::writeDueOutput()
 {
     while (!outputs.empty() && outputs.front().dueNs <= nowNs()) {
         Output &out = outputs.front();
+        // Recorded just before its last piece goes out, so whoever has read a whole response
+        // finds its exchange recorded (and logged).
+        if (out.recordsExchange) {
+            out.recordsExchange = false;
+            record(out.exchange);
+        }
         while (!out.bytes.isEmpty()) {
             const ssize_t n = ::write(masterFd, out.bytes.constData(), size_t(out.bytes.size()));
             if (n < 0) {
@@ -444,10 +450,6 @@ void SimPort::writeDueOutput()
             }
             out.bytes.remove(0, int(n));
         }
-        const bool recordIt = out.recordsExchange;
-        const SimExchange exchange = out.exchange;
         outputs.pop_front();
-        if (recordIt)
-            record(exchange);
     }
 }

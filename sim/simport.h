@@ -76,7 +76,7 @@ private:
     {
         qint64 dueNs = 0;
         QByteArray bytes;
-        bool recordsExchange = false;  // the answer's last piece: record the exchange once written
+        bool recordsExchange = false;  // the answer's last piece: record the exchange as it goes out
         SimExchange exchange;
     };
 

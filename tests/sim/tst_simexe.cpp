@@ -39,6 +39,21 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs = 3000)
     return true;
 }
 
+// The log's lines once it holds at least count of them.
+QList<QByteArray> logLines(const QString &path, int count)
+{
+    QList<QByteArray> lines;
+    waitFor([&] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        lines = file.readAll().split('\n');
+        lines.removeAll(QByteArray());
+        return lines.size() >= count;
+    });
+    return lines;
+}
+
 } // namespace
 
 class TestSimExe : public QObject
@@ -187,10 +202,8 @@ void TestSimExe::dumpOnSigusr1AndLog()
     QCOMPARE(file.readAll(), QByteArray("\0\0abc\0\0\0", 8));
     QVERIFY(waitFor([&] { return QFileInfo(flashDump).size() == 4; }));
 
-    QFile logFile(log);
-    QVERIFY(logFile.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = logFile.readAll().split('\n');
-    QVERIFY(lines.size() >= 2);
+    const QList<QByteArray> lines = logLines(log, 2);
+    QCOMPARE(lines.size(), 2);
     QCOMPARE(lines[0], "> " + download.toHex().toUpper());
     QCOMPARE(lines[1], "< " + response.toHex().toUpper());
 }
@@ -207,10 +220,8 @@ void TestSimExe::faultOptionsApply()
     QVERIFY(exchange(port, handshakeRequest(), 12, 300).isEmpty());
     QCOMPARE(FrameView(exchange(port, handshakeRequest(), 12)).status(), quint8(0));
     QCOMPARE(FrameView(exchange(port, bootRequest(0x1000), 12)).status(), quint8(5));
-    QFile logFile(log);
-    QVERIFY(logFile.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = logFile.readAll().split('\n');
-    QVERIFY(lines.size() >= 6);
+    const QList<QByteArray> lines = logLines(log, 6);
+    QCOMPARE(lines.size(), 6);
     QVERIFY2(lines[1].startsWith("< (no answer:"), lines[1].constData());
 }
 
