@@ -199,7 +199,11 @@ void SimPort::closeAll()
 QList<SimExchange> SimPort::exchanges() const
 {
     std::lock_guard<std::mutex> lock(exchangeMutex);
-    return recorded;
+    QList<SimExchange> copy;
+    copy.reserve(int(recorded.size()));
+    for (const SimExchange &e : recorded)
+        copy.append(e);
+    return copy;
 }
 
 void SimPort::clearExchanges()
@@ -212,7 +216,7 @@ bool SimPort::waitForExchanges(int count, int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(exchangeMutex);
     return exchangeAdded.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                  [&] { return recorded.size() >= count; });
+                                  [&] { return int(recorded.size()) >= count; });
 }
 
 void SimPort::setExchangeObserver(std::function<void(const SimExchange &)> f)
@@ -226,7 +230,7 @@ void SimPort::record(const SimExchange &exchange)
     std::function<void(const SimExchange &)> notify;
     {
         std::lock_guard<std::mutex> lock(exchangeMutex);
-        recorded.append(exchange);
+        recorded.push_back(exchange);
         notify = observer;
     }
     exchangeAdded.notify_all();

@@ -101,7 +101,7 @@ private:
 
     mutable std::mutex exchangeMutex;
     std::condition_variable exchangeAdded;
-    QList<SimExchange> recorded;
+    std::vector<SimExchange> recorded;  // not a QList: a copy handed out never shares it
     std::function<void(const SimExchange &)> observer;
 
     int masterFd = -1;

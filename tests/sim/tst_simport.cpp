@@ -78,6 +78,8 @@ private slots:
     void lineEmulationTiming();
     void lineEmulationAnswersSwitchAtOldRate();
     void withTargetSeesWrites();
+    void restartKeepsTerminal();
+    void incompleteFrameDropped();
 
 private:
     std::unique_ptr<QSerialPort> openPort(qint32 baud = 115200);
@@ -371,6 +373,33 @@ void TestSimPort::withTargetSeesWrites()
     QCOMPARE(FrameView(readFor(*port, 12, 2000)).status(), quint8(0));
     QCOMPARE(sim->withTarget([](SimTarget &t) { return t.memory(RamBaseAddress + 16, 5); }),
              QByteArray("hello"));
+}
+
+void TestSimPort::restartKeepsTerminal()
+{
+    auto port = openPort();
+    sim->stop();
+    QVERIFY(!sim->isRunning());
+    QVERIFY(writeAll(*port, handshakeRequest()));
+    QVERIFY(readQuiet(*port, 100).isEmpty());
+    sim->start();
+    // The request written while stopped is answered once the worker runs again.
+    QCOMPARE(readFor(*port, 12, 2000), handshakeResponse());
+    QVERIFY(writeAll(*port, handshakeRequest()));
+    QCOMPARE(readFor(*port, 12, 2000), handshakeResponse());
+}
+
+void TestSimPort::incompleteFrameDropped()
+{
+    auto port = openPort();
+    // A header announcing a body that never comes is dropped after a while, and the receiver
+    // takes the next request again.
+    QVERIFY(writeAll(*port, bootRequest(0x1000).left(HeaderSize + 2)));
+    QVERIFY(sim->waitForExchanges(1, 5000));
+    QVERIFY(!sim->exchanges().at(0).answered());
+    QVERIFY(sim->exchanges().at(0).note.contains("incomplete"));
+    QVERIFY(writeAll(*port, handshakeRequest()));
+    QCOMPARE(readFor(*port, 12, 2000), handshakeResponse());
 }
 
 QTEST_GUILESS_MAIN(TestSimPort)
