@@ -55,7 +55,9 @@ quint32 fieldMask(int msb, int lsb)
 }
 
 // A response frame in the request layout: the status in the command byte, the request's
-// parameter repeated, and a body (checksum, data) when there is data to give.
+// parameter repeated, and a body (checksum, data) when there is data to give. Not encodeFrame:
+// a memory read of 0 words answers a body with no data (length 4), and an injected status may
+// use all 8 bits of its byte.
 QByteArray responseFrame(quint8 status, quint16 parameter, const QByteArray *data)
 {
     QByteArray frame;
