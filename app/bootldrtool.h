@@ -1,0 +1,123 @@
+#pragma once
+
+#include "engine/taskengine.h"
+#include "protocol/commands.h"
+
+#include <QByteArray>
+#include <QMainWindow>
+#include <QPoint>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+class PortWatcher;
+class QButtonGroup;
+class QItemSelection;
+class QProgressBar;
+class QSortFilterProxyModel;
+class QStandardItem;
+class QStandardItemModel;
+class SpinImage;
+
+namespace Ui
+{
+class BootldrTool;
+}
+
+// The main window: the frameless form with its title bar, port list, register panel and image
+// list; it hands every operation's frames to the task engine and shows what the engine reports.
+class BootldrTool : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Item data role under which the image list keeps the machine value of every cell.
+    static constexpr int ImageRole = Qt::UserRole + 1;
+    // Texts of the image list's type column, indexed by MemoryType.
+    static constexpr const char *memoryTypeNames[] = {"RAM", "FLASH", "OTP"};
+    static constexpr int StatusTimeout = 15000;  // ms a status line stays
+    static constexpr int IndicatorPeriod = 1600; // ms per turn of the connection indicator
+
+    // Asks for image files: (parent, caption, start path, filter) -> chosen paths.
+    using OpenFileNames =
+        std::function<QStringList(QWidget *, const QString &, const QString &, const QString &)>;
+
+    explicit BootldrTool(QWidget *parent = nullptr);
+    ~BootldrTool() override;
+
+    TaskEngine *taskEngine() const { return engine; }
+    // Source of the device events that refresh the port list.
+    PortWatcher *portWatcher() const { return devices; }
+
+    // The file dialog of the image list; QFileDialog::getOpenFileNames unless replaced.
+    OpenFileNames openFileNames;
+
+public slots:
+    // Refills portCombo: the system's serial ports, then the ones named in BOOTLDR_PORTS.
+    void refreshPorts();
+
+signals:
+    void showMessage(QString text);
+    void memReady(QByteArray data);
+    void send(QByteArray frame);
+
+protected:
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    using NativeResult = qintptr;
+#else
+    using NativeResult = long;
+#endif
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool nativeEvent(const QByteArray &eventType, void *message, NativeResult *result) override;
+
+private slots:
+    void on_baudBtn_clicked();
+    void on_regReadBtn_clicked();
+    void on_regWriteBtn_clicked();
+    void on_memoryBtn_clicked();
+    void on_otpBtn_clicked(bool checked);
+    void on_flashBtn_clicked(bool checked);
+    void on_ramBtn_clicked(bool checked);
+    void on_binAddBtn_clicked();
+    void on_binDelBtn_clicked();
+    void on_binWriteBtn_clicked();
+    void on_binEraseBtn_clicked();
+    void on_otpTestBtn_clicked();
+    void on_binBootBtn_clicked();
+    void onViewMem(uint32_t addr, uint16_t len);
+
+    void onMemoryTypeClicked(int id);
+    void onImageSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
+    void onImageItemChanged(QStandardItem *item);
+
+private:
+    void connectEngine();
+    void showIndicator(TaskEngine::Indicator state);
+    // Starts a task run with the engine's queue on the chosen port at the chosen rate.
+    void startTaskRun();
+    void addImageFiles(MemoryType type, quint32 baseAddress);
+    void updateFlashOptions(bool show);
+
+    Ui::BootldrTool *ui = nullptr;
+    TaskEngine *engine = nullptr;
+    QStandardItemModel *imageModel = nullptr;
+    QSortFilterProxyModel *imageFilter = nullptr;
+    QProgressBar *progressBar = nullptr;
+    SpinImage *spinImage = nullptr;
+    PortWatcher *devices = nullptr;
+    QButtonGroup *memoryTypeGroup = nullptr;
+    int selectedRow = -1;
+    bool dragging = false;
+    bool addressAutoFill = true;
+    quint8 memoryType = Flash;
+    QPoint dragStart;
+    QPoint dragOffset;
+    QSettings settings;
+    QString browsePath;
+};
