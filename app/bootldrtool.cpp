@@ -342,9 +342,41 @@ bool BootldrTool::nativeEvent(const QByteArray &eventType, void *message, Native
 
 void BootldrTool::on_baudBtn_clicked() {}
 
-void BootldrTool::on_regReadBtn_clicked() {}
+void BootldrTool::on_regReadBtn_clicked()
+{
+    registerRequest(true);
+}
 
-void BootldrTool::on_regWriteBtn_clicked() {}
+void BootldrTool::on_regWriteBtn_clicked()
+{
+    registerRequest(false);
+}
+
+void BootldrTool::registerRequest(bool read)
+{
+    bool ok = false;
+    const quint32 address = parseNumber(ui->regAddrEdit->text(), &ok);
+    if (!ok) {
+        emit showMessage(tr("请检查地址是否合法"));
+        return;
+    }
+    const quint8 msb = quint8(ui->msbSpin->value());
+    const quint8 lsb = quint8(ui->lsbSpin->value());
+    Frame frame;
+    if (read) {
+        frame = registerReadRequest(address, msb, lsb);
+    } else {
+        const quint32 value = parseNumber(ui->regValEdit->text(), &ok);
+        if (!ok) {
+            emit showMessage(tr("请检查当前值是否合法"));
+            return;
+        }
+        frame = registerWriteRequest(address, value, msb, lsb);
+    }
+    engine->taskQueue.clear();
+    engine->taskQueue.append(frame);
+    startTaskRun();
+}
 
 void BootldrTool::on_memoryBtn_clicked() {}
 
@@ -398,15 +430,86 @@ void BootldrTool::updateFlashOptions(bool show)
     ui->binEncEdit->setVisible(visible);
 }
 
-void BootldrTool::on_binAddBtn_clicked() {}
+void BootldrTool::on_binAddBtn_clicked()
+{
+    if (memoryType == NoMemoryType) {
+        emit showMessage(tr("请先选择 App 类型"));
+        return;
+    }
+    addImageFiles(MemoryType(memoryType), memoryBaseAddress(memoryType));
+    const int shown = imageFilter->rowCount();
+    ui->autoBootCheck->setVisible(shown > 0);
+    updateFlashOptions(memoryType == Flash && shown > 0);
+}
 
-void BootldrTool::addImageFiles(MemoryType, quint32) {}
+void BootldrTool::addImageFiles(MemoryType type, quint32 baseAddress)
+{
+    if (browsePath.isEmpty())
+        browsePath = settings.value(BrowsePathKey).toString();
+    if (browsePath.isEmpty())
+        browsePath = QDir::currentPath();
 
-void BootldrTool::on_binDelBtn_clicked() {}
+    const QStringList files = openFileNames(this, tr("请选择 App 程序文件"), browsePath,
+                                            tr("Bin(*.bin);;All Files(*.*)"));
+    if (files.isEmpty())
+        return;
+    browsePath = QFileInfo(files.first()).absoluteFilePath();
+    settings.setValue(BrowsePathKey, browsePath);
 
-void BootldrTool::onImageSelectionChanged(const QItemSelection &, const QItemSelection &) {}
+    for (const QString &path : files) {
+        const QFileInfo file(path);
+        // A number after the base name's last '_' (or the whole base name) moves the image
+        // within the first 64 KiB of its memory.
+        const QString addressText = file.baseName().section(QLatin1Char('_'), -1);
+        bool ok = false;
+        const quint32 offset = parseNumber(addressText, &ok);
+        const quint32 loadAddress = baseAddress + (ok ? offset % 0x10000 : 0);
 
-void BootldrTool::onImageItemChanged(QStandardItem *) {}
+        auto *typeItem = new QStandardItem(QString::fromLatin1(memoryTypeNames[type]));
+        typeItem->setData(int(type), ImageRole);
+        typeItem->setEditable(false);
+        auto *addressItem =
+            new QStandardItem(QStringLiteral("0x") + QString::number(loadAddress, 16).toUpper());
+        addressItem->setData(uint(loadAddress), ImageRole);
+        auto *fileItem = new QStandardItem(file.fileName());
+        fileItem->setData(path, ImageRole);
+        fileItem->setEditable(false);
+        imageModel->appendRow({typeItem, addressItem, fileItem});
+    }
+}
+
+void BootldrTool::on_binDelBtn_clicked()
+{
+    // The filter may have moved the selected row since it was selected (another tab, a row
+    // added or removed): take its row now.
+    selectedRow = selectedImage.isValid() ? selectedImage.row() : -1;
+    if (selectedRow >= 0)
+        imageFilter->removeRow(selectedRow);
+    const int shown = imageFilter->rowCount();
+    ui->autoBootCheck->setVisible(shown > 0);
+    updateFlashOptions(memoryType == Flash && shown > 0);
+}
+
+void BootldrTool::onImageSelectionChanged(const QItemSelection &selected, const QItemSelection &)
+{
+    const QModelIndexList indexes = selected.indexes();
+    selectedImage =
+        indexes.isEmpty() ? QPersistentModelIndex() : QPersistentModelIndex(indexes.first());
+    selectedRow = selectedImage.isValid() ? selectedImage.row() : -1;
+    ui->binDelBtn->setVisible(selectedRow >= 0);
+}
+
+void BootldrTool::onImageItemChanged(QStandardItem *item)
+{
+    if (item->column() != 1)
+        return;
+    bool ok = false;
+    const quint32 address = parseNumber(item->data(Qt::DisplayRole).toString(), &ok);
+    const QVariant stored = item->data(ImageRole);
+    // Storing raises itemChanged once more; that pass finds the value in place.
+    if (ok && (!stored.isValid() || stored.toUInt() != address))
+        item->setData(uint(address), ImageRole);
+}
 
 void BootldrTool::on_binWriteBtn_clicked() {}
 

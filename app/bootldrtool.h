@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <QPersistentModelIndex>
 #include <QPoint>
 #include <QSettings>
 #include <QString>
@@ -27,8 +28,7 @@ namespace Ui
 class BootldrTool;
 }
 
-// The main window: the frameless form with its title bar, port list, register panel and image
-// list; it hands every operation's frames to the task engine and shows what the engine reports.
+// The main window: frameless form, port list, register panel and image list, over the task engine.
 class BootldrTool : public QMainWindow
 {
     Q_OBJECT
@@ -101,6 +101,8 @@ private:
     void showIndicator(TaskEngine::Indicator state);
     // Starts a task run with the engine's queue on the chosen port at the chosen rate.
     void startTaskRun();
+    // Queues one register read or write built from the register panel and starts a task run.
+    void registerRequest(bool read);
     void addImageFiles(MemoryType type, quint32 baseAddress);
     void updateFlashOptions(bool show);
 
@@ -113,6 +115,8 @@ private:
     PortWatcher *devices = nullptr;
     QButtonGroup *memoryTypeGroup = nullptr;
     int selectedRow = -1;
+    // The selected image itself, which keeps its place while the filter moves rows.
+    QPersistentModelIndex selectedImage;
     bool dragging = false;
     bool addressAutoFill = true;
     quint8 memoryType = Flash;

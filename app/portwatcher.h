@@ -6,8 +6,7 @@ class QSocketNotifier;
 struct udev;
 struct udev_monitor;
 
-// Reports serial devices coming and going. On Linux it listens to udev events of the "tty"
-// subsystem; elsewhere (and where no udev daemon runs) the signal comes only from its emitters.
+// Reports serial devices coming and going, from udev events of the "tty" subsystem on Linux.
 class PortWatcher : public QObject
 {
     Q_OBJECT
@@ -20,7 +19,8 @@ public:
     bool isMonitoring() const;
 
 signals:
-    // A serial device was added or removed: the list of ports is out of date.
+    // A serial device was added or removed: the list of ports is out of date. Without udev
+    // events (other systems, containers) only its other emitters raise it.
     void portsChanged();
 
 private slots:

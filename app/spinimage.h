@@ -5,8 +5,7 @@
 #include <QSize>
 #include <QWidget>
 
-// Connection indicator: one image, 32 logical pixels wide, that can turn endlessly about its
-// centre.
+// Connection indicator: one image, 32 logical pixels wide, turning endlessly about its centre.
 class SpinImage : public QWidget
 {
     Q_OBJECT

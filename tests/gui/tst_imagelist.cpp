@@ -1,0 +1,417 @@
+// The image list of the main window: rows from chosen files, the memory-type filter, address
+// edits, deletion and the controls that follow the list.
+
+#include "app/bootldrtool.h"
+
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace
+{
+
+template <typename T = QWidget> T *part(const QWidget &window, const char *name)
+{
+    T *found = window.findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("the window has no %s", name);
+    return found;
+}
+
+// A shown main window whose file dialog answers from a list.
+struct ImageList {
+    ImageList()
+    {
+        window.openFileNames = [this](QWidget *parent, const QString &caption, const QString &dir,
+                                      const QString &filter) {
+            ++dialogs;
+            dialogParent = parent;
+            dialogCaption = caption;
+            dialogDir = dir;
+            dialogFilter = filter;
+            return answer;
+        };
+        window.show();
+    }
+
+    void tab(const char *name) { QTest::mouseClick(part(window, name), Qt::LeftButton); }
+    void add(const QStringList &files)
+    {
+        answer = files;
+        part<QPushButton>(window, "binAddBtn")->click();
+    }
+    QAbstractItemModel *shown() const { return part<QTableView>(window, "binsTable")->model(); }
+    QVariant cell(int row, int column, int role = Qt::DisplayRole) const
+    {
+        return shown()->index(row, column).data(role);
+    }
+    QStringList shownFiles() const
+    {
+        QStringList files;
+        for (int row = 0; row < shown()->rowCount(); ++row)
+            files << cell(row, 2).toString();
+        return files;
+    }
+    void select(int row) { part<QTableView>(window, "binsTable")->selectRow(row); }
+    void remove() { part<QPushButton>(window, "binDelBtn")->click(); }
+    bool visible(const char *name) const { return !part(window, name)->isHidden(); }
+    // autoBootCheck, then the three encryption controls.
+    QList<bool> options() const
+    {
+        return {visible("autoBootCheck"), visible("encFlashCheck"), visible("binEncLabel"),
+                visible("binEncEdit")};
+    }
+
+    BootldrTool window;
+    QStringList answer;
+    int dialogs = 0;
+    QWidget *dialogParent = nullptr;
+    QString dialogCaption, dialogDir, dialogFilter;
+};
+
+const QList<bool> allShown = {true, true, true, true};
+const QList<bool> allHidden = {false, false, false, false};
+const QList<bool> autoBootOnly = {true, false, false, false};
+
+} // namespace
+
+class TestImageList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void addressFromFileName_data();
+    void addressFromFileName();
+    void dialogAndBrowsePath();
+    void severalFilesAtOnce();
+    void cancelledDialog();
+    void addWithoutType();
+    void filterByType();
+    void addressEdits_data();
+    void addressEdits();
+    void otherColumnsNotEditable();
+    void deleteSelected();
+    void deleteAfterFilterMovedRows();
+    void selectionShowsDelete();
+    void optionsFollowAddAndDelete();
+    void optionsWithOnlyRamRows();
+
+private:
+    QTemporaryDir settingsDir;
+};
+
+void TestImageList::initTestCase()
+{
+    QVERIFY(settingsDir.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+}
+
+void TestImageList::init()
+{
+    QSettings settings(QStringLiteral("Korvanta"), QStringLiteral("BootLoader"));
+    settings.clear();
+    settings.sync();
+}
+
+void TestImageList::addressFromFileName_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("typeText");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<uint>("address");
+    QTest::addColumn<QString>("addressText");
+
+    QTest::newRow("hexadecimal suffix") << "flashBtn"
+                                        << "app_0x2000.bin"
+                                        << "FLASH" << 1 << 0x10002000u << "0x10002000";
+    QTest::newRow("no number") << "flashBtn"
+                               << "app.bin"
+                               << "FLASH" << 1 << 0x10000000u << "0x10000000";
+    QTest::newRow("whole base name is a number") << "flashBtn"
+                                                 << "cafe.bin"
+                                                 << "FLASH" << 1 << 0x1000CAFEu << "0x1000CAFE";
+    QTest::newRow("decimal suffix") << "flashBtn"
+                                    << "boot_10.bin"
+                                    << "FLASH" << 1 << 0x1000000Au << "0x1000000A";
+    QTest::newRow("low 16 bits only") << "flashBtn"
+                                      << "fw_0x12345.bin"
+                                      << "FLASH" << 1 << 0x10002345u << "0x10002345";
+    QTest::newRow("text before the first dot") << "flashBtn"
+                                               << "fw_rev.2_0x100.bin"
+                                               << "FLASH" << 1 << 0x10000000u << "0x10000000";
+    QTest::newRow("largest offset") << "flashBtn"
+                                    << "x_0xFFFFFFFF.bin"
+                                    << "FLASH" << 1 << 0x1000FFFFu << "0x1000FFFF";
+    QTest::newRow("base 2 suffix") << "flashBtn"
+                                   << "img_0b101"
+                                   << "FLASH" << 1 << 0x10000005u << "0x10000005";
+    QTest::newRow("RAM") << "ramBtn"
+                         << "app_0x2000.bin"
+                         << "RAM" << 0 << 0x3000u << "0x3000";
+    QTest::newRow("OTP") << "otpBtn"
+                         << "boot_10.bin"
+                         << "OTP" << 2 << 0x1F80000Au << "0x1F80000A";
+}
+
+void TestImageList::addressFromFileName()
+{
+    QFETCH(QString, tab);
+    QFETCH(QString, file);
+    QFETCH(QString, typeText);
+    QFETCH(int, type);
+    QFETCH(uint, address);
+    QFETCH(QString, addressText);
+    ImageList list;
+    if (tab != QLatin1String("flashBtn"))
+        list.tab(qPrintable(tab));
+    const QString path = QStringLiteral("/images/") + file;
+    list.add({path});
+
+    QCOMPARE(list.shown()->rowCount(), 1);
+    QCOMPARE(list.cell(0, 0).toString(), typeText);
+    QCOMPARE(list.cell(0, 1).toString(), addressText);
+    QCOMPARE(list.cell(0, 2).toString(), file);
+    const QVariant typeValue = list.cell(0, 0, BootldrTool::ImageRole);
+    QCOMPARE(typeValue.userType(), int(QMetaType::Int));
+    QCOMPARE(typeValue.toInt(), type);
+    const QVariant addressValue = list.cell(0, 1, BootldrTool::ImageRole);
+    QCOMPARE(addressValue.userType(), int(QMetaType::UInt));
+    QCOMPARE(addressValue.toUInt(), address);
+    QCOMPARE(list.cell(0, 2, BootldrTool::ImageRole).toString(), path);
+}
+
+void TestImageList::dialogAndBrowsePath()
+{
+    {
+        ImageList list;
+        list.add({QStringLiteral("/images/first/app.bin")});
+        QCOMPARE(list.dialogs, 1);
+        QCOMPARE(list.dialogParent, &list.window);
+        QCOMPARE(list.dialogCaption, QStringLiteral("请选择 App 程序文件"));
+        QCOMPARE(list.dialogFilter, QStringLiteral("Bin(*.bin);;All Files(*.*)"));
+        // Nothing remembered yet: the working folder.
+        QCOMPARE(list.dialogDir, QDir::currentPath());
+        list.add({QStringLiteral("/images/second/boot.bin")});
+        QCOMPARE(list.dialogDir, QStringLiteral("/images/first/app.bin"));
+    }
+    // The next start opens at the file chosen last.
+    ImageList later;
+    later.add({});
+    QCOMPARE(later.dialogDir, QStringLiteral("/images/second/boot.bin"));
+}
+
+void TestImageList::severalFilesAtOnce()
+{
+    ImageList list;
+    list.add({QStringLiteral("/a/one_0x10.bin"), QStringLiteral("/b/two_0x20.bin"),
+              QStringLiteral("/a/one_0x10.bin")});
+    QCOMPARE(list.shownFiles(), QStringList({"one_0x10.bin", "two_0x20.bin", "one_0x10.bin"}));
+    QCOMPARE(list.cell(1, 1, BootldrTool::ImageRole).toUInt(), 0x10000020u);
+    QSettings settings(QStringLiteral("Korvanta"), QStringLiteral("BootLoader"));
+    QCOMPARE(settings.value(QStringLiteral("BrowsePath")).toString(),
+             QStringLiteral("/a/one_0x10.bin"));
+}
+
+void TestImageList::cancelledDialog()
+{
+    ImageList list;
+    list.add({});
+    QCOMPARE(list.dialogs, 1);
+    QCOMPARE(list.shown()->rowCount(), 0);
+    QSettings settings(QStringLiteral("Korvanta"), QStringLiteral("BootLoader"));
+    QVERIFY(!settings.contains(QStringLiteral("BrowsePath")));
+    QCOMPARE(list.options(), allHidden);
+}
+
+void TestImageList::addWithoutType()
+{
+    ImageList list;
+    list.add({QStringLiteral("/images/app.bin")});
+    list.tab("ramBtn");
+    list.add({QStringLiteral("/images/ram.bin")});
+    // Unchecking the checked tab lists every type.
+    list.tab("ramBtn");
+    QCOMPARE(list.shownFiles(), QStringList({"app.bin", "ram.bin"}));
+    const int dialogs = list.dialogs;
+    list.add({QStringLiteral("/images/more.bin")});
+    QCOMPARE(list.dialogs, dialogs);
+    QCOMPARE(part<QStatusBar>(list.window, "statusbar")->currentMessage(),
+             QStringLiteral("请先选择 App 类型"));
+    QCOMPARE(list.shown()->rowCount(), 2);
+}
+
+void TestImageList::filterByType()
+{
+    ImageList list;
+    list.add({QStringLiteral("/f/flash1.bin"), QStringLiteral("/f/flash2.bin")});
+    list.tab("otpBtn");
+    list.add({QStringLiteral("/o/otp.bin")});
+    QCOMPARE(list.shownFiles(), QStringList({"otp.bin"}));
+    list.tab("flashBtn");
+    QCOMPARE(list.shownFiles(), QStringList({"flash1.bin", "flash2.bin"}));
+    list.tab("ramBtn");
+    QCOMPARE(list.shownFiles(), QStringList());
+    list.tab("ramBtn");
+    QCOMPARE(list.shownFiles(), QStringList({"flash1.bin", "flash2.bin", "otp.bin"}));
+}
+
+void TestImageList::addressEdits_data()
+{
+    QTest::addColumn<QStringList>("typed"); // one text after the other
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<uint>("address");
+    QTest::newRow("decimal") << QStringList{"32"} << "32" << 0x20u;
+    QTest::newRow("hexadecimal") << QStringList{"0x1f800010"} << "0x1f800010" << 0x1F800010u;
+    QTest::newRow("no number keeps the address") << QStringList{"xyz"} << "xyz" << 0x10002000u;
+    QTest::newRow("no number after a number") << QStringList{"32", "xyz"} << "xyz" << 0x20u;
+    QTest::newRow("empty keeps the address") << QStringList{""} << "" << 0x10002000u;
+    QTest::newRow("above 32 bits keeps the address")
+        << QStringList{"0x100000000"} << "0x100000000" << 0x10002000u;
+}
+
+void TestImageList::addressEdits()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QString, text);
+    QFETCH(uint, address);
+    ImageList list;
+    list.add({QStringLiteral("/images/app_0x2000.bin")});
+    const QModelIndex cell = list.shown()->index(0, 1);
+    QVERIFY(list.shown()->flags(cell) & Qt::ItemIsEditable);
+    for (const QString &t : typed)
+        QVERIFY(list.shown()->setData(cell, t, Qt::EditRole));
+    QCOMPARE(cell.data().toString(), text);
+    QCOMPARE(cell.data(BootldrTool::ImageRole).toUInt(), address);
+    QCOMPARE(cell.data(BootldrTool::ImageRole).userType(), int(QMetaType::UInt));
+}
+
+void TestImageList::otherColumnsNotEditable()
+{
+    ImageList list;
+    list.add({QStringLiteral("/images/app.bin")});
+    QVERIFY(!(list.shown()->flags(list.shown()->index(0, 0)) & Qt::ItemIsEditable));
+    QVERIFY(!(list.shown()->flags(list.shown()->index(0, 2)) & Qt::ItemIsEditable));
+}
+
+void TestImageList::deleteSelected()
+{
+    ImageList list;
+    list.add({QStringLiteral("/i/a.bin"), QStringLiteral("/i/b.bin"), QStringLiteral("/i/c.bin")});
+    // Nothing selected: nothing removed.
+    list.remove();
+    QCOMPARE(list.shown()->rowCount(), 3);
+
+    list.select(1);
+    list.remove();
+    QCOMPARE(list.shownFiles(), QStringList({"a.bin", "c.bin"}));
+    QVERIFY(!list.visible("binDelBtn"));
+    // The removed row's place is no selection.
+    list.remove();
+    QCOMPARE(list.shownFiles(), QStringList({"a.bin", "c.bin"}));
+
+    list.select(1);
+    list.remove();
+    list.select(0);
+    list.remove();
+    QCOMPARE(list.shown()->rowCount(), 0);
+}
+
+void TestImageList::deleteAfterFilterMovedRows()
+{
+    // Flash a, RAM r, Flash b: b is selected as the second Flash row, then every type is
+    // listed, which puts r between them. Delete removes b, the row the user chose.
+    ImageList list;
+    list.add({QStringLiteral("/i/a.bin")});
+    list.tab("ramBtn");
+    list.add({QStringLiteral("/i/r.bin")});
+    list.tab("flashBtn");
+    list.add({QStringLiteral("/i/b.bin")});
+    list.select(1);
+    QCOMPARE(list.cell(1, 2).toString(), QStringLiteral("b.bin"));
+    list.tab("flashBtn");
+    QCOMPARE(list.shownFiles(), QStringList({"a.bin", "r.bin", "b.bin"}));
+    list.remove();
+    QCOMPARE(list.shownFiles(), QStringList({"a.bin", "r.bin"}));
+}
+
+void TestImageList::selectionShowsDelete()
+{
+    ImageList list;
+    list.add({QStringLiteral("/i/a.bin"), QStringLiteral("/i/b.bin")});
+    QVERIFY(!list.visible("binDelBtn"));
+    list.select(0);
+    QVERIFY(list.visible("binDelBtn"));
+    // A change that only deselects hides it, although another row stays selected.
+    auto *table = part<QTableView>(list.window, "binsTable");
+    table->selectionModel()->select(list.shown()->index(1, 0),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QVERIFY(list.visible("binDelBtn"));
+    table->selectionModel()->select(list.shown()->index(1, 0),
+                                    QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    QVERIFY(!list.visible("binDelBtn"));
+    list.remove();
+    QCOMPARE(list.shown()->rowCount(), 2);
+    // A selected row that another tab hides is no longer selected.
+    list.select(1);
+    list.tab("ramBtn");
+    QVERIFY(!list.visible("binDelBtn"));
+}
+
+void TestImageList::optionsFollowAddAndDelete()
+{
+    ImageList list;
+    QCOMPARE(list.options(), allHidden);
+    list.add({QStringLiteral("/i/app.bin")});
+    QCOMPARE(list.options(), allShown);
+    QVERIFY(list.visible("binEraseBtn"));
+
+    // Switching the type leaves them until the next add or delete.
+    list.tab("ramBtn");
+    QCOMPARE(list.options(), allShown);
+    QVERIFY(!list.visible("binEraseBtn"));
+    list.tab("otpBtn");
+    QVERIFY(list.visible("otpTestBtn"));
+    list.add({QStringLiteral("/i/otp.bin")});
+    // Rows exist, but OTP is no Flash: no encryption.
+    QCOMPARE(list.options(), autoBootOnly);
+
+    list.tab("flashBtn");
+    QVERIFY(list.visible("binEraseBtn"));
+    QVERIFY(!list.visible("otpTestBtn"));
+    list.select(0);
+    list.remove();
+    // The last Flash row is gone; the OTP row does not count.
+    QCOMPARE(list.options(), allHidden);
+    QVERIFY(list.visible("binEraseBtn"));
+}
+
+void TestImageList::optionsWithOnlyRamRows()
+{
+    ImageList list;
+    list.tab("ramBtn");
+    list.add({QStringLiteral("/i/ram.bin")});
+    QCOMPARE(list.options(), autoBootOnly);
+    list.tab("flashBtn");
+    QCOMPARE(list.shown()->rowCount(), 0);
+    QCOMPARE(list.options(), autoBootOnly);
+    // Delete with nothing selected applies the rules for the Flash rows: none.
+    list.remove();
+    QCOMPARE(list.options(), allHidden);
+}
+
+QTEST_MAIN(TestImageList)
+#include "tst_imagelist.moc"
