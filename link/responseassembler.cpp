@@ -2,9 +2,10 @@
 
 #include "protocol/frame.h"
 
-namespace {
+namespace
+{
 
-constexpr int MagicSize = 4;  // bytes
+constexpr int MagicSize = 4; // bytes
 
 QByteArray magicBytes()
 {

@@ -8,9 +8,9 @@ class ResponseAssembler
 {
 public:
     enum class Outcome {
-        NeedMore,   // nothing complete yet; the bytes stay for the next call
-        Searching,  // no magic found: only the last bytes, which may begin one, are kept
-        Complete,   // a whole response was taken from the front of the buffer
+        NeedMore,  // nothing complete yet; the bytes stay for the next call
+        Searching, // no magic found: only the last bytes, which may begin one, are kept
+        Complete,  // a whole response was taken from the front of the buffer
     };
 
     // Looks at buffer; on Complete moves the response at its front into response.

@@ -11,7 +11,8 @@
 
 #include <climits>
 
-namespace {
+namespace
+{
 
 constexpr int WriteStallMs = 100;         // give up writing after this long without progress
 constexpr qint64 BitsPerByte = 10;        // 8N1: start bit, 8 data bits, stop bit
@@ -19,9 +20,9 @@ constexpr qint32 SlowestBaud = 1200;      // bits/s, assumed when no rate is kno
 constexpr int DownloadEraseBaseMs = 1000; // the target writes or erases Flash before it answers
 constexpr int MemoryReadBaseMs = 200;
 constexpr int MarginMs = 20;
-constexpr int RegisterValueSize = 4;      // bytes of a register value in a response
-constexpr int WordSize = 4;               // bytes of one memory word in a response
-constexpr int WordCountOffset = DataOffset + 4;  // word count of a memory read request
+constexpr int RegisterValueSize = 4;            // bytes of a register value in a response
+constexpr int WordSize = 4;                     // bytes of one memory word in a response
+constexpr int WordCountOffset = DataOffset + 4; // word count of a memory read request
 
 } // namespace
 
@@ -74,7 +75,8 @@ void SerialIOHelper::setPortName(const QString &name)
         QMutexLocker locker(&nameMutex);
         selectedName = name;
     }
-    QMetaObject::invokeMethod(this, [this, name] { applyPortName(name); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, name] { applyPortName(name); }, Qt::QueuedConnection);
 }
 
 void SerialIOHelper::setBaudRate(qint32 baud)
@@ -90,7 +92,8 @@ void SerialIOHelper::setBaudRate(qint32 baud)
 
 void SerialIOHelper::closePort()
 {
-    QMetaObject::invokeMethod(this, [this] { closePortNow(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { closePortNow(); }, Qt::QueuedConnection);
 }
 
 QString SerialIOHelper::portName() const
@@ -227,10 +230,10 @@ void SerialIOHelper::onPortError(QSerialPort::SerialPortError code)
 {
     switch (code) {
     case QSerialPort::NoError:
-    case QSerialPort::TimeoutError:             // a wait for the write ran out: send handles it
+    case QSerialPort::TimeoutError: // a wait for the write ran out: send handles it
     case QSerialPort::NotOpenError:
     case QSerialPort::OpenError:
-    case QSerialPort::UnsupportedOperationError:  // a setting the port refused; it stays usable
+    case QSerialPort::UnsupportedOperationError: // a setting the port refused; it stays usable
         return;
     default:
         break;

@@ -56,12 +56,12 @@ private:
     QThread *ioThread = nullptr;
     QTimer *responseTimer = nullptr;
 
-    mutable QMutex nameMutex;  // guards selectedName, the name readable from any thread
+    mutable QMutex nameMutex; // guards selectedName, the name readable from any thread
     QString selectedName;
 
     // Link thread only.
-    bool inSend = false;          // send is writing: receive only gathers bytes
-    bool readDuringSend = false;  // bytes arrived while send was writing
-    bool closingPort = false;     // errors reported by close itself are not new failures
-    QString portFailure;          // a port error seen while send was writing
+    bool inSend = false;         // send is writing: receive only gathers bytes
+    bool readDuringSend = false; // bytes arrived while send was writing
+    bool closingPort = false;    // errors reported by close itself are not new failures
+    QString portFailure;         // a port error seen while send was writing
 };

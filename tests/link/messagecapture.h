@@ -23,8 +23,7 @@ public:
 private:
     static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text);
 
-    struct Line
-    {
+    struct Line {
         QtMsgType type;
         QString text;
     };

@@ -68,7 +68,7 @@ QByteArray PtyPeer::received()
     while (masterFd >= 0) {
         const ssize_t n = ::read(masterFd, chunk, sizeof chunk);
         if (n <= 0)
-            break;  // nothing waiting, or no slave open (EIO)
+            break; // nothing waiting, or no slave open (EIO)
         collected.append(chunk, int(n));
     }
     return collected;
@@ -95,18 +95,31 @@ qint32 PtyPeer::slaveRate() const
     if (masterFd < 0 || ::tcgetattr(masterFd, &tio) != 0)
         return 0;
     switch (::cfgetospeed(&tio)) {
-    case B1200: return 1200;
-    case B2400: return 2400;
-    case B4800: return 4800;
-    case B9600: return 9600;
-    case B19200: return 19200;
-    case B38400: return 38400;
-    case B57600: return 57600;
-    case B115200: return 115200;
-    case B230400: return 230400;
-    case B460800: return 460800;
-    case B921600: return 921600;
-    case B1500000: return 1500000;
-    default: return 0;
+    case B1200:
+        return 1200;
+    case B2400:
+        return 2400;
+    case B4800:
+        return 4800;
+    case B9600:
+        return 9600;
+    case B19200:
+        return 19200;
+    case B38400:
+        return 38400;
+    case B57600:
+        return 57600;
+    case B115200:
+        return 115200;
+    case B230400:
+        return 230400;
+    case B460800:
+        return 460800;
+    case B921600:
+        return 921600;
+    case B1500000:
+        return 1500000;
+    default:
+        return 0;
     }
 }

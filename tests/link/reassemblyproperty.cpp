@@ -6,10 +6,11 @@
 #include <QByteArray>
 #include <QList>
 
-namespace {
+namespace
+{
 
-constexpr int MaxBodySize = 600;   // bytes after a generated header
-constexpr int MaxNoiseSize = 40;   // bytes of one stretch of stray bytes
+constexpr int MaxBodySize = 600; // bytes after a generated header
+constexpr int MaxNoiseSize = 40; // bytes of one stretch of stray bytes
 constexpr quint8 MagicFirstByte = 0xD4;
 
 // Reads the fuzzer's bytes one at a time; zeros once they run out.
@@ -72,7 +73,7 @@ QString feed(const QByteArray &stream, quint32 seed, QList<QByteArray> &found)
     qsizetype fed = 0;
 
     auto step = [&]() -> QString {
-        const qsizetype start = fed - buffer.size();  // stream offset of buffer[0]
+        const qsizetype start = fed - buffer.size(); // stream offset of buffer[0]
         QByteArray response;
         const auto outcome = ResponseAssembler::takeResponse(buffer, response);
         const qsizetype newStart = fed - buffer.size();
@@ -86,8 +87,8 @@ QString feed(const QByteArray &stream, quint32 seed, QList<QByteArray> &found)
                 return QStringLiteral("response overlaps bytes handed on before");
             if (response != stream.mid(at, response.size()))
                 return QStringLiteral("response is not a stretch of the stream at %1").arg(at);
-            if (!response.startsWith(m) || response.size() < HeaderSize
-                || response.size() != HeaderSize + readLe16(response.constData() + LengthOffset))
+            if (!response.startsWith(m) || response.size() < HeaderSize ||
+                response.size() != HeaderSize + readLe16(response.constData() + LengthOffset))
                 return QStringLiteral("malformed response %1").arg(hex(response));
             found.append(response);
             skippedEnd = at;
@@ -96,8 +97,8 @@ QString feed(const QByteArray &stream, quint32 seed, QList<QByteArray> &found)
         }
         if (outcome == ResponseAssembler::Outcome::Searching && buffer.size() != 4)
             return QStringLiteral("searching kept %1 bytes").arg(buffer.size());
-        if (outcome == ResponseAssembler::Outcome::NeedMore && buffer.size() >= HeaderSize
-            && !buffer.startsWith(m))
+        if (outcome == ResponseAssembler::Outcome::NeedMore && buffer.size() >= HeaderSize &&
+            !buffer.startsWith(m))
             return QStringLiteral("waits for more without a magic in front");
 
         // Skipped bytes never hold the start of a magic that was already there in full.
@@ -156,9 +157,9 @@ QString checkReassembly(const std::uint8_t *data, std::size_t size)
             const quint16 length = source.word() % (MaxBodySize + 1);
             QByteArray response;
             appendLe32(response, FrameMagic);
-            response.append(source.bytes(4));  // marker, status, parameter: not looked at
+            response.append(source.bytes(4)); // marker, status, parameter: not looked at
             appendLe16(response, length);
-            response.append(source.bytes(2 + length));  // checksum, body: not looked at
+            response.append(source.bytes(2 + length)); // checksum, body: not looked at
             expected.append(response);
             stream.append(response);
         }

@@ -18,9 +18,10 @@
 #include <poll.h>
 #include <thread>
 
-namespace {
+namespace
+{
 
-constexpr qint32 Rate = 115200;  // bits/s
+constexpr qint32 Rate = 115200; // bits/s
 
 // A request the link waits over a second for: long enough for the test to see the request and
 // answer it (a handshake at 115200 bits/s waits only a few tens of milliseconds).
@@ -47,7 +48,8 @@ QByteArray corrupted(QByteArray frame)
 // Runs every call queued on the link before this one.
 void drainLink(SerialIOHelper *link)
 {
-    QMetaObject::invokeMethod(link, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        link, [] {}, Qt::BlockingQueuedConnection);
 }
 
 } // namespace
@@ -103,7 +105,7 @@ private:
     void pointPathAt(const PtyPeer &peer);
 
     std::unique_ptr<QTemporaryDir> dir;
-    QString path;  // a symbolic link to the peer's slave side: the link's port name
+    QString path; // a symbolic link to the peer's slave side: the link's port name
     std::unique_ptr<PtyPeer> peer;
     std::unique_ptr<SerialIOHelper> link;
     std::unique_ptr<LinkProbe> probe;
@@ -146,8 +148,8 @@ void TestLink::pointPathAt(const PtyPeer &target)
     const QString fresh = path + QStringLiteral(".new");
     QFile::remove(fresh);
     QVERIFY(QFile::link(target.slavePath(), fresh));
-    QVERIFY(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData())
-            == 0);
+    QVERIFY(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) ==
+            0);
 }
 
 void TestLink::responseTimeout_data()
@@ -175,7 +177,8 @@ void TestLink::responseTimeout_data()
         << registerWriteRequest(0x40000000, 1, 31, 0) << 115200 << 24;
     QTest::newRow("memory read 256 words, 115200")
         << memoryReadRequest(0x20000000, 256) << 115200 << 313;
-    QTest::newRow("memory read 64 words, 1200") << memoryReadRequest(0x20000000, 64) << 1200 << 2670;
+    QTest::newRow("memory read 64 words, 1200")
+        << memoryReadRequest(0x20000000, 64) << 1200 << 2670;
     QTest::newRow("memory read 0 words, 9600") << memoryReadRequest(0x20000000, 0) << 9600 << 260;
     QTest::newRow("largest memory read, 1200")
         << memoryReadRequest(0x20000000, MaxMemoryReadWords) << 1200 << 546604;
@@ -238,7 +241,7 @@ void TestLink::reassembly()
     QTRY_COMPARE(peer->received(), request);
     for (const QByteArray &chunk : chunks) {
         QVERIFY(peer->write(chunk));
-        QTest::qWait(5);  // lets the pieces arrive in reads of their own
+        QTest::qWait(5); // lets the pieces arrive in reads of their own
     }
     QTRY_COMPARE(receivedSpy->count(), 1);
     QCOMPARE(receivedSpy->at(0).at(0).toByteArray(), expected);
@@ -308,7 +311,7 @@ void TestLink::silentPeer()
         emit probe->send(handshakeRequest());
         QTRY_COMPARE(peer->received(), handshakeRequest());
         QTRY_COMPARE(timeoutSpy->count(), i);
-        QTRY_VERIFY(!peer->slaveOpen());  // each time-out closes the port, each send reopens it
+        QTRY_VERIFY(!peer->slaveOpen()); // each time-out closes the port, each send reopens it
     }
     QCOMPARE(errorSpy->count(), 0);
     QCOMPARE(receivedSpy->count(), 0);
@@ -328,7 +331,7 @@ void TestLink::ioPending()
     QCOMPARE(errorSpy->at(0).at(0).toString(), QStringLiteral("IO is pending"));
     QCOMPARE(log.count(QStringLiteral("Serial IO is pending")), 1);
     drainLink(link.get());
-    QCOMPARE(peer->received(), request);  // nothing of the refused frame was written
+    QCOMPARE(peer->received(), request); // nothing of the refused frame was written
 
     // The frame in flight keeps waiting for its response.
     QVERIFY(peer->write(encodeFrame(0)));
@@ -340,7 +343,7 @@ void TestLink::refusedSend_data()
 {
     QTest::addColumn<QString>("portName");
     QTest::addColumn<QByteArray>("frame");
-    QTest::addColumn<QString>("expectedError");  // empty: any text
+    QTest::addColumn<QString>("expectedError"); // empty: any text
 
     QTest::newRow("no such port") << QStringLiteral("/nonexistent/tty") << handshakeRequest()
                                   << QString();
@@ -499,7 +502,7 @@ void TestLink::teardown()
     link.reset();
     QCOMPARE(log.lines(), QStringList());
     if (opened)
-        QVERIFY(!peer->slaveOpen());  // the port was closed on the way out
+        QVERIFY(!peer->slaveOpen()); // the port was closed on the way out
 }
 
 QTEST_GUILESS_MAIN(TestLink)

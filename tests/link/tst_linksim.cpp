@@ -15,10 +15,11 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
-constexpr qint32 Rate = 115200;  // bits/s
-constexpr int WaitMs = 20000;    // upper bound for anything to show up; never reached when well
+constexpr qint32 Rate = 115200; // bits/s
+constexpr int WaitMs = 20000;   // upper bound for anything to show up; never reached when well
 
 } // namespace
 
@@ -64,7 +65,7 @@ private:
     void pointPathAt(const QString &slave);
 
     std::unique_ptr<QTemporaryDir> dir;
-    QString path;  // a symbolic link to the target's pseudo-terminal: the link's port name
+    QString path; // a symbolic link to the target's pseudo-terminal: the link's port name
     std::unique_ptr<SimPort> sim;
     std::unique_ptr<SerialIOHelper> link;
     std::unique_ptr<SimLinkProbe> probe;
@@ -90,8 +91,8 @@ void TestLinkSim::pointPathAt(const QString &slave)
     const QString fresh = path + QStringLiteral(".new");
     QFile::remove(fresh);
     QVERIFY(QFile::link(slave, fresh));
-    QVERIFY(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData())
-            == 0);
+    QVERIFY(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) ==
+            0);
 }
 
 void TestLinkSim::init()
@@ -186,7 +187,7 @@ void TestLinkSim::faultsOnTheLine()
     const QByteArray written = sim->exchanges().at(0).response;
     const QByteArray response = receivedSpy->at(0).at(0).toByteArray();
     QCOMPARE(response.size(), HeaderSize + 4 + 16 * 4);
-    QCOMPARE(response, written.right(response.size()));  // whole, without the stray bytes
+    QCOMPARE(response, written.right(response.size())); // whole, without the stray bytes
 
     // The next exchange starts clean.
     sim->setFaults(SimFaults());
@@ -218,11 +219,11 @@ void TestLinkSim::targetVanishesMidWait()
     SimFaults faults;
     faults.silentRequest = 1;
     sim->setFaults(faults);
-    const QByteArray request = eraseRequest(FlashBaseAddress, 1);  // waits over a second
+    const QByteArray request = eraseRequest(FlashBaseAddress, 1); // waits over a second
 
     emit probe->send(request);
     QVERIFY(sim->waitForExchanges(1, WaitMs));
-    sim.reset();  // the pseudo-terminal goes away like a pulled adapter
+    sim.reset(); // the pseudo-terminal goes away like a pulled adapter
     QTRY_COMPARE_WITH_TIMEOUT(errorSpy->count(), 1, WaitMs);
     QCOMPARE(timeoutSpy->count(), 0);
     QTest::qWait(SerialIOHelper::responseTimeout(request, Rate) + 200);

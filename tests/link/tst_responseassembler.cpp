@@ -32,28 +32,26 @@ void TestResponseAssembler::takeResponse_data()
 
     QByteArray value;
     appendLe32(value, 0x12345678);
-    const QByteArray r = encodeFrame(0, value);  // 20 bytes
-    const QByteArray h = encodeFrame(0);         // 12 bytes, length 0
+    const QByteArray r = encodeFrame(0, value); // 20 bytes
+    const QByteArray h = encodeFrame(0);        // 12 bytes, length 0
     const QByteArray noise = QByteArray::fromHex("0102030405060708090a0b0c0d");
 
     QTest::newRow("empty") << QByteArray() << Outcome::NeedMore << QByteArray() << QByteArray();
     QTest::newRow("eleven bytes of a response")
         << r.left(11) << Outcome::NeedMore << QByteArray() << r.left(11);
-    QTest::newRow("eleven stray bytes") << noise.left(11) << Outcome::NeedMore << QByteArray()
-                                        << noise.left(11);
+    QTest::newRow("eleven stray bytes")
+        << noise.left(11) << Outcome::NeedMore << QByteArray() << noise.left(11);
     QTest::newRow("header without its body")
         << r.left(19) << Outcome::NeedMore << QByteArray() << r.left(19);
     QTest::newRow("whole response") << r << Outcome::Complete << r << QByteArray();
     QTest::newRow("header-only response") << h << Outcome::Complete << h << QByteArray();
     QTest::newRow("three stray bytes in front")
         << QByteArray("\x01\x02\x03") + r << Outcome::Complete << r << QByteArray();
-    QTest::newRow("two responses: the second stays")
-        << r + h << Outcome::Complete << r << h;
+    QTest::newRow("two responses: the second stays") << r + h << Outcome::Complete << r << h;
     QTest::newRow("stray bytes only: the last four stay")
         << noise << Outcome::Searching << QByteArray() << noise.right(4);
     QTest::newRow("magic cut off at the end")
-        << noise + r.left(3) << Outcome::Searching << QByteArray()
-        << noise.right(1) + r.left(3);
+        << noise + r.left(3) << Outcome::Searching << QByteArray() << noise.right(1) + r.left(3);
     // Skipping stray bytes can leave less than a header: its length is not there yet.
     QTest::newRow("stray bytes, then part of a header")
         << noise.left(8) + r.left(6) << Outcome::NeedMore << QByteArray() << r.left(6);
