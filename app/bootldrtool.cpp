@@ -4,7 +4,13 @@
 
 #include "app/portwatcher.h"
 #include "app/spinimage.h"
+#include "operations/addrbooter.h"
+#include "operations/download.h"
+#include "operations/flasherasedialog.h"
+#include "operations/memview.h"
 #include "operations/numberparser.h"
+#include "operations/otpdialog.h"
+#include "operations/uartsetting.h"
 #include "protocol/requests.h"
 
 #include <QAbstractButton>
@@ -117,6 +123,8 @@ BootldrTool::BootldrTool(QWidget *parent)
 
     progressBar->hide();
     ui->statusbar->addPermanentWidget(progressBar, 0);
+    // The window has no resize border; the grip would also draw outside the rounded corner.
+    ui->statusbar->setSizeGripEnabled(false);
     progressBar->setAccessibleName(tr("进度"));
 
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
@@ -340,8 +348,6 @@ bool BootldrTool::nativeEvent(const QByteArray &eventType, void *message, Native
     return false;
 }
 
-void BootldrTool::on_baudBtn_clicked() {}
-
 void BootldrTool::on_regReadBtn_clicked()
 {
     registerRequest(true);
@@ -373,12 +379,8 @@ void BootldrTool::registerRequest(bool read)
         }
         frame = registerWriteRequest(address, value, msb, lsb);
     }
-    engine->taskQueue.clear();
-    engine->taskQueue.append(frame);
-    startTaskRun();
+    runTask(frame);
 }
-
-void BootldrTool::on_memoryBtn_clicked() {}
 
 void BootldrTool::on_otpBtn_clicked(bool checked)
 {
@@ -511,12 +513,116 @@ void BootldrTool::onImageItemChanged(QStandardItem *item)
         item->setData(uint(address), ImageRole);
 }
 
-void BootldrTool::on_binWriteBtn_clicked() {}
+void BootldrTool::runTask(const Frame &frame)
+{
+    engine->taskQueue.clear();
+    engine->taskQueue.append(frame);
+    startTaskRun();
+}
 
-void BootldrTool::on_binEraseBtn_clicked() {}
+void BootldrTool::on_binWriteBtn_clicked()
+{
+    downloadImages();
+}
 
-void BootldrTool::on_otpTestBtn_clicked() {}
+void BootldrTool::downloadImages()
+{
+    engine->taskQueue.clear();
 
-void BootldrTool::on_binBootBtn_clicked() {}
+    quint32 key = 0;
+    if (ui->encFlashCheck->isVisibleTo(this) && ui->encFlashCheck->isChecked()) {
+        // With encryption chosen, the images never go out untransformed for want of a key.
+        const std::optional<quint32> typed = parseKeyText(ui->binEncEdit->text());
+        if (!typed) {
+            emit showMessage(tr("请检查密钥是否合法"));
+            return;
+        }
+        key = *typed;
+    }
 
-void BootldrTool::onViewMem(uint32_t, uint16_t) {}
+    for (int row = 0; row < imageModel->rowCount(); ++row) {
+        const quint8 type = quint8(imageModel->item(row, 0)->data(ImageRole).toInt());
+        const quint32 loadAddress = imageModel->item(row, 1)->data(ImageRole).toUInt();
+        const QString path = imageModel->item(row, 2)->data(ImageRole).toString();
+        engine->taskQueue.append(buildDownloadFrames(loadAddress, type, path, key));
+    }
+    if (engine->taskQueue.isEmpty()) {
+        emit showMessage(tr("请先指定需要烧录的 App 文件"));
+        return;
+    }
+    if (ui->autoBootCheck->isVisibleTo(this) && ui->autoBootCheck->isChecked())
+        engine->taskQueue.append(bootRequest(memoryBaseAddress(memoryType)));
+    startTaskRun();
+}
+
+void BootldrTool::on_binEraseBtn_clicked()
+{
+    eraseFlash();
+}
+
+void BootldrTool::eraseFlash()
+{
+    FlashEraseDialog dialog(this, FlashBaseAddress, FlashBlockCount);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The dialog refuses addresses that leave no block; never send a count below one.
+    const int blocks = dialog.blockCount();
+    if (blocks < 1)
+        return;
+    runTask(eraseRequest(dialog.address(), quint16(blocks)));
+}
+
+void BootldrTool::on_otpTestBtn_clicked()
+{
+    OTPDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    runTask(otpTestRequest(dialog.testMode(), dialog.address(), dialog.wordCount()));
+}
+
+void BootldrTool::on_binBootBtn_clicked()
+{
+    bootFromAddress();
+}
+
+void BootldrTool::bootFromAddress()
+{
+    AddrBooter dialog(int(memoryBaseAddress(memoryType)), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const quint32 address = dialog.address();
+    runTask(bootRequest(address));
+    emit showMessage(tr("正在从地址 0x") + QString::number(address, 16).toUpper() + tr("启动"));
+}
+
+void BootldrTool::on_baudBtn_clicked()
+{
+    UartSetting dialog(engine->baudRate(), this);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedBaud() == engine->baudRate())
+        return;
+    engine->setPendingBaud(dialog.selectedBaud());
+    runTask(uartSettingRequest(dialog.uartSettingWord()));
+}
+
+void BootldrTool::on_memoryBtn_clicked()
+{
+    const quint32 address = memoryBaseAddress(memoryType);
+    if (memView) {
+        memView->setAddress(address);
+    } else {
+        memView = new MemView(address, this);
+        connect(memView, &MemView::view, this, &BootldrTool::onViewMem);
+        connect(this, &BootldrTool::memReady, memView, &MemView::onMemReady);
+    }
+    memView->show();
+}
+
+void BootldrTool::onViewMem(uint32_t addr, uint16_t len)
+{
+    // A longer read could not be answered: its response length would not fit 16 bits.
+    if (len > MaxMemoryReadWords) {
+        emit showMessage(tr("请检查长度是否合法（最多 %1 Word）").arg(MaxMemoryReadWords));
+        return;
+    }
+    runTask(memoryReadRequest(addr, len));
+}

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QMainWindow>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QPoint>
 #include <QSettings>
 #include <QString>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 
+class MemView;
 class PortWatcher;
 class QButtonGroup;
 class QItemSelection;
@@ -101,8 +103,13 @@ private:
     void showIndicator(TaskEngine::Indicator state);
     // Starts a task run with the engine's queue on the chosen port at the chosen rate.
     void startTaskRun();
+    // Makes frame the only entry of the engine's queue and starts a task run.
+    void runTask(const Frame &frame);
     // Queues one register read or write built from the register panel and starts a task run.
     void registerRequest(bool read);
+    void downloadImages();
+    void eraseFlash();
+    void bootFromAddress();
     void addImageFiles(MemoryType type, quint32 baseAddress);
     void updateFlashOptions(bool show);
 
@@ -113,6 +120,8 @@ private:
     QProgressBar *progressBar = nullptr;
     SpinImage *spinImage = nullptr;
     PortWatcher *devices = nullptr;
+    // The memory viewer, created on first use; the window owns it as its parent.
+    QPointer<MemView> memView;
     QButtonGroup *memoryTypeGroup = nullptr;
     int selectedRow = -1;
     // The selected image itself, which keeps its place while the filter moves rows.
