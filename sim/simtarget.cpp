@@ -3,6 +3,7 @@
 #include "protocol/commands.h"
 #include "protocol/frame.h"
 #include "protocol/frameview.h"
+#include "operations/uartratetable.h"
 
 #include <array>
 
@@ -18,27 +19,6 @@ constexpr quint32 RamSize = 64 * 1024;
 constexpr quint32 OtpSize = 8 * 1024;
 constexpr quint32 PresetRegister = 0x40000000;
 constexpr quint32 PresetRegisterValue = 0x0000ABCD;
-
-// The target's UART rates and the divisor codes of the setting word (bits 0..23).
-struct UartRate
-{
-    qint32 baud;
-    quint32 code;
-};
-constexpr std::array<UartRate, 12> uartRates{{
-    {1200, 1250},
-    {4800, 312},
-    {9600, 156},
-    {19200, 78},
-    {56000, 26},
-    {115200, 13},
-    {128000, 0x000C000B},
-    {230400, 0x00080006},
-    {256000, 0x000D0005},
-    {512000, 0x000F0002},
-    {1000000, 0x00080001},
-    {1500000, 1},
-}};
 
 constexpr quint32 UartRateCodeMask = 0x00FFFFFF;
 constexpr int UartClockShift = 24;
@@ -139,7 +119,7 @@ void SimTarget::setFaults(const SimFaults &f)
 
 quint32 SimTarget::uartRateCode(qint32 baud)
 {
-    for (const UartRate &r : uartRates)
+    for (const UartRate &r : UartRateTable)
         if (r.baud == baud)
             return r.code;
     return 0;
@@ -147,7 +127,7 @@ quint32 SimTarget::uartRateCode(qint32 baud)
 
 std::optional<qint32> SimTarget::uartRateForCode(quint32 code)
 {
-    for (const UartRate &r : uartRates)
+    for (const UartRate &r : UartRateTable)
         if (r.code == code)
             return r.baud;
     return std::nullopt;
