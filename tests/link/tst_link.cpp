@@ -2,20 +2,20 @@
 // bytes the link writes and answers with exact bytes at exact moments.
 
 #include "link/serialiohelper.h"
+#include "linkprobe.h"
 #include "messagecapture.h"
 #include "protocol/commands.h"
 #include "protocol/frame.h"
 #include "protocol/requests.h"
 #include "ptypeer.h"
+#include "symlinks.h"
 
-#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <chrono>
 #include <memory>
-#include <poll.h>
 #include <thread>
 
 namespace
@@ -54,27 +54,6 @@ void drainLink(SerialIOHelper *link)
 
 } // namespace
 
-// Talks to the link as the task engine does: frames go out and signals come back queued.
-class LinkProbe : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit LinkProbe(SerialIOHelper *link)
-    {
-        connect(this, &LinkProbe::send, link, &SerialIOHelper::send, Qt::QueuedConnection);
-        connect(link, &SerialIOHelper::received, this, &LinkProbe::received, Qt::QueuedConnection);
-        connect(link, &SerialIOHelper::timeout, this, &LinkProbe::timeout, Qt::QueuedConnection);
-        connect(link, &SerialIOHelper::error, this, &LinkProbe::error, Qt::QueuedConnection);
-    }
-
-signals:
-    void send(const QByteArray &frame);
-    void received(const QByteArray &frame);
-    void timeout();
-    void error(const QString &text);
-};
-
 class TestLink : public QObject
 {
     Q_OBJECT
@@ -101,9 +80,6 @@ private slots:
     void teardown();
 
 private:
-    // Re-points the link's port path at the slave side of peer.
-    void pointPathAt(const PtyPeer &peer);
-
     std::unique_ptr<QTemporaryDir> dir;
     QString path; // a symbolic link to the peer's slave side: the link's port name
     std::unique_ptr<PtyPeer> peer;
@@ -121,7 +97,7 @@ void TestLink::init()
     path = dir->filePath(QStringLiteral("port"));
     peer = std::make_unique<PtyPeer>();
     QVERIFY2(peer->open(), qPrintable(peer->errorText()));
-    pointPathAt(*peer);
+    QVERIFY(repointSymlink(path, peer->slavePath()));
 
     link = std::make_unique<SerialIOHelper>();
     link->setPortName(path);
@@ -141,15 +117,6 @@ void TestLink::cleanup()
     link.reset();
     peer.reset();
     dir.reset();
-}
-
-void TestLink::pointPathAt(const PtyPeer &target)
-{
-    const QString fresh = path + QStringLiteral(".new");
-    QFile::remove(fresh);
-    QVERIFY(QFile::link(target.slavePath(), fresh));
-    QVERIFY(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) ==
-            0);
 }
 
 void TestLink::responseTimeout_data()
@@ -467,7 +434,7 @@ void TestLink::peerVanishesMidWait()
     // Plugged in again under the same name: the next frame opens it.
     PtyPeer replugged;
     QVERIFY2(replugged.open(), qPrintable(replugged.errorText()));
-    pointPathAt(replugged);
+    QVERIFY(repointSymlink(path, replugged.slavePath()));
     emit probe->send(slowRequest());
     QTRY_COMPARE(replugged.received(), slowRequest());
     QVERIFY(replugged.write(encodeFrame(0)));

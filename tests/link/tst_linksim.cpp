@@ -2,13 +2,14 @@
 // answers, the target's line timing and its faults.
 
 #include "link/serialiohelper.h"
+#include "linkprobe.h"
 #include "protocol/commands.h"
 #include "protocol/frame.h"
 #include "protocol/frameview.h"
 #include "protocol/requests.h"
 #include "sim/simport.h"
+#include "symlinks.h"
 
-#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -22,28 +23,6 @@ constexpr qint32 Rate = 115200; // bits/s
 constexpr int WaitMs = 20000;   // upper bound for anything to show up; never reached when well
 
 } // namespace
-
-// Talks to the link as the task engine does: frames go out and signals come back queued.
-class SimLinkProbe : public QObject
-{
-    Q_OBJECT
-
-public:
-    explicit SimLinkProbe(SerialIOHelper *link)
-    {
-        connect(this, &SimLinkProbe::send, link, &SerialIOHelper::send, Qt::QueuedConnection);
-        connect(link, &SerialIOHelper::received, this, &SimLinkProbe::received,
-                Qt::QueuedConnection);
-        connect(link, &SerialIOHelper::timeout, this, &SimLinkProbe::timeout, Qt::QueuedConnection);
-        connect(link, &SerialIOHelper::error, this, &SimLinkProbe::error, Qt::QueuedConnection);
-    }
-
-signals:
-    void send(const QByteArray &frame);
-    void received(const QByteArray &frame);
-    void timeout();
-    void error(const QString &text);
-};
 
 class TestLinkSim : public QObject
 {
@@ -62,13 +41,12 @@ private slots:
 
 private:
     bool startTarget(std::unique_ptr<SimPort> &target);
-    void pointPathAt(const QString &slave);
 
     std::unique_ptr<QTemporaryDir> dir;
     QString path; // a symbolic link to the target's pseudo-terminal: the link's port name
     std::unique_ptr<SimPort> sim;
     std::unique_ptr<SerialIOHelper> link;
-    std::unique_ptr<SimLinkProbe> probe;
+    std::unique_ptr<LinkProbe> probe;
     std::unique_ptr<QSignalSpy> receivedSpy;
     std::unique_ptr<QSignalSpy> timeoutSpy;
     std::unique_ptr<QSignalSpy> errorSpy;
@@ -86,30 +64,21 @@ bool TestLinkSim::startTarget(std::unique_ptr<SimPort> &target)
     return target->isRunning();
 }
 
-void TestLinkSim::pointPathAt(const QString &slave)
-{
-    const QString fresh = path + QStringLiteral(".new");
-    QFile::remove(fresh);
-    QVERIFY(QFile::link(slave, fresh));
-    QVERIFY(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) ==
-            0);
-}
-
 void TestLinkSim::init()
 {
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
     path = dir->filePath(QStringLiteral("port"));
     QVERIFY(startTarget(sim));
-    pointPathAt(sim->slavePath());
+    QVERIFY(repointSymlink(path, sim->slavePath()));
 
     link = std::make_unique<SerialIOHelper>();
     link->setPortName(path);
     link->setBaudRate(Rate);
-    probe = std::make_unique<SimLinkProbe>(link.get());
-    receivedSpy = std::make_unique<QSignalSpy>(probe.get(), &SimLinkProbe::received);
-    timeoutSpy = std::make_unique<QSignalSpy>(probe.get(), &SimLinkProbe::timeout);
-    errorSpy = std::make_unique<QSignalSpy>(probe.get(), &SimLinkProbe::error);
+    probe = std::make_unique<LinkProbe>(link.get());
+    receivedSpy = std::make_unique<QSignalSpy>(probe.get(), &LinkProbe::received);
+    timeoutSpy = std::make_unique<QSignalSpy>(probe.get(), &LinkProbe::timeout);
+    errorSpy = std::make_unique<QSignalSpy>(probe.get(), &LinkProbe::error);
 }
 
 void TestLinkSim::cleanup()
@@ -233,7 +202,7 @@ void TestLinkSim::targetVanishesMidWait()
     // A new target under the same name: the next frame reaches it.
     std::unique_ptr<SimPort> replugged;
     QVERIFY(startTarget(replugged));
-    pointPathAt(replugged->slavePath());
+    QVERIFY(repointSymlink(path, replugged->slavePath()));
     emit probe->send(request);
     QTRY_COMPARE_WITH_TIMEOUT(receivedSpy->count(), 1, WaitMs);
     QCOMPARE(FrameView(receivedSpy->at(0).at(0).toByteArray()).status(), quint8(0));
