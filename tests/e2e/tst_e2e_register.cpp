@@ -1,0 +1,400 @@
+// The register panel end to end: the real window offscreen, its link on a pseudo-terminal and the
+// virtual target behind it. Every case checks the bytes the target received.
+
+#include "e2efixture.h"
+
+#include "app/spinimage.h"
+#include "protocol/commands.h"
+#include "protocol/requests.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTest>
+
+namespace
+{
+
+const QString Connecting = QStringLiteral("正在连接设备");
+const QString Connected = QStringLiteral("连接成功");
+const QString Complete = QStringLiteral("任务运行完成");
+const QString TimedOut = QStringLiteral("操作超时");
+const QString NoDevice = QStringLiteral("请检查设备连接");
+const QString BadAddress = QStringLiteral("请检查地址是否合法");
+const QString BadValue = QStringLiteral("请检查当前值是否合法");
+const QString BodyChecksumError = QStringLiteral("错误[2]：消息体校验和错误");
+
+// The handshake and the read of register 0x40000000 (MSB 31, LSB 0) as they go over the wire.
+const QByteArray HandshakeFrame = QByteArray::fromHex("D4C3B2A1EE0000000000D803");
+const QByteArray ReadFrame = QByteArray::fromHex("D4C3B2A1EE0500000A00E7035F000000000000401F00");
+
+constexpr quint32 ValueRegister = 0x40000000; // reads 0x0000ABCD on a fresh target
+const QString ValueText = QStringLiteral("0xABCD");
+
+// Frames in hexadecimal, so that a mismatch shows which frame differs and how.
+QStringList hex(const QList<QByteArray> &frames)
+{
+    QStringList texts;
+    for (const QByteArray &frame : frames)
+        texts << QString::fromLatin1(frame.toHex(' ').toUpper());
+    return texts;
+}
+
+QList<QByteArray> repeated(const QByteArray &frame, int times)
+{
+    QList<QByteArray> frames;
+    for (int i = 0; i < times; ++i)
+        frames << frame;
+    return frames;
+}
+
+// Reads register 0x40000000 from the panel and waits for the run to complete once more.
+bool readValueRegister(E2eFixture &fx)
+{
+    const int done = fx.messages().count(Complete);
+    fx.typeInto(QStringLiteral("regAddrEdit"), QStringLiteral("0x40000000"));
+    fx.click(QStringLiteral("regReadBtn"));
+    return fx.waitForMessage(Complete, done + 1);
+}
+
+} // namespace
+
+class TestE2eRegister : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readShowsTheTargetsValue();
+    void badInputSendsNothing_data();
+    void badInputSendsNothing();
+    void writeReachesTheRegister_data();
+    void writeReachesTheRegister();
+    void handshakeRepeats_data();
+    void handshakeRepeats();
+    void errorStatusEndsTheRun_data();
+    void errorStatusEndsTheRun();
+    void uartWriteSwitchesTheRate_data();
+    void uartWriteSwitchesTheRate();
+    void runStartedWhileAFrameIsInFlight();
+    void noPortChosen();
+};
+
+void TestE2eRegister::readShowsTheTargetsValue()
+{
+    E2eFixture fx;
+    QVERIFY2(fx.isReady(), qPrintable(fx.failure()));
+
+    fx.typeInto(QStringLiteral("regAddrEdit"), QStringLiteral("0x40000000"));
+    fx.click(QStringLiteral("regReadBtn"));
+    QVERIFY(fx.waitForMessage(Complete));
+
+    QCOMPARE(hex(fx.requests()), hex({HandshakeFrame, ReadFrame}));
+    QCOMPARE(fx.widget<QLineEdit>(QStringLiteral("regValEdit"))->text(), ValueText);
+    QCOMPARE(fx.messages(), (QStringList{Connecting, Connected, Complete}));
+    // A run of one frame never shows the progress bar.
+    QCOMPARE(fx.progressShowCount(), 0);
+    QVERIFY(!fx.progressBar()->isVisible());
+    QVERIFY(fx.indicator()->isVisible());
+    QVERIFY(!fx.indicator()->isSpinning());
+    QCOMPARE(fx.indicatorImage(), fx.indicatorImage(QStringLiteral(":/connected.svg")));
+    // The comparison tells the state images apart.
+    QVERIFY(fx.indicatorImage() != fx.indicatorImage(QStringLiteral(":/disconnected.svg")));
+    // The port applied is remembered for the next start.
+    QCOMPARE(QSettings(QStringLiteral("Korvanta"), QStringLiteral("BootLoader"))
+                 .value(QStringLiteral("Port"))
+                 .toString(),
+             fx.portPath());
+}
+
+void TestE2eRegister::badInputSendsNothing_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("write, empty value") << "regWriteBtn"
+                                        << "0x40000000"
+                                        << "" << BadValue;
+    QTest::newRow("write, value not a number") << "regWriteBtn"
+                                               << "0x40000000"
+                                               << "0x5G" << BadValue;
+    QTest::newRow("read, address not a number") << "regReadBtn"
+                                                << "0x4000000G"
+                                                << "" << BadAddress;
+    QTest::newRow("write, address above 32 bits") << "regWriteBtn"
+                                                  << "0x100000000"
+                                                  << "0x5" << BadAddress;
+}
+
+void TestE2eRegister::badInputSendsNothing()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, address);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    E2eFixture fx;
+    QVERIFY2(fx.isReady(), qPrintable(fx.failure()));
+
+    fx.typeInto(QStringLiteral("regAddrEdit"), address);
+    fx.typeInto(QStringLiteral("regValEdit"), value);
+    fx.click(button);
+    QCOMPARE(fx.messages(), QStringList{message});
+
+    // Had anything gone out, the target would have seen it before the frames of the next run.
+    QVERIFY(readValueRegister(fx));
+    QCOMPARE(hex(fx.requests()), hex({HandshakeFrame, ReadFrame}));
+}
+
+void TestE2eRegister::writeReachesTheRegister_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("msb");
+    QTest::addColumn<int>("lsb");
+    QTest::addColumn<quint32>("written"); // the value the frame carries
+    QTest::addColumn<quint32>("stored");  // the register afterwards (it was 0x0000ABCD)
+    QTest::newRow("bit field 7..4") << "0x5" << 7 << 4 << 0x5u << 0x0000AB5Du;
+    QTest::newRow("whole register") << "0x12345678" << 31 << 0 << 0x12345678u << 0x12345678u;
+    QTest::newRow("top bit, in decimal") << "1" << 31 << 31 << 1u << 0x8000ABCDu;
+}
+
+void TestE2eRegister::writeReachesTheRegister()
+{
+    QFETCH(QString, value);
+    QFETCH(int, msb);
+    QFETCH(int, lsb);
+    QFETCH(quint32, written);
+    QFETCH(quint32, stored);
+    E2eFixture fx;
+    QVERIFY2(fx.isReady(), qPrintable(fx.failure()));
+
+    fx.typeInto(QStringLiteral("regAddrEdit"), QStringLiteral("0x40000000"));
+    fx.typeInto(QStringLiteral("regValEdit"), value);
+    fx.widget<QSpinBox>(QStringLiteral("msbSpin"))->setValue(msb);
+    fx.widget<QSpinBox>(QStringLiteral("lsbSpin"))->setValue(lsb);
+    fx.click(QStringLiteral("regWriteBtn"));
+    QVERIFY(fx.waitForMessage(Complete));
+
+    QCOMPARE(hex(fx.requests()),
+             hex({HandshakeFrame,
+                  registerWriteRequest(ValueRegister, written, quint8(msb), quint8(lsb))}));
+    QCOMPARE(fx.target().withTarget([](SimTarget &t) { return t.registerValue(ValueRegister); }),
+             stored);
+    // A write leaves the value field as it was.
+    QCOMPARE(fx.widget<QLineEdit>(QStringLiteral("regValEdit"))->text(), value);
+}
+
+void TestE2eRegister::handshakeRepeats_data()
+{
+    QTest::addColumn<int>("ignored");    // handshakes the target leaves unanswered
+    QTest::addColumn<int>("handshakes"); // handshakes the target receives in all
+    QTest::addColumn<bool>("connects");
+    QTest::newRow("answered at once") << 0 << 1 << true;
+    QTest::newRow("five ignored") << 5 << 6 << true;
+    QTest::newRow("the last one answered")
+        << TaskEngine::HandshakeLimit - 1 << TaskEngine::HandshakeLimit << true;
+    QTest::newRow("silent target") << 100000 << TaskEngine::HandshakeLimit << false;
+}
+
+void TestE2eRegister::handshakeRepeats()
+{
+    QFETCH(int, ignored);
+    QFETCH(int, handshakes);
+    QFETCH(bool, connects);
+    SimFaults faults;
+    faults.ignoreHandshakes = ignored;
+    E2eFixture fx(faults);
+    QVERIFY2(fx.isReady(), qPrintable(fx.failure()));
+
+    fx.typeInto(QStringLiteral("regAddrEdit"), QStringLiteral("0x40000000"));
+    fx.click(QStringLiteral("regReadBtn"));
+    if (handshakes > 100) {
+        // Far from the end of the repeats: still connecting.
+        QVERIFY(fx.waitForRequests(3));
+        QVERIFY(fx.indicator()->isSpinning());
+    }
+
+    const QString end = connects ? Complete : TimedOut;
+    QVERIFY(fx.waitForMessage(end));
+    QList<QByteArray> expected = repeated(HandshakeFrame, handshakes);
+    if (connects)
+        expected << ReadFrame;
+    QCOMPARE(hex(fx.requests()), hex(expected));
+    QVERIFY(!fx.indicator()->isSpinning());
+
+    if (connects) {
+        QCOMPARE(fx.messages(), (QStringList{Connecting, Connected, Complete}));
+        QCOMPARE(fx.widget<QLineEdit>(QStringLiteral("regValEdit"))->text(), ValueText);
+        return;
+    }
+    QCOMPARE(fx.messages(), (QStringList{Connecting, TimedOut}));
+    QVERIFY(fx.progressBar()->styleSheet().contains(QStringLiteral("#f82020")));
+    QCOMPARE(fx.indicatorImage(), fx.indicatorImage(QStringLiteral(":/disconnected.svg")));
+    QVERIFY(fx.engine()->taskQueue.isEmpty());
+
+    // The next run starts its count afresh and reopens the port the time-out closed.
+    fx.target().setFaults(SimFaults());
+    QVERIFY(readValueRegister(fx));
+    QCOMPARE(hex(fx.requests()), hex(expected << HandshakeFrame << ReadFrame));
+    QCOMPARE(fx.widget<QLineEdit>(QStringLiteral("regValEdit"))->text(), ValueText);
+}
+
+void TestE2eRegister::errorStatusEndsTheRun_data()
+{
+    QTest::addColumn<int>("command"); // the command the target refuses
+    QTest::addColumn<bool>("spinning");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<int>("sent"); // frames of the refused run
+    QTest::newRow("read refused") << int(Read) << false
+                                  << QStringList{Connecting, Connected, BodyChecksumError} << 2;
+    // The handshake never succeeded: the indicator goes on turning.
+    QTest::newRow("handshake refused")
+        << int(Handshake) << true << QStringList{Connecting, BodyChecksumError} << 1;
+}
+
+void TestE2eRegister::errorStatusEndsTheRun()
+{
+    QFETCH(int, command);
+    QFETCH(bool, spinning);
+    QFETCH(QStringList, shown);
+    QFETCH(int, sent);
+    SimFaults faults;
+    faults.errorCommand = command;
+    faults.errorStatus = 2;
+    E2eFixture fx(faults);
+    QVERIFY2(fx.isReady(), qPrintable(fx.failure()));
+
+    fx.typeInto(QStringLiteral("regValEdit"), QStringLiteral("0x77"));
+    fx.typeInto(QStringLiteral("regAddrEdit"), QStringLiteral("0x40000000"));
+    fx.click(QStringLiteral("regReadBtn"));
+    QVERIFY(fx.waitForMessage(BodyChecksumError));
+    QCOMPARE(fx.messages(), shown);
+    QCOMPARE(fx.indicator()->isSpinning(), spinning);
+    QCOMPARE(fx.widget<QLineEdit>(QStringLiteral("regValEdit"))->text(), QStringLiteral("0x77"));
+    QCOMPARE(fx.engine()->taskQueue.size(), 1);
+
+    // Nothing more goes out: the target sees the next run's frames right after the refused ones.
+    fx.target().setFaults(SimFaults());
+    QVERIFY(readValueRegister(fx));
+    const QList<QByteArray> refused = QList<QByteArray>{HandshakeFrame, ReadFrame}.mid(0, sent);
+    QCOMPARE(hex(fx.requests()), hex(refused + QList<QByteArray>{HandshakeFrame, ReadFrame}));
+    QCOMPARE(fx.widget<QLineEdit>(QStringLiteral("regValEdit"))->text(), ValueText);
+}
+
+void TestE2eRegister::uartWriteSwitchesTheRate_data()
+{
+    QTest::addColumn<int>("pending");  // set on the engine before the write; 0 = left alone
+    QTest::addColumn<quint32>("word"); // UART setting word typed as the value
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<int>("rate"); // of the tool and the target afterwards
+
+    // Default clock source (0xFF) with the rate codes of 230400 and 115200.
+    QTest::newRow("to 230400") << 230400 << 0xFF080006u << false << 230400;
+    QTest::newRow("115200 with no rate pending") << 0 << 0xFF00000Du << false << 115200;
+    QTest::newRow("refused by the target") << 230400 << 0xFF080006u << true << 115200;
+}
+
+void TestE2eRegister::uartWriteSwitchesTheRate()
+{
+    QFETCH(int, pending);
+    QFETCH(quint32, word);
+    QFETCH(bool, refused);
+    QFETCH(int, rate);
+    SimFaults faults;
+    if (refused) {
+        faults.errorCommand = Write;
+        faults.errorStatus = 2;
+    }
+    E2eFixture fx(faults);
+    QVERIFY2(fx.isReady(), qPrintable(fx.failure()));
+
+    if (pending)
+        fx.engine()->setPendingBaud(pending);
+    fx.typeInto(QStringLiteral("regAddrEdit"), QStringLiteral("0x41001111"));
+    fx.typeInto(QStringLiteral("regValEdit"), QStringLiteral("0x") + QString::number(word, 16));
+    fx.click(QStringLiteral("regWriteBtn"));
+    QVERIFY(fx.waitForMessage(refused ? BodyChecksumError : Complete));
+
+    QCOMPARE(hex(fx.requests()),
+             hex({HandshakeFrame, registerWriteRequest(UartConfigAddress, word, 31, 0)}));
+    QCOMPARE(fx.widget<QComboBox>(QStringLiteral("baudCombo"))->currentText(),
+             QString::number(rate));
+    QCOMPARE(fx.engine()->baudRate(), rate);
+    QCOMPARE(fx.target().withTarget([](SimTarget &t) { return t.uartRate(); }), rate);
+
+    // The target answers only at its own rate: a read now shows that both ends agree.
+    fx.target().setFaults(SimFaults());
+    QVERIFY(readValueRegister(fx));
+    QCOMPARE(fx.widget<QLineEdit>(QStringLiteral("regValEdit"))->text(), ValueText);
+    const QList<SimExchange> exchanges = fx.exchanges();
+    QCOMPARE(exchanges.size(), 4);
+    QVERIFY2(exchanges.at(3).answered(), qPrintable(exchanges.at(3).note));
+    QCOMPARE(hex({exchanges.at(2).request, exchanges.at(3).request}),
+             hex({HandshakeFrame, ReadFrame}));
+}
+
+void TestE2eRegister::runStartedWhileAFrameIsInFlight()
+{
+    // At 1200 bits/s a handshake waits 220 ms for its answer, which comes after 100 ms: the
+    // second click finds the first handshake still in flight, and its answer still counts.
+    SimFaults faults;
+    faults.delayMs = 100;
+    E2eFixture fx(faults);
+    QVERIFY2(fx.isReady(), qPrintable(fx.failure()));
+    fx.target().withTarget([](SimTarget &t) { t.setUartRate(1200); });
+    auto *rates = fx.widget<QComboBox>(QStringLiteral("baudCombo"));
+    rates->setCurrentIndex(rates->findText(QStringLiteral("1200")));
+
+    QList<TaskEngine::Indicator> states;
+    QList<QImage> drawn;
+    // Connected after the window's own connection: sees the indicator as the window left it.
+    connect(fx.engine(), &TaskEngine::indicatorChanged, this, [&](TaskEngine::Indicator state) {
+        states << state;
+        drawn << fx.indicatorImage();
+    });
+
+    fx.typeInto(QStringLiteral("regAddrEdit"), QStringLiteral("0x40000000"));
+    fx.click(QStringLiteral("regReadBtn"));
+    fx.click(QStringLiteral("regReadBtn"));
+    QVERIFY(fx.waitForMessage(Complete));
+
+    QCOMPARE(fx.messages(), (QStringList{Connecting, Connecting, QStringLiteral("IO is pending"),
+                                         Connected, Complete}));
+    using S = TaskEngine::Indicator;
+    QCOMPARE(states, (QList<S>{S::Connecting, S::Connecting, S::Disconnected, S::Connected}));
+    QCOMPARE(drawn.at(2), fx.indicatorImage(QStringLiteral(":/disconnected.svg")));
+    QCOMPARE(drawn.at(3), fx.indicatorImage(QStringLiteral(":/connected.svg")));
+    // The refused handshake never reached the line.
+    QCOMPARE(hex(fx.requests()), hex({HandshakeFrame, ReadFrame}));
+    QCOMPARE(fx.widget<QLineEdit>(QStringLiteral("regValEdit"))->text(), ValueText);
+}
+
+void TestE2eRegister::noPortChosen()
+{
+    E2eFixture fx;
+    QVERIFY2(fx.isReady(), qPrintable(fx.failure()));
+    auto *ports = fx.widget<QComboBox>(QStringLiteral("portCombo"));
+    const int index = ports->currentIndex();
+
+    // Before any port was used, and again after one was opened and used.
+    for (int round = 1; round <= 2; ++round) {
+        fx.clearMessages();
+        ports->setCurrentIndex(-1);
+        fx.typeInto(QStringLiteral("regAddrEdit"), QStringLiteral("0x40000000"));
+        fx.click(QStringLiteral("regReadBtn"));
+        QCOMPARE(fx.messages(), (QStringList{Connecting, NoDevice}));
+        QVERIFY(!fx.indicator()->isSpinning());
+        QCOMPARE(fx.indicatorImage(), fx.indicatorImage(QStringLiteral(":/disconnected.svg")));
+
+        ports->setCurrentIndex(index);
+        QVERIFY(readValueRegister(fx));
+        QList<QByteArray> expected;
+        for (int run = 0; run < round; ++run)
+            expected << HandshakeFrame << ReadFrame;
+        QCOMPARE(hex(fx.requests()), hex(expected));
+    }
+}
+
+QTEST_MAIN(TestE2eRegister)
+#include "tst_e2e_register.moc"
