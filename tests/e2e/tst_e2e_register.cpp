@@ -61,6 +61,8 @@ bool readValueRegister(E2eFixture &fx)
 
 } // namespace
 
+Q_DECLARE_METATYPE(SimFaults)
+
 class TestE2eRegister : public QObject
 {
     Q_OBJECT
@@ -77,7 +79,9 @@ private slots:
     void errorStatusEndsTheRun();
     void uartWriteSwitchesTheRate_data();
     void uartWriteSwitchesTheRate();
+    void runStartedWhileAFrameIsInFlight_data();
     void runStartedWhileAFrameIsInFlight();
+    void rateChosenForTheSamePortIsNotApplied();
     void noPortChosen();
 };
 
@@ -306,7 +310,8 @@ void TestE2eRegister::uartWriteSwitchesTheRate()
         faults.errorCommand = Write;
         faults.errorStatus = 2;
     }
-    E2eFixture fx(faults);
+    // With line timing: the answer to the switch leaves at the old rate.
+    E2eFixture fx(faults, true);
     QVERIFY2(fx.isReady(), qPrintable(fx.failure()));
 
     if (pending)
@@ -334,40 +339,99 @@ void TestE2eRegister::uartWriteSwitchesTheRate()
              hex({HandshakeFrame, ReadFrame}));
 }
 
+void TestE2eRegister::runStartedWhileAFrameIsInFlight_data()
+{
+    using S = TaskEngine::Indicator;
+    QTest::addColumn<QString>("inFlight"); // the frame the second click finds in flight
+    QTest::addColumn<SimFaults>("faults");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QList<S>>("states");
+    QTest::addColumn<QList<QByteArray>>("sent");
+
+    const QString pending = QStringLiteral("IO is pending");
+    // At 1200 bits/s a handshake waits 220 ms for its answer and a register read 370 ms; a
+    // delayed answer comes after 100 ms, in time for either.
+    SimFaults late;
+    late.delayMs = 100;
+    SimFaults silentHandshake;
+    silentHandshake.ignoreHandshakes = 1;
+    SimFaults silentRead;
+    silentRead.silentRequest = 2;
+
+    const QStringList handshakeRun{Connecting, Connecting, pending, Connected, Complete};
+    const QList<S> handshakeStates{S::Connecting, S::Connecting, S::Disconnected, S::Connected};
+    const QStringList readRun{Connecting, Connected, Connecting, pending, Connected, Complete};
+    const QList<S> readStates{S::Connecting, S::Connected, S::Connecting, S::Disconnected,
+                              S::Connected};
+    // The earlier frame's answer or time-out is taken as the new run's handshake's.
+    QTest::newRow("handshake, late answer")
+        << "handshake" << late << handshakeRun << handshakeStates
+        << QList<QByteArray>{HandshakeFrame, ReadFrame};
+    QTest::newRow("handshake, time-out")
+        << "handshake" << silentHandshake << handshakeRun << handshakeStates
+        << QList<QByteArray>{HandshakeFrame, HandshakeFrame, ReadFrame};
+    QTest::newRow("read, late answer") << "read" << late << readRun << readStates
+                                       << QList<QByteArray>{HandshakeFrame, ReadFrame, ReadFrame};
+    QTest::newRow("read, time-out")
+        << "read" << silentRead << readRun << readStates
+        << QList<QByteArray>{HandshakeFrame, ReadFrame, HandshakeFrame, ReadFrame};
+}
+
 void TestE2eRegister::runStartedWhileAFrameIsInFlight()
 {
-    // At 1200 bits/s a handshake waits 220 ms for its answer, which comes after 100 ms: the
-    // second click finds the first handshake still in flight, and its answer still counts.
-    SimFaults faults;
-    faults.delayMs = 100;
+    using S = TaskEngine::Indicator;
+    QFETCH(QString, inFlight);
+    QFETCH(SimFaults, faults);
+    QFETCH(QStringList, shown);
+    QFETCH(QList<S>, states);
+    QFETCH(QList<QByteArray>, sent);
     E2eFixture fx(faults);
     QVERIFY2(fx.isReady(), qPrintable(fx.failure()));
     fx.target().withTarget([](SimTarget &t) { t.setUartRate(1200); });
     auto *rates = fx.widget<QComboBox>(QStringLiteral("baudCombo"));
     rates->setCurrentIndex(rates->findText(QStringLiteral("1200")));
 
-    QList<TaskEngine::Indicator> states;
+    QList<S> seen;
     QList<QImage> drawn;
     // Connected after the window's own connection: sees the indicator as the window left it.
-    connect(fx.engine(), &TaskEngine::indicatorChanged, this, [&](TaskEngine::Indicator state) {
-        states << state;
+    connect(fx.engine(), &TaskEngine::indicatorChanged, this, [&](S state) {
+        seen << state;
         drawn << fx.indicatorImage();
     });
 
     fx.typeInto(QStringLiteral("regAddrEdit"), QStringLiteral("0x40000000"));
     fx.click(QStringLiteral("regReadBtn"));
+    // The read goes out as soon as the handshake is answered.
+    if (inFlight == QLatin1String("read"))
+        QVERIFY(fx.waitForMessage(Connected));
     fx.click(QStringLiteral("regReadBtn"));
     QVERIFY(fx.waitForMessage(Complete));
 
-    QCOMPARE(fx.messages(), (QStringList{Connecting, Connecting, QStringLiteral("IO is pending"),
-                                         Connected, Complete}));
-    using S = TaskEngine::Indicator;
-    QCOMPARE(states, (QList<S>{S::Connecting, S::Connecting, S::Disconnected, S::Connected}));
-    QCOMPARE(drawn.at(2), fx.indicatorImage(QStringLiteral(":/disconnected.svg")));
-    QCOMPARE(drawn.at(3), fx.indicatorImage(QStringLiteral(":/connected.svg")));
+    QCOMPARE(fx.messages(), shown);
+    QCOMPARE(seen, states);
+    const int refused = int(seen.indexOf(S::Disconnected));
+    QCOMPARE(drawn.at(refused), fx.indicatorImage(QStringLiteral(":/disconnected.svg")));
+    QCOMPARE(drawn.last(), fx.indicatorImage(QStringLiteral(":/connected.svg")));
     // The refused handshake never reached the line.
-    QCOMPARE(hex(fx.requests()), hex({HandshakeFrame, ReadFrame}));
+    QCOMPARE(hex(fx.requests()), hex(sent));
     QCOMPARE(fx.widget<QLineEdit>(QStringLiteral("regValEdit"))->text(), ValueText);
+}
+
+void TestE2eRegister::rateChosenForTheSamePortIsNotApplied()
+{
+    E2eFixture fx;
+    QVERIFY2(fx.isReady(), qPrintable(fx.failure()));
+    QVERIFY(readValueRegister(fx));
+
+    // The port is in use: a rate chosen now is not applied, so the tool still talks at 115200.
+    auto *rates = fx.widget<QComboBox>(QStringLiteral("baudCombo"));
+    rates->setCurrentIndex(rates->findText(QStringLiteral("230400")));
+    QVERIFY(readValueRegister(fx));
+    const QList<SimExchange> exchanges = fx.exchanges();
+    QCOMPARE(exchanges.size(), 4);
+    for (const SimExchange &exchange : exchanges)
+        QVERIFY2(exchange.answered(), qPrintable(exchange.note));
+    QCOMPARE(fx.engine()->baudRate(), 115200);
 }
 
 void TestE2eRegister::noPortChosen()
