@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTest>
 
 namespace
@@ -75,6 +76,8 @@ private slots:
     void writeReachesTheRegister();
     void handshakeRepeats_data();
     void handshakeRepeats();
+    void silentReadTimesOutAtOnce();
+    void portThatWillNotOpen();
     void errorStatusEndsTheRun_data();
     void errorStatusEndsTheRun();
     void uartWriteSwitchesTheRate_data();
@@ -97,6 +100,7 @@ void TestE2eRegister::readShowsTheTargetsValue()
     QCOMPARE(hex(fx.requests()), hex({HandshakeFrame, ReadFrame}));
     QCOMPARE(fx.widget<QLineEdit>(QStringLiteral("regValEdit"))->text(), ValueText);
     QCOMPARE(fx.messages(), (QStringList{Connecting, Connected, Complete}));
+    QCOMPARE(fx.widget<QStatusBar>(QStringLiteral("statusbar"))->currentMessage(), Complete);
     // A run of one frame never shows the progress bar.
     QCOMPARE(fx.progressShowCount(), 0);
     QVERIFY(!fx.progressBar()->isVisible());
@@ -242,6 +246,58 @@ void TestE2eRegister::handshakeRepeats()
     QVERIFY(readValueRegister(fx));
     QCOMPARE(hex(fx.requests()), hex(expected << HandshakeFrame << ReadFrame));
     QCOMPARE(fx.widget<QLineEdit>(QStringLiteral("regValEdit"))->text(), ValueText);
+}
+
+void TestE2eRegister::silentReadTimesOutAtOnce()
+{
+    SimFaults faults;
+    faults.silentRequest = 2; // the read after the handshake
+    E2eFixture fx(faults);
+    QVERIFY2(fx.isReady(), qPrintable(fx.failure()));
+
+    fx.typeInto(QStringLiteral("regAddrEdit"), QStringLiteral("0x40000000"));
+    fx.click(QStringLiteral("regReadBtn"));
+    QVERIFY(fx.waitForMessage(TimedOut));
+    // No repeat for a queued frame.
+    QCOMPARE(hex(fx.requests()), hex({HandshakeFrame, ReadFrame}));
+    QCOMPARE(fx.messages(), (QStringList{Connecting, Connected, TimedOut}));
+    QVERIFY(fx.progressBar()->styleSheet().contains(QStringLiteral("#f82020")));
+    QVERIFY(!fx.indicator()->isSpinning());
+    QCOMPARE(fx.indicatorImage(), fx.indicatorImage(QStringLiteral(":/disconnected.svg")));
+    QVERIFY(fx.engine()->taskQueue.isEmpty());
+
+    fx.target().setFaults(SimFaults());
+    QVERIFY(readValueRegister(fx));
+    QCOMPARE(hex(fx.requests()), hex({HandshakeFrame, ReadFrame, HandshakeFrame, ReadFrame}));
+}
+
+void TestE2eRegister::portThatWillNotOpen()
+{
+    E2eFixture fx;
+    QVERIFY2(fx.isReady(), qPrintable(fx.failure()));
+    auto *ports = fx.widget<QComboBox>(QStringLiteral("portCombo"));
+    const int index = ports->currentIndex();
+    // A port listed a moment ago and gone since.
+    ports->addItem(QStringLiteral("gone"), QStringLiteral("/nonexistent/ttyBOOTLDR"));
+    ports->setCurrentIndex(ports->count() - 1);
+
+    fx.typeInto(QStringLiteral("regAddrEdit"), QStringLiteral("0x40000000"));
+    fx.click(QStringLiteral("regReadBtn"));
+    QVERIFY(QTest::qWaitFor([&] { return fx.messages().size() >= 2; }, E2eFixture::DefaultWaitMs));
+    QCOMPARE(fx.messages().first(), Connecting);
+    const QString failure = fx.messages().at(1);
+    QVERIFY2(!failure.isEmpty() && failure != Connected && failure != TimedOut,
+             qPrintable(failure));
+    QVERIFY(!fx.indicator()->isSpinning());
+    QCOMPARE(fx.indicatorImage(), fx.indicatorImage(QStringLiteral(":/disconnected.svg")));
+    QCOMPARE(fx.engine()->taskQueue.size(), 1);
+
+    // Back on the target's port the next run goes through; the failed open started no wait
+    // whose time-out could turn up in between.
+    ports->setCurrentIndex(index);
+    QVERIFY(readValueRegister(fx));
+    QCOMPARE(fx.messages(), (QStringList{Connecting, failure, Connecting, Connected, Complete}));
+    QCOMPARE(hex(fx.requests()), hex({HandshakeFrame, ReadFrame}));
 }
 
 void TestE2eRegister::errorStatusEndsTheRun_data()
