@@ -1,6 +1,7 @@
 #include "e2efixture.h"
 
 #include "app/spinimage.h"
+#include "tests/support/testsupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -61,8 +62,7 @@ void pollForDialog(const DialogResult &result, E2eFixture::DialogAnswer answer,
 E2eFixture::E2eFixture(const SimFaults &faults, bool lineEmulation)
 {
     if (settingsDir.isValid()) {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+        useSettingsIn(settingsDir.path());
     } else {
         fail(QStringLiteral("no directory for the settings"));
     }

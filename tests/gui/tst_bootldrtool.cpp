@@ -33,14 +33,6 @@
 namespace
 {
 
-template <typename T = QWidget> T *part(const QWidget &window, const char *name)
-{
-    T *found = window.findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("the window has no %s", name);
-    return found;
-}
-
 void clearSettings()
 {
     QSettings settings(QStringLiteral("Korvanta"), QStringLiteral("BootLoader"));
@@ -114,8 +106,7 @@ private:
 void TestBootldrTool::initTestCase()
 {
     QVERIFY(settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    useSettingsIn(settingsDir.path());
 }
 
 void TestBootldrTool::init()
@@ -674,3 +665,4 @@ void TestBootldrTool::emptyKeyLooksPale()
 
 QTEST_MAIN(TestBootldrTool)
 #include "tst_bootldrtool.moc"
+#include "tests/support/testsupport.h"

@@ -19,14 +19,6 @@
 namespace
 {
 
-template <typename T = QWidget> T *part(const QWidget &window, const char *name)
-{
-    T *found = window.findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("the window has no %s", name);
-    return found;
-}
-
 // A shown main window whose file dialog answers from a list.
 struct ImageList {
     ImageList()
@@ -115,8 +107,7 @@ private:
 void TestImageList::initTestCase()
 {
     QVERIFY(settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    useSettingsIn(settingsDir.path());
 }
 
 void TestImageList::init()
@@ -415,3 +406,4 @@ void TestImageList::optionsWithOnlyRamRows()
 
 QTEST_MAIN(TestImageList)
 #include "tst_imagelist.moc"
+#include "tests/support/testsupport.h"

@@ -16,14 +16,6 @@
 namespace
 {
 
-template <typename T = QWidget> T *part(const QWidget &window, const char *name)
-{
-    T *found = window.findChild<T *>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("the window has no %s", name);
-    return found;
-}
-
 // A window whose task runs stop at once for want of a port, leaving the queued frame in place.
 struct Panel {
     Panel()
@@ -62,8 +54,7 @@ private:
 void TestRegisterAccess::initTestCase()
 {
     QVERIFY(settingsDir.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    useSettingsIn(settingsDir.path());
 }
 
 void TestRegisterAccess::badInputQueuesNothing_data()
@@ -214,3 +205,4 @@ void TestRegisterAccess::clickReplacesQueue()
 
 QTEST_MAIN(TestRegisterAccess)
 #include "tst_registeraccess.moc"
+#include "tests/support/testsupport.h"

@@ -54,8 +54,7 @@ void TestMemView::initTestCase()
     QVERIFY(platformDialog);
     // The viewer reads the application's settings; keep them apart from the user's.
     QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    useSettingsIn(settingsDir.path());
 }
 
 void TestMemView::init()
@@ -289,3 +288,4 @@ void TestMemView::proposal()
 
 QTEST_MAIN(TestMemView)
 #include "tst_memview.moc"
+#include "tests/support/testsupport.h"
