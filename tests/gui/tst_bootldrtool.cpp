@@ -5,6 +5,7 @@
 #include "app/portwatcher.h"
 #include "app/spinimage.h"
 #include "link/serialiohelper.h"
+#include "tests/support/testsupport.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -665,4 +666,3 @@ void TestBootldrTool::emptyKeyLooksPale()
 
 QTEST_MAIN(TestBootldrTool)
 #include "tst_bootldrtool.moc"
-#include "tests/support/testsupport.h"

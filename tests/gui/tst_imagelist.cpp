@@ -2,6 +2,7 @@
 // edits, deletion and the controls that follow the list.
 
 #include "app/bootldrtool.h"
+#include "tests/support/testsupport.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -406,4 +407,3 @@ void TestImageList::optionsWithOnlyRamRows()
 
 QTEST_MAIN(TestImageList)
 #include "tst_imagelist.moc"
-#include "tests/support/testsupport.h"

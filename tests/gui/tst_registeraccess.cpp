@@ -2,6 +2,7 @@
 
 #include "app/bootldrtool.h"
 #include "protocol/frame.h"
+#include "tests/support/testsupport.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -205,4 +206,3 @@ void TestRegisterAccess::clickReplacesQueue()
 
 QTEST_MAIN(TestRegisterAccess)
 #include "tst_registeraccess.moc"
-#include "tests/support/testsupport.h"

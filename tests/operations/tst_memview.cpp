@@ -1,6 +1,7 @@
 #include "operations/hextext.h"
 #include "operations/memview.h"
 #include "protocol/commands.h"
+#include "tests/support/testsupport.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -288,4 +289,3 @@ void TestMemView::proposal()
 
 QTEST_MAIN(TestMemView)
 #include "tst_memview.moc"
-#include "tests/support/testsupport.h"
