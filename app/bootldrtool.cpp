@@ -4,6 +4,7 @@
 
 #include "app/portwatcher.h"
 #include "app/spinimage.h"
+#include "app/tabaccessible.h"
 #include "operations/addrbooter.h"
 #include "operations/download.h"
 #include "operations/flasherasedialog.h"
@@ -14,6 +15,7 @@
 #include "protocol/requests.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QButtonGroup>
 #include <QDir>
 #include <QFile>
@@ -143,6 +145,13 @@ BootldrTool::BootldrTool(QWidget *parent)
     ui->flashBtn->setProperty("middle", true);
     ui->otpBtn->setProperty("tab", true);
     ui->otpBtn->setProperty("right", true);
+    // Assistive tools toggle the tabs by a click too. The form's set-up already made the plain
+    // button interfaces; drop them so the next query comes from the tab factory.
+    QAccessible::installFactory(TabAccessible::create);
+    for (QPushButton *tab : {ui->ramBtn, ui->flashBtn, ui->otpBtn})
+        if (QAccessibleInterface *plain = QAccessible::queryAccessibleInterface(tab))
+            if (!dynamic_cast<TabAccessible *>(plain))
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(plain));
     ui->binBootBtn->setProperty("primary", true);
     ui->binWriteBtn->setProperty("highlight", true);
     ui->binEraseBtn->setProperty("highlight", true);

@@ -242,23 +242,43 @@ void TestBootldrTool::typeTabs_data()
 {
     QTest::addColumn<QStringList>("clicks");
     QTest::addColumn<QString>("checked"); // the one checked tab, empty for none
-    QTest::newRow("flash again") << QStringList{"flashBtn"} << "";
-    QTest::newRow("ram") << QStringList{"ramBtn"} << "ramBtn";
-    QTest::newRow("flash again, then ram") << QStringList{"flashBtn", "ramBtn"} << "ramBtn";
-    QTest::newRow("otp") << QStringList{"otpBtn"} << "otpBtn";
-    QTest::newRow("ram, then ram again") << QStringList{"ramBtn", "ramBtn"} << "";
-    QTest::newRow("otp, then flash") << QStringList{"otpBtn", "flashBtn"} << "flashBtn";
+    QTest::addColumn<bool>("assistive");  // toggled through accessibility instead of the mouse
+    const QList<std::pair<QStringList, QString>> rows = {
+        {{"flashBtn"}, ""},
+        {{"ramBtn"}, "ramBtn"},
+        {{"flashBtn", "ramBtn"}, "ramBtn"},
+        {{"otpBtn"}, "otpBtn"},
+        {{"ramBtn", "ramBtn"}, ""},
+        {{"otpBtn", "flashBtn"}, "flashBtn"},
+    };
+    for (bool assistive : {false, true})
+        for (const auto &row : rows)
+            QTest::addRow("%s%s", qPrintable(row.first.join(QLatin1String(", "))),
+                          assistive ? " (assistive)" : "")
+                << row.first << row.second << assistive;
 }
 
 void TestBootldrTool::typeTabs()
 {
     QFETCH(QStringList, clicks);
     QFETCH(QString, checked);
+    QFETCH(bool, assistive);
     BootldrTool w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    for (const QString &name : clicks)
-        QTest::mouseClick(w.findChild<QPushButton *>(name), Qt::LeftButton);
+    for (const QString &name : clicks) {
+        auto *tab = w.findChild<QPushButton *>(name);
+        if (!assistive) {
+            QTest::mouseClick(tab, Qt::LeftButton);
+            continue;
+        }
+        QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(tab);
+        QVERIFY(a11y && a11y->actionInterface());
+        QVERIFY(a11y->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::toggleAction()));
+        a11y->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(a11y->state().checked, tab->isChecked());
+    }
 
     for (const char *name : {"ramBtn", "flashBtn", "otpBtn"})
         QCOMPARE(part<QPushButton>(w, name)->isChecked(), checked == QLatin1String(name));
