@@ -6,8 +6,8 @@
 #include <QByteArray>
 #include <QMainWindow>
 #include <QPersistentModelIndex>
-#include <QPointer>
 #include <QPoint>
+#include <QPointer>
 #include <QSettings>
 #include <QString>
 #include <QStringList>

@@ -78,20 +78,20 @@ int main(int argc, char **argv)
         BenchRun bench(engine);
         engine.taskQueue = frames;
         qint64 connectedNs = 0;
-        const qint64 ns = bench.run(sim.slavePath(), 115200, QStringLiteral("任务运行完成"), &connectedNs);
+        const qint64 ns =
+            bench.run(sim.slavePath(), 115200, QStringLiteral("任务运行完成"), &connectedNs);
         if (ns < 0) {
             out << "run failed: " << bench.lastProblem << "\n";
             return 1;
         }
         const double perFrameUs = (ns - connectedNs) / 1e3 / frames.size();
-        out << "no line emulation: " << frames.size() / ((ns - connectedNs) / 1e9)
-            << " frames/s, " << perFrameUs << " us a frame (link, pseudo-terminal and target"
+        out << "no line emulation: " << frames.size() / ((ns - connectedNs) / 1e9) << " frames/s, "
+            << perFrameUs << " us a frame (link, pseudo-terminal and target"
             << " included)\n";
         QFile f(image);
         f.open(QIODevice::ReadOnly);
-        const QByteArray arrived = sim.withTarget([](SimTarget &t) {
-            return t.memory(FlashBaseAddress, 512 * 1024);
-        });
+        const QByteArray arrived =
+            sim.withTarget([](SimTarget &t) { return t.memory(FlashBaseAddress, 512 * 1024); });
         out << "  image arrived intact: " << (arrived == f.readAll() ? "yes" : "NO") << "\n";
     }
 

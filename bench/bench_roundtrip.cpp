@@ -36,21 +36,22 @@ int main(int argc, char **argv)
     const double first = connectMs.front();
     std::sort(connectMs.begin() + 1, connectMs.end());
     out << "startTaskRun to connected, first run (opens the port): " << first << " ms\n";
-    out << "startTaskRun to connected, port open: median "
-        << connectMs[connectMs.size() / 2] << " ms, 95th percentile "
-        << connectMs[connectMs.size() * 95 / 100] << " ms over " << connects - 1 << " runs\n";
+    out << "startTaskRun to connected, port open: median " << connectMs[connectMs.size() / 2]
+        << " ms, 95th percentile " << connectMs[connectMs.size() * 95 / 100] << " ms over "
+        << connects - 1 << " runs\n";
 
     const int reads = 5000;
     for (int i = 0; i < reads; ++i)
         engine.taskQueue.append(registerReadRequest(0x40000000, 31, 0));
     qint64 connectedNs = 0;
-    const qint64 ns = bench.run(sim.slavePath(), 115200, QStringLiteral("任务运行完成"), &connectedNs);
+    const qint64 ns =
+        bench.run(sim.slavePath(), 115200, QStringLiteral("任务运行完成"), &connectedNs);
     if (ns < 0) {
         out << "run failed: " << bench.lastProblem << "\n";
         return 1;
     }
     const double perRead = (ns - connectedNs) / 1e3 / reads;
-    out << "register read round trip: " << perRead << " us per read over " << reads
-        << " reads (" << int(1e6 / perRead) << " reads/s)\n";
+    out << "register read round trip: " << perRead << " us per read over " << reads << " reads ("
+        << int(1e6 / perRead) << " reads/s)\n";
     return 0;
 }

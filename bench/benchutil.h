@@ -22,15 +22,16 @@ public:
         QEventLoop loop;
         QElapsedTimer clock;
         qint64 result = -1;
-        QMetaObject::Connection c = QObject::connect(
-            &engine, &TaskEngine::showMessage, &loop, [&](const QString &text) {
+        QMetaObject::Connection c =
+            QObject::connect(&engine, &TaskEngine::showMessage, &loop, [&](const QString &text) {
                 if (text == QStringLiteral("连接成功") && connectedNs)
                     *connectedNs = clock.nsecsElapsed();
                 if (text == until) {
                     result = clock.nsecsElapsed();
                     loop.quit();
-                } else if (text != QStringLiteral("正在连接设备") && text != QStringLiteral("连接成功")
-                           && !text.startsWith(QStringLiteral("任务运行 "))) {
+                } else if (text != QStringLiteral("正在连接设备") &&
+                           text != QStringLiteral("连接成功") &&
+                           !text.startsWith(QStringLiteral("任务运行 "))) {
                     lastProblem = text;
                     loop.quit();
                 }

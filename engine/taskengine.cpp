@@ -13,8 +13,10 @@ TaskEngine::TaskEngine(QObject *parent) : QObject(parent), serialIO(new SerialIO
 {
     connect(serialIO, &SerialIOHelper::error, this, &TaskEngine::onLinkError);
     connect(this, &TaskEngine::send, serialIO, &SerialIOHelper::send, Qt::QueuedConnection);
-    connect(serialIO, &SerialIOHelper::received, this, &TaskEngine::onReceived, Qt::QueuedConnection);
-    connect(serialIO, &SerialIOHelper::timeout, this, &TaskEngine::onLinkTimeout, Qt::QueuedConnection);
+    connect(serialIO, &SerialIOHelper::received, this, &TaskEngine::onReceived,
+            Qt::QueuedConnection);
+    connect(serialIO, &SerialIOHelper::timeout, this, &TaskEngine::onLinkTimeout,
+            Qt::QueuedConnection);
 }
 
 TaskEngine::~TaskEngine()

@@ -19,8 +19,8 @@ public:
     enum class Indicator { Connecting, Connected, Disconnected };
     Q_ENUM(Indicator)
 
-    static constexpr int HandshakeLimit = 210;  // handshake frames per task run
-    static constexpr qint32 DefaultBaudRate = 115200;  // bits/s
+    static constexpr int HandshakeLimit = 210;        // handshake frames per task run
+    static constexpr qint32 DefaultBaudRate = 115200; // bits/s
 
     explicit TaskEngine(QObject *parent = nullptr);
     ~TaskEngine() override;

@@ -2,7 +2,8 @@
 
 #include <QRegularExpression>
 
-namespace {
+namespace
+{
 // PCRE's "$" also matches before a final newline, so a match must cover the whole text.
 bool matchesWhole(const QRegularExpression &re, const QString &text)
 {
@@ -34,8 +35,8 @@ quint32 parseNumber(const QString &text, bool *ok)
     const int base = classifyNumber(clean);
     if (base != NotANumber) {
         QString digits = clean;
-        if ((base == BinaryNumber && digits.startsWith(QLatin1String("0b"), Qt::CaseInsensitive))
-            || (base == HexNumber && digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)))
+        if ((base == BinaryNumber && digits.startsWith(QLatin1String("0b"), Qt::CaseInsensitive)) ||
+            (base == HexNumber && digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)))
             digits.remove(0, 2);
         const qulonglong number = digits.toULongLong(&good, base);
         if (good && number <= 0xFFFFFFFFull)

@@ -21,7 +21,7 @@ constexpr quint16 OtpTestAllOnes = 0x0000;
 constexpr quint16 OtpTestRandom = 0x0010;
 
 // The largest memory read whose response length (4 + 4 bytes a word) fits the 16-bit field.
-constexpr int MaxMemoryReadWords = (0xFFFF - 4) / 4;  // 16382 words
+constexpr int MaxMemoryReadWords = (0xFFFF - 4) / 4; // 16382 words
 
 // Writing this pseudo register changes the target's UART clock source and rate.
 constexpr quint32 UartConfigAddress = 0x41001111;
@@ -38,14 +38,14 @@ constexpr quint32 RamBaseAddress = 0x00001000;
 constexpr quint32 FlashBaseAddress = 0x10000000;
 constexpr quint32 OtpBaseAddress = 0x1F800000;
 
-constexpr quint32 FlashBlockSize = 4096;   // bytes per erase block
-constexpr quint16 FlashBlockCount = 128;   // blocks of the Flash area (512 KiB)
+constexpr quint32 FlashBlockSize = 4096; // bytes per erase block
+constexpr quint16 FlashBlockCount = 128; // blocks of the Flash area (512 KiB)
 
 // Base address of a memory type, 0 for none or an unknown value.
 constexpr quint32 memoryBaseAddress(quint8 type)
 {
-    return type == Ram ? RamBaseAddress
+    return type == Ram     ? RamBaseAddress
            : type == Flash ? FlashBaseAddress
-           : type == Otp ? OtpBaseAddress
-                         : 0;
+           : type == Otp   ? OtpBaseAddress
+                           : 0;
 }

@@ -42,7 +42,8 @@ Frame encodeFrame(quint8 code, const QByteArray &payload, quint16 parameter)
     frame.append(static_cast<char>(FrameMarker));
     frame.append(static_cast<char>(code & CommandMask));
     appendLe16(frame, parameter);
-    appendLe16(frame, payload.isEmpty() ? 0 : static_cast<quint16>(payload.size() + BodyChecksumSize));
+    appendLe16(frame,
+               payload.isEmpty() ? 0 : static_cast<quint16>(payload.size() + BodyChecksumSize));
     appendLe16(frame, static_cast<quint16>(byteSum(frame)));
     if (!payload.isEmpty()) {
         appendLe32(frame, byteSum(payload));

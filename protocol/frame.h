@@ -6,16 +6,17 @@
 // The wire frame shared by requests and responses: a 12-byte header, then an optional body.
 using Frame = QByteArray;
 
-constexpr quint32 FrameMagic = 0xA1B2C3D4;  // written little-endian: D4 C3 B2 A1
+constexpr quint32 FrameMagic = 0xA1B2C3D4; // written little-endian: D4 C3 B2 A1
 constexpr quint8 FrameMarker = 0xEE;
-constexpr int HeaderSize = 12;              // bytes
-constexpr int CommandOffset = 5;            // command byte of a request, status of a response
+constexpr int HeaderSize = 12;   // bytes
+constexpr int CommandOffset = 5; // command byte of a request, status of a response
 constexpr int ParameterOffset = 6;
 constexpr int LengthOffset = 8;
 constexpr int HeaderChecksumOffset = 10;
-constexpr int DataOffset = 16;              // first payload byte, after the body checksum
-constexpr int BodyChecksumSize = 4;         // bytes
-constexpr int MaxPayloadSize = 0xFFFF - BodyChecksumSize;  // 65531 bytes: the length field is 16 bits
+constexpr int DataOffset = 16;      // first payload byte, after the body checksum
+constexpr int BodyChecksumSize = 4; // bytes
+constexpr int MaxPayloadSize =
+    0xFFFF - BodyChecksumSize; // 65531 bytes: the length field is 16 bits
 constexpr quint8 CommandMask = 0x3F;
 
 // Sum of all bytes, each taken as unsigned, modulo 2^32.

@@ -25,5 +25,5 @@ public:
 private:
     quint8 byteAt(int offset) const;
 
-    const QByteArray bytes;  // implicitly shared copy, so a temporary is safe to view
+    const QByteArray bytes; // implicitly shared copy, so a temporary is safe to view
 };

@@ -70,6 +70,7 @@ Frame downloadChunkRequest(quint8 memoryType, bool first, quint32 loadAddress,
     if (first)
         appendLe32(payload, loadAddress);
     payload.append(chunk);
-    const quint16 parameter = static_cast<quint16>((memoryType & 0xFF) << 8) | (first ? FirstChunkFlag : 0);
+    const quint16 parameter =
+        static_cast<quint16>((memoryType & 0xFF) << 8) | (first ? FirstChunkFlag : 0);
     return encodeFrame(Download, payload, parameter);
 }

@@ -1,7 +1,8 @@
 #include "protocol/status.h"
 
 const std::array<const char *, 6> statusMessages = {
-    "执行成功", "指令头校验和错误", "消息体校验和错误", "Unknown error", "下载写入校验和错误", "不支持的命令类型",
+    "执行成功",      "指令头校验和错误",   "消息体校验和错误",
+    "Unknown error", "下载写入校验和错误", "不支持的命令类型",
 };
 
 QString statusText(int status)

@@ -15,12 +15,12 @@
 #include <mutex>
 #include <pthread.h>
 
-namespace {
+namespace
+{
 
 constexpr int ExitUsage = 2;
 
-struct Dump
-{
+struct Dump {
     quint32 address;
     int size;
     QString file;
@@ -66,23 +66,27 @@ Dump parseDump(const QString &text, const SimTarget &target)
     const int second = first < 0 ? -1 : text.indexOf(':', first + 1);
     quint64 address = 0;
     quint64 size = 0;
-    if (second < 0 || !parseUnsigned(text.left(first), &address)
-        || !parseUnsigned(text.mid(first + 1, second - first - 1), &size)
-        || text.mid(second + 1).isEmpty())
+    if (second < 0 || !parseUnsigned(text.left(first), &address) ||
+        !parseUnsigned(text.mid(first + 1, second - first - 1), &size) ||
+        text.mid(second + 1).isEmpty())
         usageError(QStringLiteral("--dump wants ADDR:SIZE:FILE, not '%1'").arg(text));
-    if (address > 0xFFFFFFFFu || size == 0 || size > 0x7FFFFFFF
-        || target.memory(quint32(address), int(size)).isEmpty())
-        usageError(QStringLiteral("--dump %1: the region is not inside RAM, Flash or OTP").arg(text));
+    if (address > 0xFFFFFFFFu || size == 0 || size > 0x7FFFFFFF ||
+        target.memory(quint32(address), int(size)).isEmpty())
+        usageError(
+            QStringLiteral("--dump %1: the region is not inside RAM, Flash or OTP").arg(text));
     return Dump{quint32(address), int(size), text.mid(second + 1)};
 }
 
 void writeDumps(SimPort &sim, const QList<Dump> &dumps)
 {
     for (const Dump &d : dumps) {
-        const QByteArray bytes = sim.withTarget([&](SimTarget &t) { return t.memory(d.address, d.size); });
+        const QByteArray bytes =
+            sim.withTarget([&](SimTarget &t) { return t.memory(d.address, d.size); });
         QFile file(d.file);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-            QTextStream(stderr) << "bootldr-sim: cannot write " << d.file << ": " << file.errorString() << "\n";
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(bytes) != bytes.size())
+            QTextStream(stderr) << "bootldr-sim: cannot write " << d.file << ": "
+                                << file.errorString() << "\n";
     }
 }
 
@@ -121,21 +125,26 @@ int main(int argc, char *argv[])
     const QCommandLineOption version = parser.addVersionOption();
     parser.addOptions({
         {"link", "Make a symbolic link PATH to the terminal (removed at exit).", "PATH"},
-        {"baud", "The target's starting UART rate (1200 ... 1500000, a rate of the tool's list); "
-                 "also turns on line timing: every byte takes 10 bit times at the target's "
-                 "current rate. Without it: 115200, answers at once.", "N"},
+        {"baud",
+         "The target's starting UART rate (1200 ... 1500000, a rate of the tool's list); "
+         "also turns on line timing: every byte takes 10 bit times at the target's "
+         "current rate. Without it: 115200, answers at once.",
+         "N"},
         {"any-rate", "Answer whatever rate the port is set to."},
         {"ignore-handshakes", "Give no answer to the first N handshakes.", "N"},
         {"silent-request", "Give no answer to the Nth request of any kind (1-based).", "N"},
         {"stray-bytes", "Write N bytes without the magic before every response.", "N"},
         {"split-at", "Write every response as its first N bytes, a pause, then the rest.", "N"},
         {"split-pause", "The pause of --split-at (default 0).", "MS"},
-        {"error-command", "Answer requests with this command code (0..63) with --error-status.", "CODE"},
+        {"error-command", "Answer requests with this command code (0..63) with --error-status.",
+         "CODE"},
         {"error-status", "The status of --error-command (default 3).", "S"},
         {"delay", "Wait MS milliseconds before every answer.", "MS"},
         {"log", "Write every request and its answer to FILE.", "FILE"},
-        {"dump", "Write the memory at ADDR, SIZE bytes, to FILE at exit and on SIGUSR1. "
-                 "May be given more than once.", "ADDR:SIZE:FILE"},
+        {"dump",
+         "Write the memory at ADDR, SIZE bytes, to FILE at exit and on SIGUSR1. "
+         "May be given more than once.",
+         "ADDR:SIZE:FILE"},
     });
     if (!parser.parse(app.arguments()))
         usageError(parser.errorText());
@@ -144,7 +153,8 @@ int main(int argc, char *argv[])
     if (parser.isSet(version))
         parser.showVersion();
     if (!parser.positionalArguments().isEmpty())
-        usageError(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
+        usageError(
+            QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
 
     SimFaults faults;
     faults.ignoreHandshakes = intOption(parser, "ignore-handshakes", 0, 1000000000, 0);
@@ -159,8 +169,8 @@ int main(int argc, char *argv[])
     qint32 baud = 115200;
     if (parser.isSet("baud")) {
         quint64 value = 0;
-        if (!parseUnsigned(parser.value("baud"), &value) || value > 0x7FFFFFFF
-            || SimTarget::uartRateCode(qint32(value)) == 0)
+        if (!parseUnsigned(parser.value("baud"), &value) || value > 0x7FFFFFFF ||
+            SimTarget::uartRateCode(qint32(value)) == 0)
             usageError(QStringLiteral("--baud wants one of 1200, 4800, 9600, 19200, 56000, 115200, "
                                       "128000, 230400, 256000, 512000, 1000000, 1500000, not '%1'")
                            .arg(parser.value("baud")));
@@ -178,7 +188,8 @@ int main(int argc, char *argv[])
     if (parser.isSet("log")) {
         log = std::make_unique<QFile>(parser.value("log"));
         if (!log->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-            usageError(QStringLiteral("cannot write the log %1: %2").arg(log->fileName(), log->errorString()));
+            usageError(QStringLiteral("cannot write the log %1: %2")
+                           .arg(log->fileName(), log->errorString()));
     }
 
     // The handled are taken by sigwait below; every thread started from here on blocks them.
@@ -228,7 +239,7 @@ int main(int argc, char *argv[])
             writeDumps(sim, dumps);
             continue;
         }
-        break;  // SIGINT, SIGTERM, SIGHUP
+        break; // SIGINT, SIGTERM, SIGHUP
     }
     sim.stop();
     writeDumps(sim, dumps);

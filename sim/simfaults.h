@@ -5,16 +5,15 @@
 // Faults the virtual target can be told to show. Counting faults (ignoreHandshakes,
 // silentRequest) count from the moment the faults are set, so a test may change them between
 // exchanges; a program that sets them once before it starts counts from its start.
-struct SimFaults
-{
-    int ignoreHandshakes = 0;  // the first N handshakes get no answer
-    int silentRequest = 0;     // the Nth request of any kind (1-based) gets no answer; 0 = none
-    int strayBytes = 0;        // bytes without the magic written before every response
-    int splitAt = 0;           // >0: every response is written as its first splitAt bytes,
-                               // a pause of splitPauseMs, then the rest
+struct SimFaults {
+    int ignoreHandshakes = 0; // the first N handshakes get no answer
+    int silentRequest = 0;    // the Nth request of any kind (1-based) gets no answer; 0 = none
+    int strayBytes = 0;       // bytes without the magic written before every response
+    int splitAt = 0;          // >0: every response is written as its first splitAt bytes,
+                              // a pause of splitPauseMs, then the rest
     int splitPauseMs = 0;
-    int errorCommand = -1;     // requests with this command code are answered with errorStatus;
-                               // -1 = none
+    int errorCommand = -1; // requests with this command code are answered with errorStatus;
+                           // -1 = none
     quint8 errorStatus = 3;
-    int delayMs = 0;           // pause before every answer
+    int delayMs = 0; // pause before every answer
 };

@@ -15,10 +15,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 constexpr qint64 NsPerMs = 1000000;
-constexpr int BitsPerByte = 10;  // start bit, 8 data bits, stop bit
+constexpr int BitsPerByte = 10; // start bit, 8 data bits, stop bit
 // A frame whose rest does not come within this time is dropped, as a real receiver would.
 constexpr qint64 IncompleteFrameTimeoutNs = 2000 * NsPerMs;
 constexpr int IdlePollMs = 200;
@@ -54,7 +55,8 @@ QByteArray strayBytes(int count)
 
 QString errnoText(const char *what)
 {
-    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(strerror(errno)));
+    return QStringLiteral("%1: %2").arg(QLatin1String(what),
+                                        QString::fromLocal8Bit(strerror(errno)));
 }
 
 } // namespace
@@ -272,7 +274,8 @@ int SimPort::pollTimeoutMs() const
     if (!outputs.empty())
         until = std::min(until, outputs.front().dueNs);
     if (!rxBuffer.isEmpty())
-        until = std::min(until, std::max(lastInputNs, rxArrivalNs.back()) + IncompleteFrameTimeoutNs);
+        until =
+            std::min(until, std::max(lastInputNs, rxArrivalNs.back()) + IncompleteFrameTimeoutNs);
     // Round up so that a due time is never polled for early.
     return int(std::max<qint64>(0, (until - now + NsPerMs - 1) / NsPerMs));
 }
@@ -298,9 +301,10 @@ void SimPort::readInput()
     const qint32 toolRate = portRate();
     const bool garbage = checkRate && toolRate > 0 && toolRate != targetRate;
     if (garbage && garbageNote.isEmpty())
-        garbageNote = QStringLiteral("no answer: line garbage, the port runs at %1 baud, the target at %2")
-                          .arg(toolRate)
-                          .arg(targetRate);
+        garbageNote =
+            QStringLiteral("no answer: line garbage, the port runs at %1 baud, the target at %2")
+                .arg(toolRate)
+                .arg(targetRate);
 
     // Each byte's last bit arrives 10 bit times after the previous one, once the line is free.
     const qint64 start = emulate ? std::max(seen, rxLineFreeNs) : seen;
@@ -342,18 +346,18 @@ void SimPort::parseInput()
 
         // A header that fails its checksum is answered from its 12 bytes; its length field
         // cannot be trusted to wait for.
-        const bool headerOk = readLe16(rxBuffer.constData() + HeaderChecksumOffset)
-                              == quint16(byteSum(rxBuffer.left(HeaderChecksumOffset)));
-        const int size = headerOk ? HeaderSize + readLe16(rxBuffer.constData() + LengthOffset)
-                                  : HeaderSize;
+        const bool headerOk = readLe16(rxBuffer.constData() + HeaderChecksumOffset) ==
+                              quint16(byteSum(rxBuffer.left(HeaderChecksumOffset)));
+        const int size =
+            headerOk ? HeaderSize + readLe16(rxBuffer.constData() + LengthOffset) : HeaderSize;
         if (rxBuffer.size() < size) {
             dropStaleInput();
             return;
         }
         const QByteArray frame = rxBuffer.left(size);
         const qint64 arrived = rxArrivalNs[size_t(size - 1)];
-        const bool garbage = std::any_of(rxGarbage.begin(), rxGarbage.begin() + size,
-                                         [](bool g) { return g; });
+        const bool garbage =
+            std::any_of(rxGarbage.begin(), rxGarbage.begin() + size, [](bool g) { return g; });
         dropInput(size);
         if (garbage) {
             queueNoAnswer(frame, arrived, garbageNote);
@@ -367,8 +371,8 @@ void SimPort::parseInput()
 // Bytes of an unfinished frame that have waited too long for their rest are dropped.
 void SimPort::dropStaleInput()
 {
-    if (rxBuffer.isEmpty()
-        || std::max(lastInputNs, rxArrivalNs.back()) + IncompleteFrameTimeoutNs > nowNs())
+    if (rxBuffer.isEmpty() ||
+        std::max(lastInputNs, rxArrivalNs.back()) + IncompleteFrameTimeoutNs > nowNs())
         return;
     const QByteArray partial = rxBuffer;
     const qint64 arrived = rxArrivalNs.back();
@@ -450,7 +454,7 @@ void SimPort::writeDueOutput()
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                return;  // the terminal's queue is full (EAGAIN): try again when it drains
+                return; // the terminal's queue is full (EAGAIN): try again when it drains
             }
             out.bytes.remove(0, int(n));
         }

@@ -16,11 +16,10 @@
 #include <vector>
 
 // One request the virtual target saw and what it answered.
-struct SimExchange
-{
-    QByteArray request;   // the request frame, or the dropped bytes
-    QByteArray response;  // everything written back (stray bytes included); empty when not answered
-    QString note;         // why there was no answer, or what the request did
+struct SimExchange {
+    QByteArray request;  // the request frame, or the dropped bytes
+    QByteArray response; // everything written back (stray bytes included); empty when not answered
+    QString note;        // why there was no answer, or what the request did
     bool answered() const { return !response.isEmpty(); }
 };
 
@@ -47,7 +46,7 @@ public:
 
     void setFaults(const SimFaults &faults);
     void setLineEmulation(bool on);
-    void setRequireMatchingRate(bool on);  // default true
+    void setRequireMatchingRate(bool on); // default true
 
     // Starts and stops the worker (start opens the pseudo-terminal when needed).
     void start();
@@ -63,8 +62,7 @@ public:
     void setExchangeObserver(std::function<void(const SimExchange &)> observer);
 
     // Runs f on the target under the worker's lock and returns its result.
-    template<typename F>
-    auto withTarget(F &&f)
+    template <typename F> auto withTarget(F &&f)
     {
         std::lock_guard<std::mutex> lock(targetMutex);
         return f(target);
@@ -72,11 +70,10 @@ public:
 
 private:
     // A piece of an answer, written to the pseudo-terminal when it is due.
-    struct Output
-    {
+    struct Output {
         qint64 dueNs = 0;
         QByteArray bytes;
-        bool recordsExchange = false;  // the answer's last piece: record the exchange as it goes out
+        bool recordsExchange = false; // the answer's last piece: record the exchange as it goes out
         SimExchange exchange;
     };
 
@@ -93,7 +90,7 @@ private:
     qint32 portRate() const;
     void closeAll();
 
-    mutable std::mutex targetMutex;  // guards target, faults and the line settings
+    mutable std::mutex targetMutex; // guards target, faults and the line settings
     SimTarget target;
     SimFaults faults;
     bool lineEmulation = false;
@@ -101,7 +98,7 @@ private:
 
     mutable std::mutex exchangeMutex;
     std::condition_variable exchangeAdded;
-    std::vector<SimExchange> recorded;  // not a QList: a copy handed out never shares it
+    std::vector<SimExchange> recorded; // not a QList: a copy handed out never shares it
     std::function<void(const SimExchange &)> observer;
 
     int masterFd = -1;
@@ -115,12 +112,12 @@ private:
 
     // Worker state.
     QByteArray rxBuffer;
-    std::vector<qint64> rxArrivalNs;  // per byte of rxBuffer: when its last bit arrived
-    std::vector<bool> rxGarbage;      // per byte of rxBuffer: received at a mismatching rate
+    std::vector<qint64> rxArrivalNs; // per byte of rxBuffer: when its last bit arrived
+    std::vector<bool> rxGarbage;     // per byte of rxBuffer: received at a mismatching rate
     qint64 rxLineFreeNs = 0;
     qint64 lastInputNs = 0;
     qint64 txLineFreeNs = 0;
     qint64 lastOutputDueNs = 0;
-    QString garbageNote;  // why the bytes in rxBuffer received at a wrong rate are dropped
+    QString garbageNote; // why the bytes in rxBuffer received at a wrong rate are dropped
     std::deque<Output> outputs;
 };

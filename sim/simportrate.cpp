@@ -8,7 +8,8 @@ extern "C" int ioctl(int fd, unsigned long request, ...);
 
 qint32 terminalRate(int fd)
 {
-    struct termios2 tio{};
+    struct termios2 tio {
+    };
     if (ioctl(fd, TCGETS2, &tio) != 0)
         return 0;
     return qint32(tio.c_ospeed);
@@ -16,7 +17,8 @@ qint32 terminalRate(int fd)
 
 bool setTerminalRate(int fd, qint32 baud)
 {
-    struct termios2 tio{};
+    struct termios2 tio {
+    };
     if (baud <= 0 || ioctl(fd, TCGETS2, &tio) != 0)
         return false;
     tio.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT));

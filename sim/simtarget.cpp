@@ -1,13 +1,14 @@
 #include "sim/simtarget.h"
 
+#include "operations/uartratetable.h"
 #include "protocol/commands.h"
 #include "protocol/frame.h"
 #include "protocol/frameview.h"
-#include "operations/uartratetable.h"
 
 #include <array>
 
-namespace {
+namespace
+{
 
 constexpr quint8 StatusOk = 0;
 constexpr quint8 StatusHeaderChecksum = 1;
@@ -148,7 +149,8 @@ SimReply SimTarget::process(const QByteArray &request)
 
     ++requestsSeen;
     if (activeFaults.silentRequest > 0 && requestsSeen == activeFaults.silentRequest) {
-        reply.note = QStringLiteral("no answer: silent request fault (request %1)").arg(requestsSeen);
+        reply.note =
+            QStringLiteral("no answer: silent request fault (request %1)").arg(requestsSeen);
         return reply;
     }
     if (code == Handshake && view.hasHeader()) {
@@ -168,9 +170,9 @@ SimReply SimTarget::process(const QByteArray &request)
         return reply;
     };
 
-    if (!view.hasHeader() || static_cast<quint8>(request.at(4)) != FrameMarker
-        || readLe16(request.constData() + HeaderChecksumOffset)
-               != quint16(byteSum(request.left(HeaderChecksumOffset)))) {
+    if (!view.hasHeader() || static_cast<quint8>(request.at(4)) != FrameMarker ||
+        readLe16(request.constData() + HeaderChecksumOffset) !=
+            quint16(byteSum(request.left(HeaderChecksumOffset)))) {
         reply.note = QStringLiteral("header checksum or marker wrong");
         return answer(StatusHeaderChecksum);
     }

@@ -10,11 +10,10 @@
 #include <optional>
 
 // What the target made of one request.
-struct SimReply
-{
-    QByteArray response;  // one response frame; empty when the target does not answer
-    QString note;         // why there is no answer, or what the request did (for logs)
-    qint32 answerRate = 0;  // the UART rate the response goes out at (the rate before a switch)
+struct SimReply {
+    QByteArray response;   // one response frame; empty when the target does not answer
+    QString note;          // why there is no answer, or what the request did (for logs)
+    qint32 answerRate = 0; // the UART rate the response goes out at (the rate before a switch)
 };
 
 // The boot loader of the virtual target as a pure model: no I/O, no threads, no clocks.
@@ -65,8 +64,7 @@ public:
     static std::optional<qint32> uartRateForCode(quint32 code);
 
 private:
-    struct Area
-    {
+    struct Area {
         quint32 base;
         QByteArray bytes;
         bool contains(quint32 address, qint64 size) const;

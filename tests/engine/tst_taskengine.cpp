@@ -70,7 +70,7 @@ void TestTaskEngine::connectWith(const QList<Frame> &frames)
     engine->taskQueue = frames;
     engine->startTaskRun(QStringLiteral("/nonexistent/bootldr-port"), 115200);
     QSignalSpy sent(engine, &TaskEngine::send);
-    deliver(response(0, QByteArray()));  // the handshake's answer
+    deliver(response(0, QByteArray())); // the handshake's answer
     QCOMPARE(sent.count(), 1);
     QCOMPARE(sent.first().first().toByteArray(), frames.first());
 }

@@ -244,12 +244,8 @@ void TestBootldrTool::typeTabs_data()
     QTest::addColumn<QString>("checked"); // the one checked tab, empty for none
     QTest::addColumn<bool>("assistive");  // toggled through accessibility instead of the mouse
     const QList<std::pair<QStringList, QString>> rows = {
-        {{"flashBtn"}, ""},
-        {{"ramBtn"}, "ramBtn"},
-        {{"flashBtn", "ramBtn"}, "ramBtn"},
-        {{"otpBtn"}, "otpBtn"},
-        {{"ramBtn", "ramBtn"}, ""},
-        {{"otpBtn", "flashBtn"}, "flashBtn"},
+        {{"flashBtn"}, ""},     {{"ramBtn"}, "ramBtn"},     {{"flashBtn", "ramBtn"}, "ramBtn"},
+        {{"otpBtn"}, "otpBtn"}, {{"ramBtn", "ramBtn"}, ""}, {{"otpBtn", "flashBtn"}, "flashBtn"},
     };
     for (bool assistive : {false, true})
         for (const auto &row : rows)

@@ -40,8 +40,9 @@ void TestProtocol::requests_data()
     QTest::newRow("register read 0x40000000 31..0")
         << registerReadRequest(0x40000000, 31, 0)
         << hex("D4 C3 B2 A1 EE 05 00 00 0A 00 E7 03 5F 00 00 00 00 00 00 40 1F 00");
-    QTest::newRow("boot 0x10000000") << bootRequest(0x10000000)
-                                     << hex("D4 C3 B2 A1 EE 04 00 00 08 00 E4 03 10 00 00 00 00 00 00 10");
+    QTest::newRow("boot 0x10000000")
+        << bootRequest(0x10000000)
+        << hex("D4 C3 B2 A1 EE 04 00 00 08 00 E4 03 10 00 00 00 00 00 00 10");
     QTest::newRow("memory read 64 words at 0x20000000")
         << memoryReadRequest(0x20000000, 64)
         << hex("D4 C3 B2 A1 EE 05 10 00 0A 00 F7 03 60 00 00 00 00 00 00 20 40 00");
@@ -51,8 +52,9 @@ void TestProtocol::requests_data()
                            << encodeFrame(Erase, hex("00 00 00 10 01 00 00 00"), 0);
     QTest::newRow("otp random") << otpTestRequest(OtpTestRandom, 0x1F800000, 64)
                                 << encodeFrame(OtpTest, hex("00 00 80 1F 40 00"), 0x10);
-    QTest::newRow("uart 1500000 XTAL") << uartSettingRequest(0x01000001)
-                                       << encodeFrame(Write, hex("11 11 00 41 01 00 00 01 00 00"), 0);
+    QTest::newRow("uart 1500000 XTAL")
+        << uartSettingRequest(0x01000001)
+        << encodeFrame(Write, hex("11 11 00 41 01 00 00 01 00 00"), 0);
 }
 
 void TestProtocol::requests()
@@ -100,7 +102,8 @@ void TestProtocol::headerChecksumOverRandomFrames()
         QByteArray payload(int(rng.bounded(40)), Qt::Uninitialized);
         for (char &c : payload)
             c = char(rng.bounded(256));
-        const Frame frame = encodeFrame(quint8(rng.bounded(256)), payload, quint16(rng.bounded(65536)));
+        const Frame frame =
+            encodeFrame(quint8(rng.bounded(256)), payload, quint16(rng.bounded(65536)));
         quint32 sum = 0;
         for (int k = 0; k < 10; ++k)
             sum += quint8(frame.at(k));

@@ -12,7 +12,8 @@
 #include <csignal>
 #include <memory>
 
-namespace {
+namespace
+{
 
 QByteArray exchange(QSerialPort &port, const QByteArray &request, int want, int timeoutMs = 3000)
 {
@@ -161,9 +162,9 @@ void TestSimExe::helpDescribesOptions()
     QVERIFY(p.waitForFinished(5000));
     QCOMPARE(p.exitCode(), 0);
     const QByteArray text = p.readAllStandardOutput();
-    for (const char *option : {"--link", "--baud", "--any-rate", "--ignore-handshakes", "--silent-request",
-                               "--stray-bytes", "--split-at", "--split-pause", "--error-command",
-                               "--error-status", "--delay", "--log", "--dump"})
+    for (const char *option : {"--link", "--baud", "--any-rate", "--ignore-handshakes",
+                               "--silent-request", "--stray-bytes", "--split-at", "--split-pause",
+                               "--error-command", "--error-status", "--delay", "--log", "--dump"})
         QVERIFY2(text.contains(option), option);
 }
 
@@ -185,8 +186,9 @@ void TestSimExe::dumpOnSigusr1AndLog()
     const QString dump = dir.filePath("ram.bin");
     const QString flashDump = dir.filePath("flash.bin");
     const QString log = dir.filePath("sim.log");
-    const QString path = startSim({"--dump", "0x1000:8:" + dump, "--dump",
-                                   QString::number(FlashBaseAddress) + ":4:" + flashDump, "--log", log});
+    const QString path =
+        startSim({"--dump", "0x1000:8:" + dump, "--dump",
+                  QString::number(FlashBaseAddress) + ":4:" + flashDump, "--log", log});
     QSerialPort port(path);
     port.setBaudRate(115200);
     QVERIFY(port.open(QIODevice::ReadWrite));
@@ -212,8 +214,8 @@ void TestSimExe::faultOptionsApply()
 {
     QTemporaryDir dir;
     const QString log = dir.filePath("sim.log");
-    const QString path = startSim({"--ignore-handshakes", "1", "--error-command", "4", "--error-status",
-                                   "5", "--log", log});
+    const QString path = startSim(
+        {"--ignore-handshakes", "1", "--error-command", "4", "--error-status", "5", "--log", log});
     QSerialPort port(path);
     port.setBaudRate(115200);
     QVERIFY(port.open(QIODevice::ReadWrite));

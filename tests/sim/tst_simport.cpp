@@ -11,7 +11,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 // Reads from port until want bytes are there or timeoutMs has passed.
 QByteArray readFor(QSerialPort &port, int want, int timeoutMs)
@@ -20,7 +21,8 @@ QByteArray readFor(QSerialPort &port, int want, int timeoutMs)
     QElapsedTimer clock;
     clock.start();
     while (got.size() < want && clock.elapsed() < timeoutMs) {
-        if (port.bytesAvailable() || port.waitForReadyRead(int(std::max<qint64>(1, timeoutMs - clock.elapsed()))))
+        if (port.bytesAvailable() ||
+            port.waitForReadyRead(int(std::max<qint64>(1, timeoutMs - clock.elapsed()))))
             got += port.readAll();
     }
     return got;

@@ -6,7 +6,8 @@
 
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 QByteArray le32(quint32 v)
 {
@@ -34,12 +35,13 @@ int checkedStatus(const QByteArray &request, const QByteArray &response)
     const FrameView view(response);
     if (!view.hasHeader() || quint8(response.at(4)) != FrameMarker)
         return -1;
-    if (readLe16(response.constData() + HeaderChecksumOffset) != quint16(byteSum(response.left(10))))
+    if (readLe16(response.constData() + HeaderChecksumOffset) !=
+        quint16(byteSum(response.left(10))))
         return -2;
     if (response.size() != HeaderSize + view.length())
         return -3;
-    if (view.length() > 0
-        && readLe32(response.constData() + HeaderSize) != byteSum(response.mid(DataOffset)))
+    if (view.length() > 0 &&
+        readLe32(response.constData() + HeaderSize) != byteSum(response.mid(DataOffset)))
         return -4;
     if (view.parameter() != FrameView(request).parameter())
         return -5;
@@ -71,7 +73,7 @@ void TestSimTarget::answers_data()
 {
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<int>("status");
-    QTest::addColumn<QByteArray>("data");  // expected data; "-" when the response has no body
+    QTest::addColumn<QByteArray>("data"); // expected data; "-" when the response has no body
 
     const QByteArray none("-");
     QTest::newRow("handshake") << handshakeRequest() << 0 << none;
@@ -88,8 +90,10 @@ void TestSimTarget::answers_data()
 
     QTest::newRow("register read preset")
         << registerReadRequest(0x40000000, 31, 0) << 0 << le32(0x0000ABCD);
-    QTest::newRow("register read unknown") << registerReadRequest(0x50000000, 31, 0) << 0 << le32(0);
-    QTest::newRow("register read field") << registerReadRequest(0x40000000, 15, 8) << 0 << le32(0xAB);
+    QTest::newRow("register read unknown")
+        << registerReadRequest(0x50000000, 31, 0) << 0 << le32(0);
+    QTest::newRow("register read field")
+        << registerReadRequest(0x40000000, 15, 8) << 0 << le32(0xAB);
     QTest::newRow("register read msb < lsb") << registerReadRequest(0x40000000, 3, 4) << 3 << none;
     QTest::newRow("register read msb 32") << registerReadRequest(0x40000000, 32, 0) << 3 << none;
     QTest::newRow("register read short payload")
@@ -98,20 +102,26 @@ void TestSimTarget::answers_data()
         << encodeFrame(Read, registerReadRequest(0x40000000, 31, 0).mid(DataOffset), 0x0001) << 3
         << none;
     QTest::newRow("register write") << registerWriteRequest(0x40000004, 7, 31, 0) << 0 << none;
-    QTest::newRow("register write lsb 40") << registerWriteRequest(0x40000004, 7, 31, 40) << 3 << none;
+    QTest::newRow("register write lsb 40")
+        << registerWriteRequest(0x40000004, 7, 31, 40) << 3 << none;
 
-    QTest::newRow("memory read RAM") << memoryReadRequest(RamBaseAddress, 4) << 0 << QByteArray(16, 0);
+    QTest::newRow("memory read RAM")
+        << memoryReadRequest(RamBaseAddress, 4) << 0 << QByteArray(16, 0);
     QTest::newRow("memory read Flash")
         << memoryReadRequest(FlashBaseAddress, 2) << 0 << QByteArray(8, char(0xFF));
-    QTest::newRow("memory read OTP") << memoryReadRequest(OtpBaseAddress, 1) << 0 << QByteArray(4, char(0xFF));
-    QTest::newRow("memory read 0 words") << memoryReadRequest(RamBaseAddress, 0) << 0 << QByteArray();
-    QTest::newRow("memory read past RAM") << memoryReadRequest(RamBaseAddress + 0xFFFC, 2) << 3 << none;
+    QTest::newRow("memory read OTP")
+        << memoryReadRequest(OtpBaseAddress, 1) << 0 << QByteArray(4, char(0xFF));
+    QTest::newRow("memory read 0 words")
+        << memoryReadRequest(RamBaseAddress, 0) << 0 << QByteArray();
+    QTest::newRow("memory read past RAM")
+        << memoryReadRequest(RamBaseAddress + 0xFFFC, 2) << 3 << none;
     QTest::newRow("memory read nowhere") << memoryReadRequest(0x20000000, 1) << 3 << none;
     QTest::newRow("memory read too many words")
         << memoryReadRequest(FlashBaseAddress, MaxMemoryReadWords + 1) << 3 << none;
 
     QTest::newRow("erase") << eraseRequest(FlashBaseAddress, 1) << 0 << none;
-    QTest::newRow("erase whole Flash") << eraseRequest(FlashBaseAddress + 5, FlashBlockCount) << 0 << none;
+    QTest::newRow("erase whole Flash")
+        << eraseRequest(FlashBaseAddress + 5, FlashBlockCount) << 0 << none;
     QTest::newRow("erase count 0") << eraseRequest(FlashBaseAddress, 0) << 3 << none;
     QTest::newRow("erase past the end")
         << eraseRequest(FlashBaseAddress + FlashBlockSize, FlashBlockCount) << 3 << none;
@@ -120,10 +130,14 @@ void TestSimTarget::answers_data()
     QTest::newRow("boot") << bootRequest(0x10000000) << 0 << none;
     QTest::newRow("boot without address") << encodeFrame(Boot) << 3 << none;
 
-    QTest::newRow("OTP all ones") << otpTestRequest(OtpTestAllOnes, OtpBaseAddress, 2048) << 0 << none;
-    QTest::newRow("OTP random") << otpTestRequest(OtpTestRandom, OtpBaseAddress + 4, 16) << 0 << none;
-    QTest::newRow("OTP past the end") << otpTestRequest(OtpTestAllOnes, OtpBaseAddress, 2049) << 3 << none;
-    QTest::newRow("OTP outside") << otpTestRequest(OtpTestAllOnes, FlashBaseAddress, 1) << 3 << none;
+    QTest::newRow("OTP all ones") << otpTestRequest(OtpTestAllOnes, OtpBaseAddress, 2048) << 0
+                                  << none;
+    QTest::newRow("OTP random") << otpTestRequest(OtpTestRandom, OtpBaseAddress + 4, 16) << 0
+                                << none;
+    QTest::newRow("OTP past the end")
+        << otpTestRequest(OtpTestAllOnes, OtpBaseAddress, 2049) << 3 << none;
+    QTest::newRow("OTP outside") << otpTestRequest(OtpTestAllOnes, FlashBaseAddress, 1) << 3
+                                 << none;
     QTest::newRow("OTP bad mode") << otpTestRequest(0x0001, OtpBaseAddress, 1) << 3 << none;
 
     QTest::newRow("download first chunk")
@@ -187,8 +201,9 @@ void TestSimTarget::registerFields()
     SimTarget target;
     const quint32 address = 0x40001000;
     target.setRegisterValue(address, start);
-    QCOMPARE(FrameView(target.handleRequest(registerWriteRequest(address, value, msb, lsb))).status(),
-             quint8(0));
+    QCOMPARE(
+        FrameView(target.handleRequest(registerWriteRequest(address, value, msb, lsb))).status(),
+        quint8(0));
     QCOMPARE(target.registerValue(address), after);
 
     const QByteArray read = target.handleRequest(registerReadRequest(address, msb, lsb));
@@ -204,15 +219,24 @@ void TestSimTarget::downloadContinues()
     const QByteArray second(1024, 'B');
     const QByteArray last("tail");
     const quint32 address = FlashBaseAddress + 0x2000;
-    QCOMPARE(FrameView(target.handleRequest(downloadChunkRequest(Flash, true, address, first))).status(), quint8(0));
-    QCOMPARE(FrameView(target.handleRequest(downloadChunkRequest(Flash, false, 0, second))).status(), quint8(0));
-    QCOMPARE(FrameView(target.handleRequest(downloadChunkRequest(Flash, false, 0, last))).status(), quint8(0));
+    QCOMPARE(
+        FrameView(target.handleRequest(downloadChunkRequest(Flash, true, address, first))).status(),
+        quint8(0));
+    QCOMPARE(
+        FrameView(target.handleRequest(downloadChunkRequest(Flash, false, 0, second))).status(),
+        quint8(0));
+    QCOMPARE(FrameView(target.handleRequest(downloadChunkRequest(Flash, false, 0, last))).status(),
+             quint8(0));
     QCOMPARE(target.memory(address, 2052), first + second + last);
     QCOMPARE(target.memory(address + 2052, 4), QByteArray(4, char(0xFF)));
 
     // A new first chunk starts a new download somewhere else.
-    QCOMPARE(FrameView(target.handleRequest(downloadChunkRequest(Ram, true, RamBaseAddress + 2, "xy"))).status(), quint8(0));
-    QCOMPARE(FrameView(target.handleRequest(downloadChunkRequest(Ram, false, 0, "z"))).status(), quint8(0));
+    QCOMPARE(
+        FrameView(target.handleRequest(downloadChunkRequest(Ram, true, RamBaseAddress + 2, "xy")))
+            .status(),
+        quint8(0));
+    QCOMPARE(FrameView(target.handleRequest(downloadChunkRequest(Ram, false, 0, "z"))).status(),
+             quint8(0));
     QCOMPARE(target.memory(RamBaseAddress, 6), QByteArray("\0\0xyz\0", 6));
 }
 
@@ -220,10 +244,15 @@ void TestSimTarget::downloadStopsAtAreaEnd()
 {
     SimTarget target;
     const quint32 nearEnd = RamBaseAddress + 0x10000 - 8;
-    QCOMPARE(FrameView(target.handleRequest(downloadChunkRequest(Ram, true, nearEnd, QByteArray(8, 'x')))).status(), quint8(0));
-    QCOMPARE(FrameView(target.handleRequest(downloadChunkRequest(Ram, false, 0, "y"))).status(), quint8(3));
+    QCOMPARE(FrameView(
+                 target.handleRequest(downloadChunkRequest(Ram, true, nearEnd, QByteArray(8, 'x'))))
+                 .status(),
+             quint8(0));
+    QCOMPARE(FrameView(target.handleRequest(downloadChunkRequest(Ram, false, 0, "y"))).status(),
+             quint8(3));
     // After a refused chunk the download is over: later chunks have nothing to continue.
-    QCOMPARE(FrameView(target.handleRequest(downloadChunkRequest(Ram, false, 0, ""))).status(), quint8(3));
+    QCOMPARE(FrameView(target.handleRequest(downloadChunkRequest(Ram, false, 0, ""))).status(),
+             quint8(3));
 }
 
 void TestSimTarget::eraseBlocks()
@@ -232,10 +261,15 @@ void TestSimTarget::eraseBlocks()
     const QByteArray zeros(3 * FlashBlockSize, '\0');
     QVERIFY(target.writeMemory(FlashBaseAddress, zeros));
     // The block holding the address is the first one erased.
-    QCOMPARE(FrameView(target.handleRequest(eraseRequest(FlashBaseAddress + FlashBlockSize + 100, 1))).status(), quint8(0));
+    QCOMPARE(
+        FrameView(target.handleRequest(eraseRequest(FlashBaseAddress + FlashBlockSize + 100, 1)))
+            .status(),
+        quint8(0));
     QCOMPARE(target.memory(FlashBaseAddress, FlashBlockSize), QByteArray(FlashBlockSize, '\0'));
-    QCOMPARE(target.memory(FlashBaseAddress + FlashBlockSize, FlashBlockSize), QByteArray(FlashBlockSize, char(0xFF)));
-    QCOMPARE(target.memory(FlashBaseAddress + 2 * FlashBlockSize, FlashBlockSize), QByteArray(FlashBlockSize, '\0'));
+    QCOMPARE(target.memory(FlashBaseAddress + FlashBlockSize, FlashBlockSize),
+             QByteArray(FlashBlockSize, char(0xFF)));
+    QCOMPARE(target.memory(FlashBaseAddress + 2 * FlashBlockSize, FlashBlockSize),
+             QByteArray(FlashBlockSize, '\0'));
 
     // The last block can be erased, one more is refused and changes nothing.
     const quint32 lastBlock = FlashBaseAddress + (FlashBlockCount - 1) * FlashBlockSize;
@@ -250,13 +284,18 @@ void TestSimTarget::memoryReadLimit()
 {
     SimTarget target;
     QVERIFY(target.writeMemory(FlashBaseAddress, "\x01\x02\x03\x04\x05"));
-    const QByteArray largest = target.handleRequest(memoryReadRequest(FlashBaseAddress, MaxMemoryReadWords));
+    const QByteArray largest =
+        target.handleRequest(memoryReadRequest(FlashBaseAddress, MaxMemoryReadWords));
     QCOMPARE(FrameView(largest).status(), quint8(0));
     QCOMPARE(int(FrameView(largest).length()), 4 + 4 * MaxMemoryReadWords);
     QCOMPARE(largest.size(), HeaderSize + 4 + 4 * MaxMemoryReadWords);
     QCOMPARE(FrameView(largest).data().left(6), QByteArray("\x01\x02\x03\x04\x05\xFF"));
-    QCOMPARE(FrameView(target.handleRequest(memoryReadRequest(FlashBaseAddress, MaxMemoryReadWords + 1))).status(), quint8(3));
-    QCOMPARE(FrameView(target.handleRequest(memoryReadRequest(FlashBaseAddress, 0xFFFF))).status(), quint8(3));
+    QCOMPARE(
+        FrameView(target.handleRequest(memoryReadRequest(FlashBaseAddress, MaxMemoryReadWords + 1)))
+            .status(),
+        quint8(3));
+    QCOMPARE(FrameView(target.handleRequest(memoryReadRequest(FlashBaseAddress, 0xFFFF))).status(),
+             quint8(3));
 }
 
 void TestSimTarget::uartSwitchAnsweredAtOldRate()
@@ -278,11 +317,12 @@ void TestSimTarget::uartSwitchAnsweredAtOldRate()
     QCOMPARE(target.clockSource(), quint8(0xFF));
 
     const QList<QPair<qint32, quint32>> table = {
-        {1200, 1250}, {4800, 312}, {9600, 156}, {19200, 78}, {56000, 26}, {115200, 13},
-        {128000, 0x000C000B}, {230400, 0x00080006}, {256000, 0x000D0005},
-        {512000, 0x000F0002}, {1000000, 0x00080001}, {1500000, 1}};
+        {1200, 1250},         {4800, 312},          {9600, 156},           {19200, 78},
+        {56000, 26},          {115200, 13},         {128000, 0x000C000B},  {230400, 0x00080006},
+        {256000, 0x000D0005}, {512000, 0x000F0002}, {1000000, 0x00080001}, {1500000, 1}};
     for (const auto &entry : table) {
-        QCOMPARE(FrameView(target.handleRequest(uartSettingRequest(entry.second))).status(), quint8(0));
+        QCOMPARE(FrameView(target.handleRequest(uartSettingRequest(entry.second))).status(),
+                 quint8(0));
         QCOMPARE(target.uartRate(), entry.first);
         QCOMPARE(target.clockSource(), quint8(0));
         QCOMPARE(SimTarget::uartRateCode(entry.first), entry.second);
@@ -314,8 +354,10 @@ void TestSimTarget::faults()
     const SimReply silent = target.process(registerReadRequest(0x40000000, 31, 0));
     QVERIFY(silent.response.isEmpty());
     QVERIFY(silent.note.contains("silent"));
-    QCOMPARE(FrameView(target.handleRequest(registerReadRequest(0x40000000, 31, 0))).status(), quint8(0));
-    QCOMPARE(FrameView(target.handleRequest(eraseRequest(FlashBaseAddress, 1))).status(), quint8(4));
+    QCOMPARE(FrameView(target.handleRequest(registerReadRequest(0x40000000, 31, 0))).status(),
+             quint8(0));
+    QCOMPARE(FrameView(target.handleRequest(eraseRequest(FlashBaseAddress, 1))).status(),
+             quint8(4));
     QCOMPARE(FrameView(target.handleRequest(handshakeRequest())).status(), quint8(0));
 
     // Setting the faults again restarts their counting.
