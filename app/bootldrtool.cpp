@@ -56,8 +56,6 @@ const QString PortKey = QStringLiteral("Port");
 const QString BrowsePathKey = QStringLiteral("BrowsePath");
 // Serial devices the system does not enumerate, paths separated by ':'.
 const char *const ExtraPortsVariable = "BOOTLDR_PORTS";
-// An optional 0x or 0X and one to eight hexadecimal digits.
-const QString KeyPattern = QStringLiteral("^(?:0x|0X)?[0-9a-fA-F]{1,8}$");
 const QString FailedChunkStyle = QStringLiteral("QProgressBar::chunk { background: #f82020; }");
 const quint32 BaudRates[] = {1200,   4800,   9600,   19200,  56000,   115200,
                              128000, 230400, 256000, 512000, 1000000, 1500000}; // bits/s
@@ -206,7 +204,7 @@ BootldrTool::BootldrTool(QWidget *parent)
         ui->baudCombo->setItemData(i, BaudRates[i]);
 
     ui->binEncEdit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(KeyPattern), this));
+        new QRegularExpressionValidator(QRegularExpression(keyPattern()), this));
     ui->binDelBtn->hide();
     ui->otpTestBtn->setVisible(memoryType == Otp);
     updateFlashOptions(true);

@@ -43,17 +43,25 @@ QList<QByteArray> buildDownloadFrames(quint32 loadAddress, quint8 type, const QS
     return frames;
 }
 
+QString keyPattern()
+{
+    return QStringLiteral("^(?:0x|0X)?[0-9a-fA-F]{1,8}$");
+}
+
 std::optional<quint32> parseKeyText(const QString &text)
 {
-    // parseNumber would drop blanks silently; the key takes bare digits only.
-    static const QRegularExpression keyPattern(
-        QStringLiteral("\\A(?:0[xX])?([0-9a-fA-F]{1,8})\\z"));
-    const QRegularExpressionMatch match = keyPattern.match(text);
-    if (!match.hasMatch())
+    // parseNumber would drop blanks silently; the key takes bare digits only. The match must
+    // cover the whole text ("$" alone would also accept a final newline).
+    static const QRegularExpression key(keyPattern());
+    const QRegularExpressionMatch match = key.match(text);
+    if (!match.hasMatch() || match.capturedLength(0) != text.size())
         return std::nullopt;
+    QString digits = text;
+    if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        digits.remove(0, 2);
     bool ok = false;
-    const quint32 key = parseNumber(QLatin1String("0x") + match.captured(1), &ok);
+    const quint32 value = parseNumber(QLatin1String("0x") + digits, &ok);
     if (!ok)
         return std::nullopt;
-    return key;
+    return value;
 }

@@ -21,6 +21,9 @@ QByteArray xorChunk(const QByteArray &chunk, quint32 key);
 QList<QByteArray> buildDownloadFrames(quint32 loadAddress, quint8 type, const QString &path,
                                       quint32 key);
 
+// What the key field admits: an optional "0x" or "0X" and one to eight hexadecimal digits.
+QString keyPattern();
+
 // Reads the typed key: one to eight hexadecimal digits, with or without a "0x" or "0X" prefix.
 // Anything else, the empty text included, gives no key.
 std::optional<quint32> parseKeyText(const QString &text);
