@@ -140,6 +140,20 @@ int main(int argc, char *argv[])
          "CODE"},
         {"error-status", "The status of --error-command (default 3).", "S"},
         {"delay", "Wait MS milliseconds before every answer.", "MS"},
+        {"late-request",
+         "Answer the Nth request (1-based) --late-ms later than the others, e.g. after the "
+         "tool has given up on it.",
+         "N"},
+        {"late-ms", "How much later --late-request is answered (default 2000).", "MS"},
+        {"duplicate-answers", "Write every answer twice, back to back."},
+        {"bad-checksums", "Give every answer a wrong header checksum, as noise on the line would."},
+        {"garbled-answers",
+         "Let every answer arrive as bytes that form no frame, as from a target talking at "
+         "another rate."},
+        {"latency",
+         "Hold every answer MS milliseconds after its last byte, as a USB serial adapter's "
+         "latency timer does.",
+         "MS"},
         {"log", "Write every request and its answer to FILE.", "FILE"},
         {"dump",
          "Write the memory at ADDR, SIZE bytes, to FILE at exit and on SIGUSR1. "
@@ -165,6 +179,12 @@ int main(int argc, char *argv[])
     faults.errorCommand = intOption(parser, "error-command", 0, 63, -1);
     faults.errorStatus = quint8(intOption(parser, "error-status", 0, 255, 3));
     faults.delayMs = intOption(parser, "delay", 0, 3600000, 0);
+    faults.lateRequest = intOption(parser, "late-request", 0, 1000000000, 0);
+    faults.lateMs = intOption(parser, "late-ms", 0, 3600000, 2000);
+    faults.duplicateAnswers = parser.isSet("duplicate-answers");
+    faults.badChecksums = parser.isSet("bad-checksums");
+    faults.garbledAnswers = parser.isSet("garbled-answers");
+    faults.latencyMs = intOption(parser, "latency", 0, 1000, 0);
 
     qint32 baud = 115200;
     if (parser.isSet("baud")) {

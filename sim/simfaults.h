@@ -15,5 +15,13 @@ struct SimFaults {
     int errorCommand = -1; // requests with this command code are answered with errorStatus;
                            // -1 = none
     quint8 errorStatus = 3;
-    int delayMs = 0; // pause before every answer
+    int delayMs = 0;     // pause before every answer
+    int lateRequest = 0; // the Nth request (1-based) is answered lateMs later than it would be
+    int lateMs = 0;
+    bool duplicateAnswers = false; // every answer is written twice, back to back
+    bool badChecksums = false;     // every answer's header checksum is wrong (line noise)
+    bool garbledAnswers = false;   // every answer arrives as bytes that form no frame, as from a
+                                   // target talking at another rate
+    int latencyMs = 0; // every answer is held this long after its last byte, as a USB serial
+                       // adapter's latency timer does
 };

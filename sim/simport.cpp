@@ -189,6 +189,15 @@ void SimPort::stop()
     running = false;
 }
 
+void SimPort::vanish()
+{
+    stop();
+    closeAll();
+    if (!linkPath.isEmpty())
+        ::unlink(QFile::encodeName(linkPath).constData());
+    linkPath.clear();
+}
+
 void SimPort::closeAll()
 {
     for (int *fd : {&masterFd, &slaveFd, &wakeFd}) {
@@ -413,11 +422,22 @@ void SimPort::answer(const QByteArray &request, qint64 arrivedNs)
     // The answer leaves at the rate the target had when the request came (a UART switch takes
     // effect after its own answer).
     const qint32 rate = emulate ? reply.answerRate : 0;
-    const QByteArray bytes = strayBytes(f.strayBytes) + reply.response;
+    QByteArray response = reply.response;
+    if (f.badChecksums)
+        response[HeaderChecksumOffset] = char(response.at(HeaderChecksumOffset) ^ 0x5A);
+    if (f.garbledAnswers) {
+        // What a receiver at another rate makes of a frame: bytes, but never the magic.
+        for (char &c : response)
+            c = char(quint8(c) ^ 0x5A);
+    }
+    QByteArray bytes = strayBytes(f.strayBytes) + response;
+    if (f.duplicateAnswers)
+        bytes += response;
     const int split = f.splitAt > 0 ? f.strayBytes + f.splitAt : 0;
     SimExchange exchange{request, bytes, reply.note};
 
-    qint64 due = std::max({arrivedNs + f.delayMs * NsPerMs, txLineFreeNs, lastOutputDueNs});
+    qint64 due = std::max(
+        {arrivedNs + (f.delayMs + reply.extraDelayMs) * NsPerMs, txLineFreeNs, lastOutputDueNs});
     QList<QByteArray> pieces;
     if (split > 0 && split < bytes.size())
         pieces = {bytes.left(split), bytes.mid(split)};
@@ -427,6 +447,8 @@ void SimPort::answer(const QByteArray &request, qint64 arrivedNs)
         if (i > 0)
             due += f.splitPauseMs * NsPerMs;
         due += wireNs(pieces[i].size(), rate);
+        if (i == pieces.size() - 1)
+            due += f.latencyMs * NsPerMs;
         Output out;
         out.dueNs = due;
         out.bytes = pieces[i];

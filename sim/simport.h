@@ -52,6 +52,9 @@ public:
     void start();
     void stop();
     bool isRunning() const { return running; }
+    // Stops and closes the terminal for good, as when the target's process is killed: the
+    // tool's open port fails and the port's name disappears.
+    void vanish();
 
     QList<SimExchange> exchanges() const;
     void clearExchanges();

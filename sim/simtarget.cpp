@@ -148,6 +148,8 @@ SimReply SimTarget::process(const QByteArray &request)
     const quint16 parameter = view.parameter();
 
     ++requestsSeen;
+    if (activeFaults.lateRequest > 0 && requestsSeen == activeFaults.lateRequest)
+        reply.extraDelayMs = activeFaults.lateMs;
     if (activeFaults.silentRequest > 0 && requestsSeen == activeFaults.silentRequest) {
         reply.note =
             QStringLiteral("no answer: silent request fault (request %1)").arg(requestsSeen);

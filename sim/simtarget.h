@@ -14,6 +14,7 @@ struct SimReply {
     QByteArray response;   // one response frame; empty when the target does not answer
     QString note;          // why there is no answer, or what the request did (for logs)
     qint32 answerRate = 0; // the UART rate the response goes out at (the rate before a switch)
+    int extraDelayMs = 0;  // a fault holds this answer back this much longer
 };
 
 // The boot loader of the virtual target as a pure model: no I/O, no threads, no clocks.
