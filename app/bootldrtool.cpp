@@ -7,6 +7,7 @@
 #include "app/tabaccessible.h"
 #include "operations/addrbooter.h"
 #include "operations/download.h"
+#include "operations/downloadplan.h"
 #include "operations/flasherasedialog.h"
 #include "operations/memview.h"
 #include "operations/numberparser.h"
@@ -28,6 +29,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -37,6 +39,7 @@
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleOption>
+#include <QThreadPool>
 
 #include <iterator>
 
@@ -228,7 +231,8 @@ void BootldrTool::connectEngine()
 {
     connect(engine, &TaskEngine::showMessage, this, &BootldrTool::showMessage);
     connect(engine, &TaskEngine::memReady, this, &BootldrTool::memReady);
-    connect(engine, &TaskEngine::send, this, &BootldrTool::send);
+    connect(engine, &TaskEngine::portApplied, this,
+            [this](const QString &name) { settings.setValue(PortKey, name); });
     connect(engine, &TaskEngine::registerValueRead, this, [this](quint32 value) {
         ui->regValEdit->setText(QStringLiteral("0x") + QString::number(value, 16).toUpper());
     });
@@ -269,10 +273,25 @@ void BootldrTool::showIndicator(TaskEngine::Indicator state)
     }
 }
 
-void BootldrTool::startTaskRun()
+void BootldrTool::startTaskRun(const QList<TaskRun::ReadBack> &readBacks,
+                               const QString &announcement)
 {
-    engine->startTaskRun(ui->portCombo->currentData(Qt::UserRole).toString(),
-                         ui->baudCombo->currentData(Qt::UserRole).toInt());
+    TaskRun run;
+    run.announcement = announcement;
+    run.frames = taskQueue;
+    run.readBacks = readBacks;
+    run.portName = ui->portCombo->currentData(Qt::UserRole).toString();
+    run.baud = ui->baudCombo->currentData(Qt::UserRole).toInt();
+    run.pendingBaud = pendingBaud;
+    pendingBaud.reset();
+    engine->startTaskRun(run);
+}
+
+bool BootldrTool::refuseWhilePreparing()
+{
+    if (preparingDownload)
+        emit showMessage(tr("任务运行中，请稍候"));
+    return preparingDownload;
 }
 
 void BootldrTool::refreshPorts()
@@ -520,11 +539,13 @@ void BootldrTool::onImageItemChanged(QStandardItem *item)
         item->setData(uint(address), ImageRole);
 }
 
-void BootldrTool::runTask(const Frame &frame)
+void BootldrTool::runTask(const Frame &frame, const QString &announcement)
 {
-    engine->taskQueue.clear();
-    engine->taskQueue.append(frame);
-    startTaskRun();
+    if (refuseWhilePreparing())
+        return;
+    taskQueue.clear();
+    taskQueue.append(frame);
+    startTaskRun({}, announcement);
 }
 
 void BootldrTool::on_binWriteBtn_clicked()
@@ -534,9 +555,10 @@ void BootldrTool::on_binWriteBtn_clicked()
 
 void BootldrTool::downloadImages()
 {
-    engine->taskQueue.clear();
+    if (refuseWhilePreparing())
+        return;
 
-    quint32 key = 0;
+    DownloadOptions options;
     if (ui->encFlashCheck->isVisibleTo(this) && ui->encFlashCheck->isChecked()) {
         // With encryption chosen, the images never go out untransformed for want of a key.
         const std::optional<quint32> typed = parseKeyText(ui->binEncEdit->text());
@@ -544,22 +566,43 @@ void BootldrTool::downloadImages()
             emit showMessage(tr("请检查密钥是否合法"));
             return;
         }
-        key = *typed;
-    }
-
-    for (int row = 0; row < imageModel->rowCount(); ++row) {
-        const quint8 type = quint8(imageModel->item(row, 0)->data(ImageRole).toInt());
-        const quint32 loadAddress = imageModel->item(row, 1)->data(ImageRole).toUInt();
-        const QString path = imageModel->item(row, 2)->data(ImageRole).toString();
-        engine->taskQueue.append(buildDownloadFrames(loadAddress, type, path, key));
-    }
-    if (engine->taskQueue.isEmpty()) {
-        emit showMessage(tr("请先指定需要烧录的 App 文件"));
-        return;
+        options.key = *typed;
     }
     if (ui->autoBootCheck->isVisibleTo(this) && ui->autoBootCheck->isChecked())
-        engine->taskQueue.append(bootRequest(memoryBaseAddress(memoryType)));
-    startTaskRun();
+        options.bootAddress = memoryBaseAddress(memoryType);
+
+    QList<DownloadImage> images;
+    for (int row = 0; row < imageModel->rowCount(); ++row) {
+        DownloadImage image;
+        image.type = quint8(imageModel->item(row, 0)->data(ImageRole).toInt());
+        image.address = imageModel->item(row, 1)->data(ImageRole).toUInt();
+        image.path = imageModel->item(row, 2)->data(ImageRole).toString();
+        images.append(image);
+    }
+
+    // Reading and cutting the images can take long (16 MiB: about 0.1 s): it happens on a pool
+    // thread, and the run starts when every frame is built. Changes to the list or the files
+    // after this point do not touch the run.
+    preparingDownload = true;
+    QPointer<BootldrTool> self(this);
+    QThreadPool::globalInstance()->start([self, images, options] {
+        const DownloadPlan plan = planDownload(images, options);
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self, [self, plan] { self->startDownload(plan); }, Qt::QueuedConnection);
+    });
+}
+
+void BootldrTool::startDownload(const DownloadPlan &plan)
+{
+    preparingDownload = false;
+    if (!plan.ok()) {
+        emit showMessage(plan.error);
+        return;
+    }
+    taskQueue = plan.frames;
+    startTaskRun(plan.readBacks);
 }
 
 void BootldrTool::on_binEraseBtn_clicked()
@@ -598,8 +641,9 @@ void BootldrTool::bootFromAddress()
     if (dialog.exec() != QDialog::Accepted)
         return;
     const quint32 address = dialog.address();
-    runTask(bootRequest(address));
-    emit showMessage(tr("正在从地址 0x") + QString::number(address, 16).toUpper() + tr("启动"));
+    // Shown while the run connects, after the engine's first lines; its later lines replace it.
+    runTask(bootRequest(address),
+            tr("正在从地址 0x") + QString::number(address, 16).toUpper() + tr("启动"));
 }
 
 void BootldrTool::on_baudBtn_clicked()
@@ -607,7 +651,9 @@ void BootldrTool::on_baudBtn_clicked()
     UartSetting dialog(engine->baudRate(), this);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedBaud() == engine->baudRate())
         return;
-    engine->setPendingBaud(dialog.selectedBaud());
+    if (refuseWhilePreparing())
+        return;
+    pendingBaud = dialog.selectedBaud();
     runTask(uartSettingRequest(dialog.uartSettingWord()));
 }
 

@@ -14,7 +14,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
+struct DownloadPlan;
 class MemView;
 class PortWatcher;
 class QButtonGroup;
@@ -61,10 +63,12 @@ public slots:
     // Refills portCombo: the system's serial ports, then the ones named in BOOTLDR_PORTS.
     void refreshPorts();
 
+    // The frames of the last task run this window started, in order.
+    const QList<Frame> &queuedFrames() const { return taskQueue; }
+
 signals:
     void showMessage(QString text);
     void memReady(QByteArray data);
-    void send(QByteArray frame);
 
 protected:
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
@@ -101,13 +105,17 @@ private slots:
 private:
     void connectEngine();
     void showIndicator(TaskEngine::Indicator state);
-    // Starts a task run with the engine's queue on the chosen port at the chosen rate.
-    void startTaskRun();
-    // Makes frame the only entry of the engine's queue and starts a task run.
-    void runTask(const Frame &frame);
+    // Starts a task run with taskQueue on the chosen port at the chosen rate.
+    void startTaskRun(const QList<TaskRun::ReadBack> &readBacks = {},
+                      const QString &announcement = QString());
+    // Makes frame the only entry of taskQueue and starts a task run.
+    void runTask(const Frame &frame, const QString &announcement = QString());
+    // True (and says so) while a download's frames are still being built.
+    bool refuseWhilePreparing();
     // Queues one register read or write built from the register panel and starts a task run.
     void registerRequest(bool read);
     void downloadImages();
+    void startDownload(const DownloadPlan &plan);
     void eraseFlash();
     void bootFromAddress();
     void addImageFiles(MemoryType type, quint32 baseAddress);
@@ -132,5 +140,10 @@ private:
     QPoint dragStart;
     QPoint dragOffset;
     QSettings settings;
+    QList<Frame> taskQueue;
     QString browsePath;
+    // The rate a UART setting request of the next run switches to.
+    std::optional<qint32> pendingBaud;
+    // A download's frames are being built off the GUI thread.
+    bool preparingDownload = false;
 };

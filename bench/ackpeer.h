@@ -63,6 +63,9 @@ private:
                 QByteArray ack = rx.left(HeaderSize);
                 ack[LengthOffset] = ack[LengthOffset + 1] = 0;
                 ack[CommandOffset] = 0;
+                const quint16 sum = quint16(byteSum(ack.left(HeaderChecksumOffset)));
+                ack[HeaderChecksumOffset] = char(sum & 0xFF);
+                ack[HeaderChecksumOffset + 1] = char(sum >> 8);
                 rx.remove(0, size);
                 [[maybe_unused]] ssize_t w = ::write(master, ack.constData(), size_t(ack.size()));
             }

@@ -47,8 +47,7 @@ static bool emulated(const QString &image, const QList<QByteArray> &frames, qint
     sim.start();
     TaskEngine engine;
     BenchRun bench(engine);
-    engine.taskQueue = frames;
-    const qint64 ns = bench.run(sim.slavePath(), baud, QStringLiteral("任务运行完成"));
+    const qint64 ns = bench.run(frames, sim.slavePath(), baud);
     if (ns < 0) {
         out << "  run at " << baud << " failed: " << bench.lastProblem << "\n";
         return false;
@@ -76,10 +75,8 @@ int main(int argc, char **argv)
         sim.start();
         TaskEngine engine;
         BenchRun bench(engine);
-        engine.taskQueue = frames;
         qint64 connectedNs = 0;
-        const qint64 ns =
-            bench.run(sim.slavePath(), 115200, QStringLiteral("任务运行完成"), &connectedNs);
+        const qint64 ns = bench.run(frames, sim.slavePath(), 115200, &connectedNs);
         if (ns < 0) {
             out << "run failed: " << bench.lastProblem << "\n";
             return 1;
@@ -106,9 +103,9 @@ int main(int argc, char **argv)
         TaskEngine engine;
         BenchRun bench(engine);
         const qint64 idleKiB = procStatusKiB("VmRSS:");
-        engine.taskQueue = buildDownloadFrames(FlashBaseAddress, Flash, big, 0x5A5AA5A5);
-        const int count = engine.taskQueue.size();
-        const qint64 ns = bench.run(peer.slavePath(), 115200, QStringLiteral("任务运行完成"));
+        QList<Frame> bigFrames = buildDownloadFrames(FlashBaseAddress, Flash, big, 0x5A5AA5A5);
+        const int count = bigFrames.size();
+        const qint64 ns = bench.run(bigFrames, peer.slavePath(), 115200);
         const qint64 peakKiB = procStatusKiB("VmHWM:");
         if (ns < 0) {
             out << "16 MiB run failed: " << bench.lastProblem << "\n";

@@ -25,8 +25,7 @@ int main(int argc, char **argv)
     const int connects = 200;
     std::vector<double> connectMs;
     for (int i = 0; i < connects; ++i) {
-        engine.taskQueue.clear();
-        const qint64 ns = bench.run(sim.slavePath(), 115200, QStringLiteral("任务运行完成"));
+        const qint64 ns = bench.run({}, sim.slavePath(), 115200);
         if (ns < 0) {
             out << "run failed: " << bench.lastProblem << "\n";
             return 1;
@@ -41,11 +40,11 @@ int main(int argc, char **argv)
         << connects - 1 << " runs\n";
 
     const int reads = 5000;
+    QList<Frame> frames;
     for (int i = 0; i < reads; ++i)
-        engine.taskQueue.append(registerReadRequest(0x40000000, 31, 0));
+        frames.append(registerReadRequest(0x40000000, 31, 0));
     qint64 connectedNs = 0;
-    const qint64 ns =
-        bench.run(sim.slavePath(), 115200, QStringLiteral("任务运行完成"), &connectedNs);
+    const qint64 ns = bench.run(frames, sim.slavePath(), 115200, &connectedNs);
     if (ns < 0) {
         out << "run failed: " << bench.lastProblem << "\n";
         return 1;

@@ -15,32 +15,32 @@ class BenchRun
 public:
     explicit BenchRun(TaskEngine &engine) : engine(engine) {}
 
-    // Starts a run and returns the nanoseconds until `until` is shown (-1 on another end).
-    qint64 run(const QString &port, qint32 baud, const QString &until,
+    // Runs frames and returns the nanoseconds until the run completed (-1 on another end).
+    qint64 run(const QList<Frame> &frames, const QString &port, qint32 baud,
                qint64 *connectedNs = nullptr, int limitMs = 600000)
     {
         QEventLoop loop;
         QElapsedTimer clock;
         qint64 result = -1;
-        QMetaObject::Connection c =
+        QMetaObject::Connection shown =
             QObject::connect(&engine, &TaskEngine::showMessage, &loop, [&](const QString &text) {
                 if (text == QStringLiteral("连接成功") && connectedNs)
                     *connectedNs = clock.nsecsElapsed();
-                if (text == until) {
+            });
+        QMetaObject::Connection ended = QObject::connect(
+            &engine, &TaskEngine::runFinished, &loop, [&](RunOutcome outcome, const QString &text) {
+                if (outcome == RunOutcome::Completed)
                     result = clock.nsecsElapsed();
-                    loop.quit();
-                } else if (text != QStringLiteral("正在连接设备") &&
-                           text != QStringLiteral("连接成功") &&
-                           !text.startsWith(QStringLiteral("任务运行 "))) {
+                else
                     lastProblem = text;
-                    loop.quit();
-                }
+                loop.quit();
             });
         QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
         clock.start();
-        engine.startTaskRun(port, baud);
+        engine.startTaskRun(frames, port, baud);
         loop.exec();
-        QObject::disconnect(c);
+        QObject::disconnect(shown);
+        QObject::disconnect(ended);
         return result;
     }
 

@@ -1,147 +1,84 @@
 #include "engine/taskengine.h"
 
+#include "engine/taskrunner.h"
 #include "link/serialiohelper.h"
-#include "protocol/commands.h"
-#include "protocol/frameview.h"
-#include "protocol/requests.h"
-#include "protocol/status.h"
 
-#include <QDebug>
-#include <QSettings>
+#include <QMetaObject>
 
-TaskEngine::TaskEngine(QObject *parent) : QObject(parent), serialIO(new SerialIOHelper)
+TaskEngine::TaskEngine(QObject *parent)
+    : QObject(parent), serialIO(new SerialIOHelper), runner(new TaskRunner(serialIO))
 {
-    connect(serialIO, &SerialIOHelper::error, this, &TaskEngine::onLinkError);
-    connect(this, &TaskEngine::send, serialIO, &SerialIOHelper::send, Qt::QueuedConnection);
-    connect(serialIO, &SerialIOHelper::received, this, &TaskEngine::onReceived,
-            Qt::QueuedConnection);
-    connect(serialIO, &SerialIOHelper::timeout, this, &TaskEngine::onLinkTimeout,
-            Qt::QueuedConnection);
+    qRegisterMetaType<TaskRun>();
+    qRegisterMetaType<RunOutcome>();
+    qRegisterMetaType<TaskEngine::Indicator>();
+    qRegisterMetaType<LinkEvent>();
+    runner->moveToThread(serialIO->thread());
+
+    // The runner emits on the link's thread; these arrive queued on this object's thread.
+    connect(runner, &TaskRunner::showMessage, this, &TaskEngine::showMessage);
+    connect(runner, &TaskRunner::memReady, this, &TaskEngine::memReady);
+    connect(runner, &TaskRunner::registerValueRead, this, &TaskEngine::registerValueRead);
+    connect(runner, &TaskRunner::indicatorChanged, this, &TaskEngine::indicatorChanged);
+    connect(runner, &TaskRunner::progressStarted, this, &TaskEngine::progressStarted);
+    connect(runner, &TaskRunner::progressChanged, this, &TaskEngine::progressChanged);
+    connect(runner, &TaskRunner::progressFinished, this, &TaskEngine::progressFinished);
+    connect(runner, &TaskRunner::progressFailed, this, &TaskEngine::progressFailed);
+    connect(runner, &TaskRunner::baudSwitched, this, &TaskEngine::baudSwitched);
+    connect(runner, &TaskRunner::portApplied, this, &TaskEngine::portApplied);
+    connect(runner, &TaskRunner::runRefused, this, &TaskEngine::runRefused);
+    connect(runner, &TaskRunner::runFinished, this, &TaskEngine::runFinished);
+    connect(serialIO, &SerialIOHelper::traced, this, &TaskEngine::traced);
 }
 
 TaskEngine::~TaskEngine()
 {
+    // The runner is freed on its own thread, after everything queued for it; then the link
+    // stops that thread.
+    TaskRunner *worker = runner;
+    QMetaObject::invokeMethod(
+        worker, [worker] { delete worker; }, Qt::BlockingQueuedConnection);
     delete serialIO;
 }
 
-void TaskEngine::startTaskRun(const QString &portName, qint32 baud)
+void TaskEngine::startTaskRun(const TaskRun &run)
 {
-    emit indicatorChanged(Indicator::Connecting);
-    emit showMessage(QStringLiteral("正在连接设备"));
-    if (!selectPort(portName, baud)) {
-        emit showMessage(QStringLiteral("请检查设备连接"));
-        emit indicatorChanged(Indicator::Disconnected);
-        return;
-    }
-    currentCode = Handshake;
-    currentParam = 0;
-    currentAddress = 0;
-    handshakeCount = 1;
-    taskDone = 0;
-    taskTotal = taskQueue.size();
-    emit progressStarted(taskTotal);
-    emit send(handshakeRequest());
+    TaskRunner *worker = runner;
+    QMetaObject::invokeMethod(
+        worker, [worker, run] { worker->startTaskRun(run); }, Qt::QueuedConnection);
 }
 
-bool TaskEngine::selectPort(const QString &portName, qint32 baud)
+void TaskEngine::startTaskRun(const QList<Frame> &frames, const QString &portName, qint32 baud)
 {
-    if (portName.isEmpty()) {
-        serialIO->closePort();
-        return false;
-    }
-    if (serialIO->portName() != portName) {
-        QSettings(QStringLiteral("Korvanta"), QStringLiteral("BootLoader"))
-            .setValue(QStringLiteral("Port"), portName);
-        serialIO->closePort();
-        serialIO->setPortName(portName);
-        serialIO->setBaudRate(baud);
-    }
-    // The port already in use keeps its rate: a rate changed in the list alone is not applied.
-    return true;
+    TaskRun run;
+    run.frames = frames;
+    run.portName = portName;
+    run.baud = baud;
+    startTaskRun(run);
 }
 
-void TaskEngine::onReceived(const QByteArray &rsp)
+void TaskEngine::cancel()
 {
-    qDebug().noquote() << "received" << currentCode << rsp.toHex().toUpper();
-
-    const FrameView response(rsp);
-    const quint8 status = response.status();
-    if (status != 0) {
-        emit showMessage(statusText(status));
-        return;
-    }
-
-    const bool registerRead = currentCode == Read && currentParam == ReadRegister;
-    if (registerRead && !response.word(0)) {
-        // Nothing to show: end the run as with an error, without touching the value field.
-        emit showMessage(QStringLiteral("错误：寄存器读取的响应不完整"));
-        return;
-    }
-
-    if (currentCode == Handshake) {
-        emit indicatorChanged(Indicator::Connected);
-        emit showMessage(QStringLiteral("连接成功"));
-    } else if (!taskQueue.isEmpty()) {
-        taskQueue.removeFirst();
-        ++taskDone;
-        emit progressChanged(taskDone);
-    }
-
-    switch (currentCode) {
-    case Download:
-        emit showMessage(QStringLiteral("任务运行 %1/%2").arg(taskDone).arg(taskTotal));
-        break;
-    case Read:
-        if (registerRead)
-            emit registerValueRead(*response.word(0));
-        else if (currentParam == ReadMemory)
-            emit memReady(response.data());
-        break;
-    case Write:
-        if (currentAddress == UartConfigAddress) {
-            serialIO->setBaudRate(pendingBaudValue);
-            baudRateValue = pendingBaudValue;
-            emit baudSwitched(pendingBaudValue);
-        }
-        break;
-    default:
-        break;
-    }
-
-    if (taskDone >= taskTotal) {
-        emit progressFinished();
-        emit showMessage(QStringLiteral("任务运行完成"));
-    }
-    sendNextTask();
+    runner->requestCancel();
 }
 
-void TaskEngine::sendNextTask()
+qint32 TaskEngine::baudRate() const
 {
-    if (taskQueue.isEmpty())
-        return;
-    const Frame head = taskQueue.first();
-    const FrameView view(head);
-    currentCode = view.code();
-    currentParam = view.parameter();
-    currentAddress = view.word(0).value_or(0);
-    emit send(head);
+    return runner->baudRate();
 }
 
-void TaskEngine::onLinkTimeout()
+qint32 TaskEngine::pendingBaud() const
 {
-    if (currentCode == Handshake && handshakeCount < HandshakeLimit) {
-        ++handshakeCount;
-        emit send(handshakeRequest());
-        return;
-    }
-    emit showMessage(QStringLiteral("操作超时"));
-    emit progressFailed();
-    taskQueue.clear();
-    emit indicatorChanged(Indicator::Disconnected);
+    return runner->pendingBaud();
 }
 
-void TaskEngine::onLinkError(const QString &err)
+void TaskEngine::setPendingBaud(qint32 baud)
 {
-    emit showMessage(err);
-    emit indicatorChanged(Indicator::Disconnected);
+    TaskRunner *worker = runner;
+    QMetaObject::invokeMethod(
+        worker, [worker, baud] { worker->setPendingBaud(baud); }, Qt::QueuedConnection);
+}
+
+void TaskEngine::setTracing(bool on)
+{
+    serialIO->setTracing(on);
 }

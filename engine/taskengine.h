@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/runoutcome.h"
+#include "engine/taskrun.h"
+#include "link/linkevent.h"
 #include "protocol/frame.h"
 
 #include <QList>
@@ -7,9 +10,12 @@
 #include <QString>
 
 class SerialIOHelper;
+class TaskRunner;
 
-// Turns a list of request frames into a task run: applies the port, repeats the handshake until
-// the boot loader answers, sends the frames one at a time and acts on every response.
+// The task engine as front ends see it: turns a list of request frames into a task run (applies
+// the port, repeats the handshake until the boot loader answers, sends the frames one at a time,
+// acts on every response). The work happens on the link's thread; this object stays on the
+// thread that made it and hands on everything through its signals, which arrive queued there.
 class TaskEngine : public QObject
 {
     Q_OBJECT
@@ -25,52 +31,47 @@ public:
     explicit TaskEngine(QObject *parent = nullptr);
     ~TaskEngine() override;
 
-    // Starts a task run with the frames in taskQueue on the chosen port (its system name, empty
-    // when none is chosen) at the chosen rate, which applies only when the port changes.
-    void startTaskRun(const QString &portName, qint32 baud);
+    // Starts a task run. A run started while another is under way is refused (runRefused) and
+    // sends nothing.
+    void startTaskRun(const TaskRun &run);
+    // The same for frames on the chosen port (its system name, empty when none is chosen) at the
+    // chosen rate, which applies only when the port changes.
+    void startTaskRun(const QList<Frame> &frames, const QString &portName, qint32 baud);
+    // Stops the run after the frame in flight.
+    void cancel();
 
     // The UART rate the target is taken to use, and the rate to switch to once a UART setting
     // request is acknowledged.
-    qint32 baudRate() const { return baudRateValue; }
-    qint32 pendingBaud() const { return pendingBaudValue; }
-    void setPendingBaud(qint32 baud) { pendingBaudValue = baud; }
+    qint32 baudRate() const;
+    qint32 pendingBaud() const;
+    // Sets the rate a UART setting request switches to, for the runs started after this call.
+    void setPendingBaud(qint32 baud);
+
+    // Frame traces through the traced signal; off by default.
+    void setTracing(bool on);
 
     SerialIOHelper *link() const { return serialIO; }
-
-    // Request frames of the task run not yet answered; once the handshake is answered, the head
-    // is the frame in flight. Operations clear it, append their frames, then start a run.
-    QList<Frame> taskQueue;
 
 signals:
     void showMessage(QString text);
     void memReady(QByteArray data);
-    void send(QByteArray frame);
     void registerValueRead(quint32 value);
     void indicatorChanged(TaskEngine::Indicator state);
     // A run with `total` frames started; the progress bar is shown only when total > 1.
     void progressStarted(int total);
+    // Frames answered so far; reported at most 30 times a second, the last one always.
     void progressChanged(int done);
     void progressFinished();
-    // A time-out ended the run: the progress chunk turns red.
+    // A failure ended the run: the progress chunk turns red.
     void progressFailed();
     void baudSwitched(qint32 baud);
-
-private slots:
-    void onReceived(const QByteArray &rsp);
-    void onLinkTimeout();
-    void onLinkError(const QString &err);
+    // A run chose a port other than the one in use.
+    void portApplied(QString portName);
+    void runRefused(QString text);
+    void runFinished(RunOutcome outcome, QString text);
+    void traced(LinkEvent event);
 
 private:
-    bool selectPort(const QString &portName, qint32 baud);
-    void sendNextTask();
-
     SerialIOHelper *serialIO = nullptr;
-    int taskDone = 0;
-    int taskTotal = 0;
-    qint32 baudRateValue = DefaultBaudRate;
-    qint32 pendingBaudValue = DefaultBaudRate;
-    quint32 currentAddress = 0;
-    quint8 currentCode = 0;
-    quint16 currentParam = 0;
-    quint8 handshakeCount = 0;
+    TaskRunner *runner = nullptr;
 };

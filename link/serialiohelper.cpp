@@ -5,11 +5,23 @@
 #include "protocol/frame.h"
 #include "protocol/frameview.h"
 
-#include <QDebug>
+#include <QLoggingCategory>
 #include <QMetaObject>
 #include <QMutexLocker>
 
+#include <chrono>
 #include <climits>
+#include <cstring>
+
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#endif
+
+// Frame-level diagnostics: "++++" with every header written, "timeout", "receive buffer: " while
+// resynchronising. Off by default; QT_LOGGING_RULES="bootldr.link.debug=true" shows them.
+Q_LOGGING_CATEGORY(lcLink, "bootldr.link", QtInfoMsg)
 
 namespace
 {
@@ -24,11 +36,32 @@ constexpr int RegisterValueSize = 4;            // bytes of a register value in 
 constexpr int WordSize = 4;                     // bytes of one memory word in a response
 constexpr int WordCountOffset = DataOffset + 4; // word count of a memory read request
 
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Data bytes a response carries after its body checksum.
+int dataLength(const QByteArray &response)
+{
+    const int length = FrameView(response).length();
+    return length > BodyChecksumSize ? length - BodyChecksumSize : 0;
+}
+
+bool headerChecksumValid(const QByteArray &bytes)
+{
+    return readLe16(bytes.constData() + HeaderChecksumOffset) ==
+           static_cast<quint16>(byteSum(bytes.left(HeaderChecksumOffset)));
+}
+
 } // namespace
 
 SerialIOHelper::SerialIOHelper()
     : port(new QSerialPort), ioThread(new QThread), responseTimer(new QTimer)
 {
+    qRegisterMetaType<LinkEvent>();
     port->setStopBits(QSerialPort::OneStop);
     port->setDataBits(QSerialPort::Data8);
     port->setFlowControl(QSerialPort::NoFlowControl);
@@ -75,31 +108,46 @@ void SerialIOHelper::setPortName(const QString &name)
         QMutexLocker locker(&nameMutex);
         selectedName = name;
     }
-    QMetaObject::invokeMethod(
-        this, [this, name] { applyPortName(name); }, Qt::QueuedConnection);
+    if (QThread::currentThread() == ioThread)
+        applyPortName(name);
+    else
+        QMetaObject::invokeMethod(
+            this, [this, name] { applyPortName(name); }, Qt::QueuedConnection);
 }
 
 void SerialIOHelper::setBaudRate(qint32 baud)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, baud] {
-            if (!port->setBaudRate(baud))
-                qDebug().noquote() << "cannot set the rate" << baud << ":" << port->errorString();
-        },
-        Qt::QueuedConnection);
+    auto apply = [this, baud] {
+        if (!port->setBaudRate(baud))
+            qCDebug(lcLink).noquote()
+                << "cannot set the rate" << baud << ":" << port->errorString();
+    };
+    // On the link's own thread (the engine's baud switch) the rate must hold before the next
+    // frame, which the caller may write at once.
+    if (QThread::currentThread() == ioThread)
+        apply();
+    else
+        QMetaObject::invokeMethod(this, apply, Qt::QueuedConnection);
 }
 
 void SerialIOHelper::closePort()
 {
-    QMetaObject::invokeMethod(
-        this, [this] { closePortNow(); }, Qt::QueuedConnection);
+    if (QThread::currentThread() == ioThread)
+        closePortNow();
+    else
+        QMetaObject::invokeMethod(
+            this, [this] { closePortNow(); }, Qt::QueuedConnection);
 }
 
 QString SerialIOHelper::portName() const
 {
     QMutexLocker locker(&nameMutex);
     return selectedName;
+}
+
+qint32 SerialIOHelper::baudRate() const
+{
+    return port->baudRate();
 }
 
 int SerialIOHelper::responseTimeout(const QByteArray &request, qint32 baud)
@@ -128,48 +176,76 @@ int SerialIOHelper::responseTimeout(const QByteArray &request, qint32 baud)
 
 void SerialIOHelper::send(const QByteArray &bytes)
 {
+    sendExpecting(bytes, -1, 0);
+}
+
+void SerialIOHelper::sendExpecting(const QByteArray &bytes, int dataLength, int allowance)
+{
     {
         QMutexLocker locker(&ioMutex);
         if (!pending.isEmpty()) {
-            qDebug() << "Serial IO is pending";
+            locker.unlock();
+            qCDebug(lcLink) << "Serial IO is pending";
             emit error(QStringLiteral("IO is pending"));
             return;
         }
-        if (bytes.isEmpty()) {
-            // An empty frame could never be told apart from an idle link.
-            emit error(QStringLiteral("Empty frame"));
-            return;
-        }
-        if (!port->isOpen() && !port->open(QIODevice::ReadWrite)) {
+    }
+    if (bytes.isEmpty()) {
+        // An empty frame could never be told apart from an idle link.
+        emit error(QStringLiteral("Empty frame"));
+        return;
+    }
+    if (!port->isOpen()) {
+        if (!port->open(QIODevice::ReadWrite)) {
             const QString text = port->errorString();
-            qDebug().noquote() << text;
+            qCDebug(lcLink).noquote() << text;
             port->clearError();
             emit error(text);
             return;
         }
-
-        // Reading the port while waiting for the write can hand incoming bytes to receive right
-        // here; they are only gathered until the frame is pending and the timer runs.
-        inSend = true;
-        readDuringSend = false;
-        portFailure.clear();
-        qDebug().noquote() << "++++" << bytes.left(HeaderSize).toHex().toUpper();
-        const QByteArray body = bytes.mid(HeaderSize);
-        if (writePart(bytes.left(HeaderSize)) && !body.isEmpty())
-            writePart(body);
-        inSend = false;
-
-        if (!portFailure.isEmpty()) {
-            qDebug().noquote() << portFailure;
-            closePortNow();
-            emit error(portFailure);
-            return;
-        }
-        pending = bytes;
-        responseTimer->start(responseTimeout(bytes, port->baudRate()));
+        trace(LinkEvent::Kind::Note, QByteArray(),
+              QStringLiteral("opened %1 at %2 baud").arg(port->portName()).arg(port->baudRate()));
+        requestLowLatency();
     }
+
+    // Whatever is already there came before this request: it answers nothing it could be
+    // taken for.
+    dropInput();
+    expectedDataLength = dataLength;
+    lateAllowance = allowance;
+    waitMs = responseTimeout(bytes, port->baudRate());
+    {
+        // Pending before the first byte leaves: an answer read while the frame is still being
+        // written (see writePart) belongs to it.
+        QMutexLocker locker(&ioMutex);
+        pending = bytes;
+    }
+
+    // Reading the port while waiting for the write can hand incoming bytes to receive right
+    // here; they are only gathered until the timer runs.
+    inSend = true;
+    readDuringSend = false;
+    portFailure.clear();
+    qCDebug(lcLink).noquote() << "++++" << bytes.left(HeaderSize).toHex().toUpper();
+    const qint64 writtenAt = steadyNs();
+    const QByteArray body = bytes.mid(HeaderSize);
+    if (writePart(bytes.left(HeaderSize)) && !body.isEmpty())
+        writePart(body);
+    inSend = false;
+
+    if (!portFailure.isEmpty()) {
+        losePort(portFailure);
+        return;
+    }
+    responseTimer->start(waitMs);
+    if (tracing) {
+        LinkEvent event{LinkEvent::Kind::Sent, bytes, QString(), writtenAt};
+        emit traced(event);
+    }
+    // An answer that came in during the write is handed on from the event loop, never from
+    // inside this call: the engine sends the next frame from its handler.
     if (readDuringSend)
-        handOnResponse();
+        QMetaObject::invokeMethod(this, &SerialIOHelper::handOnResponse, Qt::QueuedConnection);
 }
 
 bool SerialIOHelper::writePart(const QByteArray &part)
@@ -186,9 +262,39 @@ bool SerialIOHelper::writePart(const QByteArray &part)
     return portFailure.isEmpty();
 }
 
+void SerialIOHelper::dropInput()
+{
+    const QByteArray unread = port->readAll();
+    stats.bytesReceived += unread.size();
+    const QByteArray stale = rxBuffer + unread;
+    rxBuffer.clear();
+    port->clear(QSerialPort::Input);
+    if (!stale.isEmpty()) {
+        stats.bytesDiscarded += stale.size();
+        trace(LinkEvent::Kind::Late, stale, QStringLiteral("dropped before the next request"));
+    }
+}
+
 void SerialIOHelper::receive()
 {
-    rxBuffer.append(port->readAll());
+    const QByteArray bytes = port->readAll();
+    if (bytes.isEmpty())
+        return;
+    stats.bytesReceived += bytes.size();
+    bool inFlight = false;
+    {
+        QMutexLocker locker(&ioMutex);
+        inFlight = !pending.isEmpty();
+    }
+    if (!inFlight) {
+        // No frame in flight: nothing here can answer anything.
+        stats.bytesDiscarded += rxBuffer.size() + bytes.size();
+        trace(LinkEvent::Kind::Late, rxBuffer + bytes,
+              QStringLiteral("dropped, no frame in flight"));
+        rxBuffer.clear();
+        return;
+    }
+    rxBuffer.append(bytes);
     if (inSend) {
         readDuringSend = true;
         return;
@@ -198,32 +304,78 @@ void SerialIOHelper::receive()
 
 void SerialIOHelper::handOnResponse()
 {
+    {
+        QMutexLocker locker(&ioMutex);
+        if (pending.isEmpty())
+            return; // the frame was given up meanwhile (time-out, lost port)
+    }
     QByteArray response;
-    switch (ResponseAssembler::takeResponse(rxBuffer, response)) {
-    case ResponseAssembler::Outcome::NeedMore:
-        return;
-    case ResponseAssembler::Outcome::Searching:
-        qDebug().noquote() << "receive buffer: " + rxBuffer.toHex();
-        return;
-    case ResponseAssembler::Outcome::Complete:
+    for (;;) {
+        qint64 discarded = 0;
+        const auto outcome = ResponseAssembler::takeResponse(rxBuffer, response, &discarded);
+        stats.bytesDiscarded += discarded;
+        if (outcome == ResponseAssembler::Outcome::Searching) {
+            qCDebug(lcLink).noquote() << "receive buffer: " + rxBuffer.toHex();
+            return;
+        }
+        if (outcome == ResponseAssembler::Outcome::NeedMore) {
+            // A header that fails its checksum cannot be trusted for the length to wait for:
+            // look for the next magic after its first byte.
+            if (rxBuffer.size() >= HeaderSize && !headerChecksumValid(rxBuffer)) {
+                ++stats.badFrames;
+                trace(LinkEvent::Kind::Noise, rxBuffer.left(HeaderSize),
+                      QStringLiteral("header checksum wrong"));
+                rxBuffer.remove(0, 1);
+                continue;
+            }
+            return;
+        }
+        if (!checksumsValid(response)) {
+            // A frame damaged on the line could carry any status: it answers nothing.
+            ++stats.badFrames;
+            trace(LinkEvent::Kind::Noise, response, QStringLiteral("checksum wrong"));
+            rxBuffer.prepend(response.mid(1));
+            continue;
+        }
+        if (expectedDataLength >= 0 && dataLength(response) != expectedDataLength) {
+            ++stats.lateFrames;
+            trace(LinkEvent::Kind::Late, response, QStringLiteral("late answer dropped"));
+            if (lateAllowance > 0) {
+                // The target is still working through earlier requests: give it a full wait.
+                --lateAllowance;
+                responseTimer->start(waitMs);
+            }
+            continue;
+        }
         break;
     }
+
     responseTimer->stop();
+    if (!rxBuffer.isEmpty()) {
+        // Nothing after the answer can answer anything: the next request is not written yet.
+        stats.bytesDiscarded += rxBuffer.size();
+        trace(LinkEvent::Kind::Late, rxBuffer, QStringLiteral("dropped after the answer"));
+        rxBuffer.clear();
+    }
     {
         QMutexLocker locker(&ioMutex);
         pending.clear();
     }
+    trace(LinkEvent::Kind::Received, response);
     emit received(response);
 }
 
 void SerialIOHelper::onResponseTimeout()
 {
     responseTimer->stop();
-    qDebug() << "timeout";
-    emit timeout();
+    qCDebug(lcLink) << "timeout";
+    {
+        QMutexLocker locker(&ioMutex);
+        pending.clear();
+    }
     closePortNow();
-    QMutexLocker locker(&ioMutex);
-    pending.clear();
+    trace(LinkEvent::Kind::Note, QByteArray(), QStringLiteral("no answer in %1 ms").arg(waitMs));
+    emit timeout();
 }
 
 void SerialIOHelper::onPortError(QSerialPort::SerialPortError code)
@@ -248,18 +400,24 @@ void SerialIOHelper::onPortError(QSerialPort::SerialPortError code)
             portFailure = text;
         return;
     }
+    losePort(text);
+}
 
-    // The device is gone or broken (an adapter pulled out): close at once, since the port keeps
-    // reporting the same error for as long as it stays open, and end any wait now. The next
-    // send opens the port again.
-    qDebug().noquote() << "port error:" << text;
+void SerialIOHelper::losePort(const QString &reason)
+{
+    // The device is gone or broken (an adapter pulled out, the far end closed): close at once,
+    // since the port keeps reporting the same error for as long as it stays open, and end any
+    // wait now. The next send opens the port again.
+    qCDebug(lcLink).noquote() << "port error:" << reason;
     responseTimer->stop();
     closePortNow();
+    rxBuffer.clear();
     {
         QMutexLocker locker(&ioMutex);
         pending.clear();
     }
-    emit error(text);
+    trace(LinkEvent::Kind::Note, QByteArray(), QStringLiteral("port lost: %1").arg(reason));
+    emit portLost(portName());
 }
 
 void SerialIOHelper::applyPortName(const QString &name)
@@ -277,4 +435,35 @@ void SerialIOHelper::closePortNow()
     port->close();
     closingPort = false;
     port->clearError();
+}
+
+void SerialIOHelper::requestLowLatency()
+{
+#ifdef Q_OS_LINUX
+    // USB serial bridges hold received bytes up to their latency timer (often 16 ms) unless the
+    // driver is asked for low latency. Ports that refuse (pseudo-terminals do) work as they are.
+    const int fd = int(port->handle());
+    serial_struct serial;
+    std::memset(&serial, 0, sizeof serial);
+    QString note;
+    if (::ioctl(fd, TIOCGSERIAL, &serial) != 0) {
+        note = QStringLiteral("low-latency mode not available: %1")
+                   .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    } else {
+        serial.flags |= ASYNC_LOW_LATENCY;
+        note = ::ioctl(fd, TIOCSSERIAL, &serial) == 0
+                   ? QStringLiteral("low-latency mode on")
+                   : QStringLiteral("low-latency mode refused: %1")
+                         .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    trace(LinkEvent::Kind::Note, QByteArray(), note);
+#endif
+}
+
+void SerialIOHelper::trace(LinkEvent::Kind kind, const QByteArray &bytes, const QString &note)
+{
+    if (!tracing)
+        return;
+    LinkEvent event{kind, bytes, note, steadyNs()};
+    emit traced(event);
 }

@@ -1,6 +1,8 @@
 #include "operations/download.h"
 
 #include "operations/numberparser.h"
+#include "protocol/commands.h"
+#include "protocol/frameview.h"
 #include "protocol/requests.h"
 
 #include <QFile>
@@ -41,6 +43,24 @@ QList<QByteArray> buildDownloadFrames(quint32 loadAddress, quint8 type, const QS
     if (file.error() != QFileDevice::NoError)
         return {};
     return frames;
+}
+
+QList<QByteArray> buildDownloadFramesFromBytes(quint32 loadAddress, quint8 type,
+                                               const QByteArray &bytes, quint32 key)
+{
+    QList<QByteArray> frames;
+    frames.reserve(int((bytes.size() + ChunkSize - 1) / ChunkSize));
+    for (int offset = 0; offset < bytes.size(); offset += ChunkSize)
+        frames.append(downloadChunkRequest(type, offset == 0, loadAddress,
+                                           xorChunk(bytes.mid(offset, ChunkSize), key)));
+    return frames;
+}
+
+QByteArray downloadChunkImageBytes(const QByteArray &frame)
+{
+    const FrameView view(frame);
+    const int skip = (view.parameter() & FirstChunkFlag) ? 4 : 0;
+    return view.data().mid(skip);
 }
 
 QString keyPattern()

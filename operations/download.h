@@ -21,6 +21,13 @@ QByteArray xorChunk(const QByteArray &chunk, quint32 key);
 QList<QByteArray> buildDownloadFrames(quint32 loadAddress, quint8 type, const QString &path,
                                       quint32 key);
 
+// The same for an image whose bytes are already in memory.
+QList<QByteArray> buildDownloadFramesFromBytes(quint32 loadAddress, quint8 type,
+                                               const QByteArray &bytes, quint32 key);
+
+// The image bytes a download request carries (after the load address on a first chunk).
+QByteArray downloadChunkImageBytes(const QByteArray &frame);
+
 // What the key field admits: an optional "0x" or "0X" and one to eight hexadecimal digits.
 QString keyPattern();
 

@@ -51,3 +51,20 @@ Frame encodeFrame(quint8 code, const QByteArray &payload, quint16 parameter)
     }
     return frame;
 }
+
+bool checksumsValid(const Frame &frame)
+{
+    if (frame.size() < HeaderSize)
+        return false;
+    const quint16 length = readLe16(frame.constData() + LengthOffset);
+    if (frame.size() != HeaderSize + length)
+        return false;
+    if (readLe16(frame.constData() + HeaderChecksumOffset) !=
+        static_cast<quint16>(byteSum(frame.left(HeaderChecksumOffset))))
+        return false;
+    if (length == 0)
+        return true;
+    if (length < BodyChecksumSize)
+        return false;
+    return readLe32(frame.constData() + HeaderSize) == byteSum(frame.mid(DataOffset));
+}

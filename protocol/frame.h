@@ -26,6 +26,10 @@ quint32 byteSum(const QByteArray &bytes);
 // 16-bit length field; such a payload is refused and an empty frame returned.
 Frame encodeFrame(quint8 code, const QByteArray &payload = QByteArray(), quint16 parameter = 0);
 
+// True when a whole frame's header checksum, and its body checksum when it has a body, match its
+// bytes. A frame whose length field is 1 to 3 has no room for a body checksum and fails.
+bool checksumsValid(const Frame &frame);
+
 // Little-endian field helpers shared by the request builders, the engine and the virtual target.
 void appendLe16(QByteArray &out, quint16 value);
 void appendLe32(QByteArray &out, quint32 value);

@@ -8,6 +8,7 @@
 #include "protocol/commands.h"
 #include "protocol/frame.h"
 #include "protocol/frameview.h"
+#include "protocol/requests.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -15,10 +16,12 @@
 #include <QFile>
 #include <QProgressBar>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -98,8 +101,11 @@ private slots:
     void severalImagesInModelOrder();
     void automaticStart_data();
     void automaticStart();
-    void unusableFilesContributeNothing_data();
-    void unusableFilesContributeNothing();
+    void unusableFiles_data();
+    void unusableFiles();
+    void nothingToSend();
+    void flashImagePastTheEnd_data();
+    void flashImagePastTheEnd();
     void timeoutStopsTheRun();
     void progress_data();
     void progress();
@@ -514,69 +520,109 @@ void TestE2eDownload::automaticStart()
     QCOMPARE(bootAddress(), std::optional<quint32>(quint32(boot)));
 }
 
-void TestE2eDownload::unusableFilesContributeNothing_data()
+void TestE2eDownload::unusableFiles_data()
 {
-    QTest::addColumn<QStringList>("kinds");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("refused"); // the whole download is refused, naming the file
 
-    QTest::newRow("an empty file") << QStringList{QStringLiteral("empty")};
-    QTest::newRow("a file gone since it was added") << QStringList{QStringLiteral("gone")};
-    QTest::newRow("a folder") << QStringList{QStringLiteral("folder")};
-    QTest::newRow("a file without read permission") << QStringList{QStringLiteral("unreadable")};
-    QTest::newRow("empty, gone and a folder")
-        << QStringList{QStringLiteral("empty"), QStringLiteral("gone"), QStringLiteral("folder")};
+    QTest::newRow("an empty file") << QStringLiteral("empty") << false;
+    QTest::newRow("a file gone since it was added") << QStringLiteral("gone") << true;
+    QTest::newRow("a folder") << QStringLiteral("folder") << true;
+    QTest::newRow("a file without read permission") << QStringLiteral("unreadable") << true;
 }
 
-void TestE2eDownload::unusableFilesContributeNothing()
+void TestE2eDownload::unusableFiles()
 {
-    QFETCH(QStringList, kinds);
+    QFETCH(QString, kind);
+    QFETCH(bool, refused);
 
-    QStringList unusable;
-    QStringList vanishing;
-    for (const QString &kind : kinds) {
-        const QString name = kind + QStringLiteral("_0x100.bin");
-        if (kind == QLatin1String("empty")) {
-            unusable << writeImage(name, QByteArray());
-        } else if (kind == QLatin1String("gone")) {
-            unusable << writeImage(name, imageBytes(2000, 1));
-            vanishing << unusable.last();
-        } else if (kind == QLatin1String("folder")) {
-            QVERIFY(QDir(dir->path()).mkdir(name));
-            unusable << dir->filePath(name);
-        } else {
-            unusable << writeImage(name, imageBytes(2000, 1));
-            QVERIFY(QFile::setPermissions(unusable.last(), QFileDevice::Permissions()));
-            QFile probe(unusable.last());
-            if (probe.open(QIODevice::ReadOnly))
-                QSKIP("this user reads files without read permission");
-        }
+    const QString name = kind + QStringLiteral("_0x100.bin");
+    QString path;
+    if (kind == QLatin1String("empty")) {
+        path = writeImage(name, QByteArray());
+    } else if (kind == QLatin1String("gone")) {
+        path = writeImage(name, imageBytes(2000, 1));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(dir->path()).mkdir(name));
+        path = dir->filePath(name);
+    } else {
+        path = writeImage(name, imageBytes(2000, 1));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+        QFile probe(path);
+        if (probe.open(QIODevice::ReadOnly))
+            QSKIP("this user reads files without read permission");
     }
-    addImages(unusable);
-    for (const QString &path : vanishing)
-        QVERIFY(QFile::remove(path));
-
-    // Only such files: nothing to send, no task run.
-    fixture->clearMessages();
-    fixture->click(QStringLiteral("binWriteBtn"));
-    QCOMPARE(fixture->messages(), QStringList{NothingToSend});
-    QVERIFY(fixture->engine()->taskQueue.isEmpty());
-
-    // Among others they add nothing: the target sees a handshake first, then only the good file.
+    // A good image first, the unusable one after it.
     const QByteArray good = imageBytes(1500, 2);
     addImages({writeImage(QStringLiteral("good_0x200.bin"), good)});
-    addImages(unusable);
+    addImages({path});
+    if (kind == QLatin1String("gone"))
+        QVERIFY(QFile::remove(path));
     QVERIFY(setChecked(QStringLiteral("autoBootCheck"), false));
-    QVERIFY2(download(), qPrintable(shownMessages()));
-    QVERIFY(fixture->messages().contains(progressLine(2, 2)));
 
-    const QList<QByteArray> requests = fixture->requests();
-    QVERIFY(!requests.isEmpty());
-    QCOMPARE(int(FrameView(requests.first()).code()), int(Handshake));
+    if (refused) {
+        // Nothing at all is sent: the good image would otherwise go out as if all were well.
+        QVERIFY(!download());
+        QCOMPARE(fixture->messages(), QStringList{QStringLiteral("无法读取镜像文件：") + path});
+        QTest::qWait(200);
+        QVERIFY(fixture->requests().isEmpty());
+        return;
+    }
+    // An empty image has nothing to send; the others go.
+    QVERIFY2(download(), qPrintable(shownMessages()));
     const QList<QByteArray> chunks = downloadRequests();
     QCOMPARE(chunks.size(), 2);
     QCOMPARE(FrameView(chunks.first()).word(0), std::optional<quint32>(0x10000200u));
     QCOMPARE(memoryAt(0x10000200, good.size()), good);
-    // Nothing was written where the unusable files would have gone.
-    QCOMPARE(memoryAt(0x10000100, 0x100), QByteArray(0x100, char(0xFF)));
+}
+
+void TestE2eDownload::nothingToSend()
+{
+    // Only empty images: no run at all.
+    addImages({writeImage(QStringLiteral("empty.bin"), QByteArray()),
+               writeImage(QStringLiteral("empty_0x100.bin"), QByteArray())});
+    QVERIFY(!download());
+    QCOMPARE(fixture->messages(), QStringList{NothingToSend});
+    QTest::qWait(200);
+    QVERIFY(fixture->requests().isEmpty());
+}
+
+void TestE2eDownload::flashImagePastTheEnd_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("refused");
+
+    // The Flash area ends at 0x10080000.
+    QTest::newRow("ends at the last byte") << "fw_0xF000.bin" << 0x1000 << false;
+    QTest::newRow("one byte past the end") << "fw_0xF000.bin" << 0x1001 << true;
+    QTest::newRow("larger than the area") << "big.bin" << 0x80001 << true;
+}
+
+void TestE2eDownload::flashImagePastTheEnd()
+{
+    QFETCH(QString, name);
+    QFETCH(int, size);
+    QFETCH(bool, refused);
+
+    // Moved near the end of the area through the address cell.
+    addImages({writeImage(name, imageBytes(size, 9))});
+    auto *table = fixture->widget<QTableView>(QStringLiteral("binsTable"));
+    const quint32 load = name.startsWith(QLatin1String("big")) ? FlashBaseAddress : 0x1007F000u;
+    table->model()->setData(table->model()->index(0, 1),
+                            QStringLiteral("0x") + QString::number(load, 16));
+    QVERIFY(setChecked(QStringLiteral("autoBootCheck"), false));
+
+    if (!refused) {
+        QVERIFY2(download(), qPrintable(shownMessages()));
+        return;
+    }
+    QVERIFY(!download());
+    const QString path = dir->filePath(name);
+    QCOMPARE(fixture->messages(),
+             QStringList{QStringLiteral("镜像超出 Flash 区域（结束于 0x10080000）：") + path});
+    QTest::qWait(200);
+    QVERIFY(fixture->requests().isEmpty());
 }
 
 void TestE2eDownload::timeoutStopsTheRun()
@@ -608,27 +654,31 @@ void TestE2eDownload::timeoutStopsTheRun()
         done += FrameView(log.at(i).request).code() == Download ? 1 : 0;
     QVERIFY(done >= 1 && done + 1 < total);
 
-    QStringList expected = {Connecting, Connected};
-    for (int i = 1; i <= done; ++i)
-        expected << progressLine(i, total);
-    expected << TimedOut;
-    QCOMPARE(fixture->messages(), expected);
+    // Progress lines are coalesced; the last one before the failure is always shown.
+    const QStringList shown = fixture->messages();
+    QVERIFY2(shown.size() >= 4, qPrintable(shownMessages()));
+    QCOMPARE(shown.mid(0, 2), (QStringList{Connecting, Connected}));
+    QCOMPARE(shown.at(shown.size() - 2), progressLine(done, total));
+    QCOMPARE(shown.last(), TimedOut);
+    for (const QString &line : shown.mid(2, shown.size() - 3))
+        QVERIFY2(line.startsWith(QStringLiteral("任务运行 ")), qPrintable(line));
     QProgressBar *bar = fixture->progressBar();
     QVERIFY(bar->isVisible());
     QCOMPARE(bar->value(), done);
     QVERIFY2(bar->styleSheet().contains(RedChunk), qPrintable(bar->styleSheet()));
     QCOMPARE(fixture->indicatorImage(),
              fixture->indicatorImage(QStringLiteral(":/disconnected.svg")));
-    QVERIFY(fixture->engine()->taskQueue.isEmpty());
     QCOMPARE(memoryAt(0x10000000, done * ChunkSize), image.left(done * ChunkSize));
     QCOMPARE(memoryAt(0x10000000 + done * ChunkSize, ChunkSize), QByteArray(ChunkSize, char(0xFF)));
 
     // The next run starts from a handshake: nothing of the stopped one went out in between.
+    // The stuck chunk's answer could still come, so a barrier read drains it first.
     fixture->target().setFaults(SimFaults());
     QVERIFY2(download(), qPrintable(shownMessages()));
     const QList<SimExchange> again = fixture->exchanges();
-    QVERIFY(again.size() > silent + 1);
+    QVERIFY(again.size() > silent + 2);
     QCOMPARE(int(FrameView(again.at(silent + 1).request).code()), int(Handshake));
+    QCOMPARE(again.at(silent + 2).request, memoryReadRequest(RamBaseAddress, 1));
     QVERIFY(!bar->styleSheet().contains(RedChunk));
     QCOMPARE(memoryAt(0x10000000, image.size()), image);
 }
@@ -637,29 +687,14 @@ void TestE2eDownload::progress_data()
 {
     QTest::addColumn<int>("size");
     QTest::addColumn<bool>("autoStart");
-    QTest::addColumn<int>("total");
-    QTest::addColumn<QStringList>("lines");
-    QTest::addColumn<QList<int>>("shownAt"); // the bar shown (1) or hidden (0) at each line
-    QTest::addColumn<QList<int>>("values");  // the bar's value at each progress line
-    QTest::addColumn<int>("shows");          // times the bar was shown
+    QTest::addColumn<int>("total"); // frames of the run: the bar's maximum
+    QTest::addColumn<int>("chunks");
+    QTest::addColumn<int>("shows"); // times the bar was shown
 
-    QTest::newRow("four chunks") << 4000 << false << 4 << QStringList{Connecting,
-                                                                      Connected,
-                                                                      progressLine(1, 4),
-                                                                      progressLine(2, 4),
-                                                                      progressLine(3, 4),
-                                                                      progressLine(4, 4),
-                                                                      RunDone}
-                                 << QList<int>{0, 1, 1, 1, 1, 1, 0} << QList<int>{1, 2, 3, 4} << 1;
+    QTest::newRow("four chunks") << 4000 << false << 4 << 4 << 1;
     // The start request is counted but shows no progress line of its own.
-    QTest::newRow("three chunks and a start")
-        << 3000 << true << 4
-        << QStringList{Connecting,         Connected,          progressLine(1, 4),
-                       progressLine(2, 4), progressLine(3, 4), RunDone}
-        << QList<int>{0, 1, 1, 1, 1, 0} << QList<int>{1, 2, 3} << 1;
-    QTest::newRow("one chunk: no bar")
-        << 500 << false << 1 << QStringList{Connecting, Connected, progressLine(1, 1), RunDone}
-        << QList<int>{0, 0, 0, 0} << QList<int>{1} << 0;
+    QTest::newRow("three chunks and a start") << 3000 << true << 4 << 3 << 1;
+    QTest::newRow("one chunk: no bar") << 500 << false << 1 << 1 << 0;
 }
 
 void TestE2eDownload::progress()
@@ -667,9 +702,7 @@ void TestE2eDownload::progress()
     QFETCH(int, size);
     QFETCH(bool, autoStart);
     QFETCH(int, total);
-    QFETCH(QStringList, lines);
-    QFETCH(QList<int>, shownAt);
-    QFETCH(QList<int>, values);
+    QFETCH(int, chunks);
     QFETCH(int, shows);
 
     addImages({writeImage(QStringLiteral("app.bin"), imageBytes(size, 5))});
@@ -687,9 +720,26 @@ void TestE2eDownload::progress()
     });
     QVERIFY2(download(), qPrintable(shownMessages()));
 
-    QCOMPARE(fixture->messages(), lines);
-    QCOMPARE(seenShown, shownAt);
-    QCOMPARE(seenValues, values);
+    // Lines are coalesced to at most 30 a second: the first and the last chunk's are shown.
+    const QStringList shown = fixture->messages();
+    QCOMPARE(shown.mid(0, 2), (QStringList{Connecting, Connected}));
+    QCOMPARE(shown.at(shown.size() - 2), progressLine(chunks, total));
+    QCOMPARE(shown.last(), RunDone);
+    QList<int> counts;
+    for (const QString &line : shown.mid(2, shown.size() - 3)) {
+        QVERIFY2(line.startsWith(QStringLiteral("任务运行 ")), qPrintable(line));
+        counts << line.section(QLatin1Char(' '), 1).section(QLatin1Char('/'), 0, 0).toInt();
+    }
+    QVERIFY(std::is_sorted(counts.begin(), counts.end()));
+    QCOMPARE(counts.size(), int(QSet<int>(counts.begin(), counts.end()).size()));
+
+    // The bar is shown during the progress lines (for more than one frame) and hidden at the end.
+    QCOMPARE(seenShown.first(), 0);
+    for (int i = 2; i < seenShown.size() - 1; ++i)
+        QCOMPARE(seenShown.at(i), total > 1 ? 1 : 0);
+    QCOMPARE(seenShown.last(), 0);
+    QVERIFY(std::is_sorted(seenValues.begin(), seenValues.end()));
+    QCOMPARE(bar->value(), total);
     QCOMPARE(fixture->progressShowCount(), shows);
     QCOMPARE(bar->maximum(), total);
 }
@@ -738,7 +788,6 @@ void TestE2eDownload::keyInForce()
         fixture->clearMessages();
         fixture->click(QStringLiteral("binWriteBtn"));
         QCOMPARE(fixture->messages(), QStringList{BadKey});
-        QVERIFY(fixture->engine()->taskQueue.isEmpty());
 
         // A key typed now is taken; the target sees this run's handshake first.
         fixture->typeInto(QStringLiteral("binEncEdit"), QStringLiteral("0F1E2D3C"));

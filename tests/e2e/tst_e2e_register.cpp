@@ -30,6 +30,10 @@ const QString BodyChecksumError = QStringLiteral("错误[2]：消息体校验和
 // The handshake and the read of register 0x40000000 (MSB 31, LSB 0) as they go over the wire.
 const QByteArray HandshakeFrame = QByteArray::fromHex("D4C3B2A1EE0000000000D803");
 const QByteArray ReadFrame = QByteArray::fromHex("D4C3B2A1EE0500000A00E7035F000000000000401F00");
+// After unanswered requests, a read of one word at the RAM base drains their late answers.
+const QByteArray BarrierFrame = memoryReadRequest(RamBaseAddress, 1);
+const QString Busy = QStringLiteral("任务运行中，请稍候");
+const QString Silent = QStringLiteral("操作超时：线路上没有任何数据，请检查电源、连线和启动模式");
 
 constexpr quint32 ValueRegister = 0x40000000; // reads 0x0000ABCD on a fresh target
 const QString ValueText = QStringLiteral("0xABCD");
@@ -223,11 +227,15 @@ void TestE2eRegister::handshakeRepeats()
         QVERIFY(fx.indicator()->isSpinning());
     }
 
-    const QString end = connects ? Complete : TimedOut;
+    const QString end = connects ? Complete : Silent;
     QVERIFY(fx.waitForMessage(end));
     QList<QByteArray> expected = repeated(HandshakeFrame, handshakes);
-    if (connects)
+    if (connects) {
+        // Unanswered handshakes could still be answered late: a barrier drains them first.
+        if (ignored > 0)
+            expected << BarrierFrame;
         expected << ReadFrame;
+    }
     QCOMPARE(hex(fx.requests()), hex(expected));
     QVERIFY(!fx.indicator()->isSpinning());
 
@@ -236,15 +244,15 @@ void TestE2eRegister::handshakeRepeats()
         QCOMPARE(fx.widget<QLineEdit>(QStringLiteral("regValEdit"))->text(), ValueText);
         return;
     }
-    QCOMPARE(fx.messages(), (QStringList{Connecting, TimedOut}));
+    // No byte at all came back: the line is silent.
+    QCOMPARE(fx.messages(), (QStringList{Connecting, Silent}));
     QVERIFY(fx.progressBar()->styleSheet().contains(QStringLiteral("#f82020")));
     QCOMPARE(fx.indicatorImage(), fx.indicatorImage(QStringLiteral(":/disconnected.svg")));
-    QVERIFY(fx.engine()->taskQueue.isEmpty());
 
     // The next run starts its count afresh and reopens the port the time-out closed.
     fx.target().setFaults(SimFaults());
     QVERIFY(readValueRegister(fx));
-    QCOMPARE(hex(fx.requests()), hex(expected << HandshakeFrame << ReadFrame));
+    QCOMPARE(hex(fx.requests()), hex(expected << HandshakeFrame << BarrierFrame << ReadFrame));
     QCOMPARE(fx.widget<QLineEdit>(QStringLiteral("regValEdit"))->text(), ValueText);
 }
 
@@ -264,11 +272,13 @@ void TestE2eRegister::silentReadTimesOutAtOnce()
     QVERIFY(fx.progressBar()->styleSheet().contains(QStringLiteral("#f82020")));
     QVERIFY(!fx.indicator()->isSpinning());
     QCOMPARE(fx.indicatorImage(), fx.indicatorImage(QStringLiteral(":/disconnected.svg")));
-    QVERIFY(fx.engine()->taskQueue.isEmpty());
 
+    // The read's answer might still come: the next run drains it before its own read.
     fx.target().setFaults(SimFaults());
     QVERIFY(readValueRegister(fx));
-    QCOMPARE(hex(fx.requests()), hex({HandshakeFrame, ReadFrame, HandshakeFrame, ReadFrame}));
+    // A register read's answer carries four bytes, so the barrier reads two words.
+    QCOMPARE(hex(fx.requests()), hex({HandshakeFrame, ReadFrame, HandshakeFrame,
+                                      memoryReadRequest(RamBaseAddress, 2), ReadFrame}));
 }
 
 void TestE2eRegister::portThatWillNotOpen()
@@ -290,7 +300,6 @@ void TestE2eRegister::portThatWillNotOpen()
              qPrintable(failure));
     QVERIFY(!fx.indicator()->isSpinning());
     QCOMPARE(fx.indicatorImage(), fx.indicatorImage(QStringLiteral(":/disconnected.svg")));
-    QCOMPARE(fx.engine()->taskQueue.size(), 1);
 
     // Back on the target's port the next run goes through; the failed open started no wait
     // whose time-out could turn up in between.
@@ -308,9 +317,8 @@ void TestE2eRegister::errorStatusEndsTheRun_data()
     QTest::addColumn<int>("sent"); // frames of the refused run
     QTest::newRow("read refused") << int(Read) << false
                                   << QStringList{Connecting, Connected, BodyChecksumError} << 2;
-    // The handshake never succeeded: the indicator goes on turning.
     QTest::newRow("handshake refused")
-        << int(Handshake) << true << QStringList{Connecting, BodyChecksumError} << 1;
+        << int(Handshake) << false << QStringList{Connecting, BodyChecksumError} << 1;
 }
 
 void TestE2eRegister::errorStatusEndsTheRun()
@@ -332,7 +340,6 @@ void TestE2eRegister::errorStatusEndsTheRun()
     QCOMPARE(fx.messages(), shown);
     QCOMPARE(fx.indicator()->isSpinning(), spinning);
     QCOMPARE(fx.widget<QLineEdit>(QStringLiteral("regValEdit"))->text(), QStringLiteral("0x77"));
-    QCOMPARE(fx.engine()->taskQueue.size(), 1);
 
     // Nothing more goes out: the target sees the next run's frames right after the refused ones.
     fx.target().setFaults(SimFaults());
@@ -404,33 +411,24 @@ void TestE2eRegister::runStartedWhileAFrameIsInFlight_data()
     QTest::addColumn<QList<S>>("states");
     QTest::addColumn<QList<QByteArray>>("sent");
 
-    const QString pending = QStringLiteral("IO is pending");
     // At 1200 bits/s a handshake waits 220 ms for its answer and a register read 370 ms; a
     // delayed answer comes after 100 ms, in time for either.
     SimFaults late;
     late.delayMs = 100;
     SimFaults silentHandshake;
     silentHandshake.ignoreHandshakes = 1;
-    SimFaults silentRead;
-    silentRead.silentRequest = 2;
 
-    const QStringList handshakeRun{Connecting, Connecting, pending, Connected, Complete};
-    const QList<S> handshakeStates{S::Connecting, S::Connecting, S::Disconnected, S::Connected};
-    const QStringList readRun{Connecting, Connected, Connecting, pending, Connected, Complete};
-    const QList<S> readStates{S::Connecting, S::Connected, S::Connecting, S::Disconnected,
-                              S::Connected};
-    // The earlier frame's answer or time-out is taken as the new run's handshake's.
+    // The second click is refused and sends nothing; the first run goes on to its end.
     QTest::newRow("handshake, late answer")
-        << "handshake" << late << handshakeRun << handshakeStates
-        << QList<QByteArray>{HandshakeFrame, ReadFrame};
+        << "handshake" << late << QStringList{Connecting, Busy, Connected, Complete}
+        << QList<S>{S::Connecting, S::Connected} << QList<QByteArray>{HandshakeFrame, ReadFrame};
     QTest::newRow("handshake, time-out")
-        << "handshake" << silentHandshake << handshakeRun << handshakeStates
-        << QList<QByteArray>{HandshakeFrame, HandshakeFrame, ReadFrame};
-    QTest::newRow("read, late answer") << "read" << late << readRun << readStates
-                                       << QList<QByteArray>{HandshakeFrame, ReadFrame, ReadFrame};
-    QTest::newRow("read, time-out")
-        << "read" << silentRead << readRun << readStates
-        << QList<QByteArray>{HandshakeFrame, ReadFrame, HandshakeFrame, ReadFrame};
+        << "handshake" << silentHandshake << QStringList{Connecting, Busy, Connected, Complete}
+        << QList<S>{S::Connecting, S::Connected}
+        << QList<QByteArray>{HandshakeFrame, HandshakeFrame, BarrierFrame, ReadFrame};
+    QTest::newRow("read, late answer")
+        << "read" << late << QStringList{Connecting, Connected, Busy, Complete}
+        << QList<S>{S::Connecting, S::Connected} << QList<QByteArray>{HandshakeFrame, ReadFrame};
 }
 
 void TestE2eRegister::runStartedWhileAFrameIsInFlight()
@@ -448,27 +446,21 @@ void TestE2eRegister::runStartedWhileAFrameIsInFlight()
     rates->setCurrentIndex(rates->findText(QStringLiteral("1200")));
 
     QList<S> seen;
-    QList<QImage> drawn;
-    // Connected after the window's own connection: sees the indicator as the window left it.
-    connect(fx.engine(), &TaskEngine::indicatorChanged, this, [&](S state) {
-        seen << state;
-        drawn << fx.indicatorImage();
-    });
+    connect(fx.engine(), &TaskEngine::indicatorChanged, this, [&](S state) { seen << state; });
 
     fx.typeInto(QStringLiteral("regAddrEdit"), QStringLiteral("0x40000000"));
     fx.click(QStringLiteral("regReadBtn"));
     // The read goes out as soon as the handshake is answered.
     if (inFlight == QLatin1String("read"))
         QVERIFY(fx.waitForMessage(Connected));
+    fx.typeInto(QStringLiteral("regAddrEdit"), QStringLiteral("0x1000"));
     fx.click(QStringLiteral("regReadBtn"));
     QVERIFY(fx.waitForMessage(Complete));
+    QTest::qWait(400); // time for anything of the refused run to reach the target
 
     QCOMPARE(fx.messages(), shown);
     QCOMPARE(seen, states);
-    const int refused = int(seen.indexOf(S::Disconnected));
-    QCOMPARE(drawn.at(refused), fx.indicatorImage(QStringLiteral(":/disconnected.svg")));
-    QCOMPARE(drawn.last(), fx.indicatorImage(QStringLiteral(":/connected.svg")));
-    // The refused handshake never reached the line.
+    QCOMPARE(fx.indicatorImage(), fx.indicatorImage(QStringLiteral(":/connected.svg")));
     QCOMPARE(hex(fx.requests()), hex(sent));
     QCOMPARE(fx.widget<QLineEdit>(QStringLiteral("regValEdit"))->text(), ValueText);
 }
@@ -503,6 +495,7 @@ void TestE2eRegister::noPortChosen()
         ports->setCurrentIndex(-1);
         fx.typeInto(QStringLiteral("regAddrEdit"), QStringLiteral("0x40000000"));
         fx.click(QStringLiteral("regReadBtn"));
+        QVERIFY(fx.waitForMessage(NoDevice));
         QCOMPARE(fx.messages(), (QStringList{Connecting, NoDevice}));
         QVERIFY(!fx.indicator()->isSpinning());
         QCOMPARE(fx.indicatorImage(), fx.indicatorImage(QStringLiteral(":/disconnected.svg")));

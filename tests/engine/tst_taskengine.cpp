@@ -1,14 +1,54 @@
+// The task engine on the real link, for what the window's end-to-end tests cannot reach: exact
+// answers from a scripted peer (late, short, of one shape or another), overlapping runs, the
+// draining of late answers before a run's first frame, cancelling, and coalesced progress.
+
 #include "engine/taskengine.h"
+#include "link/serialiohelper.h"
 #include "protocol/commands.h"
 #include "protocol/frameview.h"
 #include "protocol/requests.h"
 #include "sim/simport.h"
+#include "tests/link/ptypeer.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
-// The engine on the real link, for the cases the window cannot reach: responses no well-behaved
-// target sends, and the engine's own starting values.
+#include <memory>
+
+namespace
+{
+
+// At 1200 bits/s a handshake waits 220 ms: time enough for the test to answer on purpose late
+// or in time.
+constexpr qint32 SlowRate = 1200;
+
+// A response with valid checksums carrying this status and data.
+QByteArray response(quint8 status = 0, const QByteArray &data = QByteArray())
+{
+    QByteArray rsp = encodeFrame(0, data);
+    rsp[CommandOffset] = char(status);
+    const quint16 sum = quint16(byteSum(rsp.left(HeaderChecksumOffset)));
+    rsp[HeaderChecksumOffset] = char(sum & 0xFF);
+    rsp[HeaderChecksumOffset + 1] = char(sum >> 8);
+    return rsp;
+}
+
+// The request frames in a stream of bytes the peer received, cut at their lengths.
+QList<QByteArray> framesIn(const QByteArray &stream)
+{
+    QList<QByteArray> frames;
+    int at = 0;
+    while (stream.size() - at >= HeaderSize) {
+        const int size = HeaderSize + readLe16(stream.constData() + at + LengthOffset);
+        frames << stream.mid(at, size);
+        at += size;
+    }
+    return frames;
+}
+
+} // namespace
+
 class TestTaskEngine : public QObject
 {
     Q_OBJECT
@@ -17,62 +57,57 @@ private slots:
     void init();
     void cleanup();
     void startsAtTheDefaultRates();
-    void unknownStatusHasAMessage();
-    void shortRegisterResponseChangesNothing();
+    void unknownStatusEndsTheRun();
+    void shortRegisterResponseEndsTheRun();
     void emptyMemoryReadHandsOnAnEmptyBlock();
-    void shortFrameHasAddressZero();
+    void overlappingRunIsRefused();
+    void lateHandshakeAnswersAreDrained();
+    void barrierShapeDiffersFromLateReads();
+    void cancelStopsAfterTheFrameInFlight();
+    void progressIsCoalesced();
 
 private:
-    // Injects a response as if the link had received it.
-    void deliver(const QByteArray &rsp);
-    // Starts a run of the given frames and waits until its handshake is answered.
-    void connectWith(const QList<Frame> &frames);
+    // Waits until the peer has received count whole frames; returns them all.
+    QList<QByteArray> waitForFrames(int count);
 
-    SimPort *sim = nullptr;
-    TaskEngine *engine = nullptr;
+    std::unique_ptr<PtyPeer> peer;
+    std::unique_ptr<TaskEngine> engine;
+    std::unique_ptr<QSignalSpy> finished;
+    std::unique_ptr<QSignalSpy> messages;
+    QByteArray seen; // everything the peer received so far
 };
-
-static QByteArray response(quint8 status, const QByteArray &data, int lengthField = -1)
-{
-    Frame rsp = encodeFrame(0, data);
-    rsp[CommandOffset] = char(status);
-    if (lengthField >= 0) {
-        rsp[LengthOffset] = char(lengthField & 0xFF);
-        rsp[LengthOffset + 1] = char(lengthField >> 8);
-    }
-    return rsp;
-}
 
 void TestTaskEngine::init()
 {
-    sim = new SimPort;
-    QVERIFY(sim->open());
-    sim->start();
-    engine = new TaskEngine;
+    peer = std::make_unique<PtyPeer>();
+    QVERIFY2(peer->open(), qPrintable(peer->errorText()));
+    engine = std::make_unique<TaskEngine>();
+    finished = std::make_unique<QSignalSpy>(engine.get(), &TaskEngine::runFinished);
+    messages = std::make_unique<QSignalSpy>(engine.get(), &TaskEngine::showMessage);
+    seen.clear();
 }
 
 void TestTaskEngine::cleanup()
 {
-    delete engine;
-    delete sim;
+    messages.reset();
+    finished.reset();
+    engine.reset();
+    peer.reset();
 }
 
-void TestTaskEngine::deliver(const QByteArray &rsp)
+QList<QByteArray> TestTaskEngine::waitForFrames(int count)
 {
-    QVERIFY(QMetaObject::invokeMethod(engine, "onReceived", Qt::DirectConnection,
-                                      Q_ARG(QByteArray, rsp)));
-}
-
-void TestTaskEngine::connectWith(const QList<Frame> &frames)
-{
-    // A port that cannot open: every frame the engine sends fails at the link, so the test
-    // decides what comes back and nothing times out behind its back.
-    engine->taskQueue = frames;
-    engine->startTaskRun(QStringLiteral("/nonexistent/bootldr-port"), 115200);
-    QSignalSpy sent(engine, &TaskEngine::send);
-    deliver(response(0, QByteArray())); // the handshake's answer
-    QCOMPARE(sent.count(), 1);
-    QCOMPARE(sent.first().first().toByteArray(), frames.first());
+    QList<QByteArray> frames;
+    // The caller compares what came; running out of time is no failure of its own here.
+    [[maybe_unused]] const bool arrived = QTest::qWaitFor(
+        [&] {
+            seen += peer->received();
+            peer->clearReceived();
+            frames = framesIn(seen);
+            return frames.size() >= count;
+        },
+        10000);
+    return frames;
 }
 
 void TestTaskEngine::startsAtTheDefaultRates()
@@ -83,54 +118,169 @@ void TestTaskEngine::startsAtTheDefaultRates()
     QCOMPARE(engine->pendingBaud(), 115200);
 }
 
-void TestTaskEngine::unknownStatusHasAMessage()
+void TestTaskEngine::unknownStatusEndsTheRun()
 {
-    SimFaults faults;
-    faults.errorCommand = Read;
-    faults.errorStatus = 200;
-    sim->setFaults(faults);
-    QSignalSpy messages(engine, &TaskEngine::showMessage);
-    engine->taskQueue = {registerReadRequest(0x40000000, 31, 0)};
-    engine->startTaskRun(sim->slavePath(), 115200);
-    QTRY_VERIFY(messages.contains(QVariantList{QStringLiteral("错误[200]：未定义的状态码")}));
-    QCOMPARE(engine->taskQueue.size(), 1);
+    const Frame read = registerReadRequest(0x40000000, 31, 0);
+    engine->startTaskRun({read, read}, peer->slavePath(), SlowRate);
+    QCOMPARE(waitForFrames(1).size(), 1);
+    peer->write(response());
+    QCOMPARE(waitForFrames(2).last(), read);
+    peer->write(response(200));
+
+    QTRY_COMPARE(finished->count(), 1);
+    QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::ErrorStatus);
+    QCOMPARE(finished->first().at(1).toString(), QStringLiteral("错误[200]：未定义的状态码"));
+    // Nothing more of the run goes out.
+    QTest::qWait(300);
+    QCOMPARE(waitForFrames(2).size(), 2);
 }
 
-void TestTaskEngine::shortRegisterResponseChangesNothing()
+void TestTaskEngine::shortRegisterResponseEndsTheRun()
 {
-    connectWith({registerReadRequest(0x40000000, 31, 0)});
-    QSignalSpy values(engine, &TaskEngine::registerValueRead);
-    QSignalSpy messages(engine, &TaskEngine::showMessage);
-    QSignalSpy sent(engine, &TaskEngine::send);
-    deliver(response(0, QByteArray::fromHex("CDAB00"))); // three of the four value bytes
+    QSignalSpy values(engine.get(), &TaskEngine::registerValueRead);
+    engine->startTaskRun({registerReadRequest(0x40000000, 31, 0)}, peer->slavePath(), SlowRate);
+    waitForFrames(1);
+    peer->write(response());
+    waitForFrames(2);
+    peer->write(response(0, QByteArray::fromHex("CDAB00"))); // three of the four value bytes
+
+    QTRY_COMPARE(finished->count(), 1);
+    QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::BadResponse);
+    QVERIFY(finished->first().at(1).toString().contains(QStringLiteral("不完整")));
     QCOMPARE(values.count(), 0);
-    QCOMPARE(messages.count(), 1);
-    QVERIFY(messages.first().first().toString().contains(QStringLiteral("不完整")));
-    QCOMPARE(sent.count(), 0);
-    QCOMPARE(engine->taskQueue.size(), 1);
 }
 
 void TestTaskEngine::emptyMemoryReadHandsOnAnEmptyBlock()
 {
-    connectWith({memoryReadRequest(0x1000, 0)});
-    QSignalSpy blocks(engine, &TaskEngine::memReady);
-    QSignalSpy messages(engine, &TaskEngine::showMessage);
-    deliver(response(0, QByteArray(), 4).append(QByteArray(4, '\0')));
+    QSignalSpy blocks(engine.get(), &TaskEngine::memReady);
+    engine->startTaskRun({memoryReadRequest(0x1000, 0)}, peer->slavePath(), SlowRate);
+    waitForFrames(1);
+    peer->write(response());
+    waitForFrames(2);
+    QByteArray empty = response(0, QByteArray());
+    empty[LengthOffset] = 4; // a body checksum and no data
+    empty += QByteArray(4, '\0');
+    empty[HeaderChecksumOffset] = char(empty.at(HeaderChecksumOffset) + 4);
+    peer->write(empty);
+
+    QTRY_COMPARE(finished->count(), 1);
+    QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::Completed);
     QCOMPARE(blocks.count(), 1);
     QCOMPARE(blocks.first().first().toByteArray(), QByteArray());
-    QVERIFY(messages.contains(QVariantList{QStringLiteral("任务运行完成")}));
 }
 
-void TestTaskEngine::shortFrameHasAddressZero()
+void TestTaskEngine::overlappingRunIsRefused()
 {
-    // A write frame cut short after its parameter: the engine must not read the missing address
-    // bytes, and with address 0 it is no UART switch.
-    Frame cut = registerWriteRequest(UartConfigAddress, 0, 0, 0).left(18);
-    connectWith({cut});
-    QSignalSpy switched(engine, &TaskEngine::baudSwitched);
-    deliver(response(0, QByteArray()));
-    QCOMPARE(switched.count(), 0);
-    QCOMPARE(engine->baudRate(), 115200);
+    QSignalSpy refused(engine.get(), &TaskEngine::runRefused);
+    const Frame first = bootRequest(0x1000);
+    engine->startTaskRun({first}, peer->slavePath(), SlowRate);
+    waitForFrames(1);
+    engine->startTaskRun({eraseRequest(FlashBaseAddress, 1)}, peer->slavePath(), SlowRate);
+    QTRY_COMPARE(refused.count(), 1);
+    QCOMPARE(refused.first().first().toString(), QStringLiteral("任务运行中，请稍候"));
+
+    // The run in flight goes on untouched, and nothing of the refused one was sent.
+    peer->write(response());
+    QCOMPARE(waitForFrames(2).at(1), first);
+    peer->write(response());
+    QTRY_COMPARE(finished->count(), 1);
+    QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::Completed);
+    QTest::qWait(100);
+    QCOMPARE(waitForFrames(2).size(), 2);
+}
+
+void TestTaskEngine::lateHandshakeAnswersAreDrained()
+{
+    const Frame task = bootRequest(FlashBaseAddress);
+    engine->startTaskRun({task}, peer->slavePath(), SlowRate);
+
+    // The first handshake goes unanswered; its answer comes while the second is in flight,
+    // and the second's answer after that, where the task frame's would be.
+    QList<QByteArray> frames = waitForFrames(2);
+    const int handshakes = frames.size();
+    for (int i = 0; i < handshakes; ++i)
+        peer->write(response());
+
+    // A barrier read of one word at the RAM base goes out before the task frame.
+    frames = waitForFrames(handshakes + 1);
+    const QByteArray barrier = frames.last();
+    QCOMPARE(barrier, memoryReadRequest(RamBaseAddress, 1));
+    QTest::qWait(100);
+    QCOMPARE(waitForFrames(handshakes + 1).size(), handshakes + 1); // waiting for its answer
+    peer->write(response(0, QByteArray(4, '\0')));
+    QCOMPARE(waitForFrames(handshakes + 2).last(), task);
+    peer->write(response());
+
+    QTRY_COMPARE(finished->count(), 1);
+    QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::Completed);
+}
+
+void TestTaskEngine::barrierShapeDiffersFromLateReads()
+{
+    // A register read times out: its answer (four data bytes) may still come.
+    engine->startTaskRun({registerReadRequest(0x40000000, 31, 0)}, peer->slavePath(), SlowRate);
+    waitForFrames(1);
+    peer->write(response());
+    waitForFrames(2);
+    QTRY_COMPARE_WITH_TIMEOUT(finished->count(), 1, 5000);
+    QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::TimedOut);
+
+    // The next run's barrier reads two words, so that the late value cannot pass for it.
+    engine->startTaskRun({bootRequest(0x1000)}, peer->slavePath(), SlowRate);
+    waitForFrames(3);
+    peer->write(response(0, QByteArray::fromHex("CDAB0000"))); // the late read's value
+    peer->write(response());                                   // the handshake's own answer
+    QCOMPARE(waitForFrames(4).last(), memoryReadRequest(RamBaseAddress, 2));
+    peer->write(response(0, QByteArray(8, '\0')));
+    QCOMPARE(waitForFrames(5).last(), bootRequest(0x1000));
+    peer->write(response());
+    QTRY_COMPARE(finished->count(), 2);
+    QCOMPARE(finished->last().at(0).value<RunOutcome>(), RunOutcome::Completed);
+}
+
+void TestTaskEngine::cancelStopsAfterTheFrameInFlight()
+{
+    const QList<Frame> frames = {bootRequest(1), bootRequest(2), bootRequest(3)};
+    engine->startTaskRun(frames, peer->slavePath(), SlowRate);
+    waitForFrames(1);
+    peer->write(response());
+    waitForFrames(2);
+    engine->cancel();
+    peer->write(response());
+
+    QTRY_COMPARE(finished->count(), 1);
+    QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::Cancelled);
+    QVERIFY(finished->first().at(1).toString().contains(QStringLiteral("1/3")));
+    QTest::qWait(100);
+    QCOMPARE(waitForFrames(2).size(), 2);
+}
+
+void TestTaskEngine::progressIsCoalesced()
+{
+    SimPort sim;
+    QVERIFY(sim.open());
+    sim.start();
+    QList<Frame> chunks;
+    for (int i = 0; i < 400; ++i)
+        chunks << downloadChunkRequest(Ram, i == 0, RamBaseAddress, QByteArray(64, char(i)));
+    QSignalSpy progress(engine.get(), &TaskEngine::progressChanged);
+
+    QElapsedTimer clock;
+    clock.start();
+    engine->startTaskRun(chunks, sim.slavePath(), 115200);
+    QTRY_COMPARE_WITH_TIMEOUT(finished->count(), 1, 30000);
+    const qint64 elapsedMs = clock.elapsed();
+    QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::Completed);
+
+    // At most one report per 33 ms of the run, and the last one always.
+    QVERIFY(!progress.isEmpty());
+    QVERIFY2(
+        progress.count() <= elapsedMs / 33 + 2,
+        qPrintable(QStringLiteral("%1 reports in %2 ms").arg(progress.count()).arg(elapsedMs)));
+    QCOMPARE(progress.last().first().toInt(), chunks.size());
+    QCOMPARE(messages->at(messages->count() - 2).first().toString(),
+             QStringLiteral("任务运行 400/400"));
+    QCOMPARE(messages->last().first().toString(), QStringLiteral("任务运行完成"));
 }
 
 QTEST_GUILESS_MAIN(TestTaskEngine)

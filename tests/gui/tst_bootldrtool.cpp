@@ -491,13 +491,8 @@ void TestBootldrTool::engineReportsReachWidgets()
     emit engine->showMessage(QStringLiteral("操作超时"));
     QCOMPARE(status->currentMessage(), QStringLiteral("操作超时"));
 
-    // Frames go to the link from the engine itself; here only the window's relay is watched.
-    QObject::disconnect(engine, &TaskEngine::send, engine->link(), nullptr);
-    QSignalSpy sent(&w, &BootldrTool::send);
     QSignalSpy memory(&w, &BootldrTool::memReady);
-    emit engine->send(QByteArray("\xd4\xc3", 2));
     emit engine->memReady(QByteArray("\x01\x02", 2));
-    QCOMPARE(sent.count(), 1);
     QCOMPARE(memory.count(), 1);
     QCOMPARE(memory.first().first().toByteArray(), QByteArray("\x01\x02", 2));
 

@@ -27,7 +27,7 @@ struct Panel {
     QLineEdit *address() const { return part<QLineEdit>(window, "regAddrEdit"); }
     QLineEdit *value() const { return part<QLineEdit>(window, "regValEdit"); }
     QString status() const { return part<QStatusBar>(window, "statusbar")->currentMessage(); }
-    const QList<Frame> &queue() const { return window.taskEngine()->taskQueue; }
+    const QList<Frame> &queue() const { return window.queuedFrames(); }
     void click(const char *button) { part<QPushButton>(window, button)->click(); }
 
     BootldrTool window;
@@ -101,7 +101,6 @@ void TestRegisterAccess::badInputQueuesNothing()
     Panel panel;
     panel.address()->setText(address);
     panel.value()->setText(value);
-    QSignalSpy sent(&panel.window, &BootldrTool::send);
     QSignalSpy messages(&panel.window, &BootldrTool::showMessage);
 
     panel.click(qPrintable(button));
@@ -109,7 +108,6 @@ void TestRegisterAccess::badInputQueuesNothing()
     // Nothing queued, and no task run started (it would report "正在连接设备").
     QVERIFY(panel.queue().isEmpty());
     QCOMPARE(messages.count(), 1);
-    QCOMPARE(sent.count(), 0);
 }
 
 void TestRegisterAccess::queuedFrame_data()
@@ -173,8 +171,8 @@ void TestRegisterAccess::queuedFrame()
     part<QSpinBox>(panel.window, "lsbSpin")->setValue(lsb);
 
     panel.click(qPrintable(button));
-    // The run stops for want of a port and keeps the frame.
-    QCOMPARE(panel.status(), QStringLiteral("请检查设备连接"));
+    // The run stops for want of a port; the window keeps the frame it queued.
+    QTRY_COMPARE(panel.status(), QStringLiteral("请检查设备连接"));
     QCOMPARE(panel.queue().size(), 1);
     const Frame frame = panel.queue().first();
     QCOMPARE(int(quint8(frame.at(CommandOffset))), code);

@@ -18,4 +18,5 @@ signals:
     void received(const QByteArray &frame);
     void timeout();
     void error(const QString &text);
+    void portLost(const QString &name);
 };

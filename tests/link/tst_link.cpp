@@ -10,6 +10,7 @@
 #include "ptypeer.h"
 #include "symlinks.h"
 
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -59,6 +60,7 @@ class TestLink : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -68,6 +70,8 @@ private slots:
     void reassembly_data();
     void reassembly();
     void twoResponsesInOneRead();
+    void nothingAnswersWhileIdle();
+    void lateAnswersBeforeAnExpectedShape();
     void partialResponseAcrossTimeout();
     void silentPeer();
     void ioPending();
@@ -89,6 +93,12 @@ private:
     std::unique_ptr<QSignalSpy> timeoutSpy;
     std::unique_ptr<QSignalSpy> errorSpy;
 };
+
+void TestLink::initTestCase()
+{
+    // The frame-level lines some cases count.
+    QLoggingCategory::setFilterRules(QStringLiteral("bootldr.link.debug=true"));
+}
 
 void TestLink::init()
 {
@@ -194,7 +204,13 @@ void TestLink::reassembly_data()
     QTest::newRow("stray bytes in a read of their own") << QByteArrayList{"\x55\xAA\x00", r} << r;
     QTest::newRow("many stray bytes, then a split response")
         << QByteArrayList{QByteArray(40, '\x7F') + r.left(3), r.mid(3)} << r;
-    QTest::newRow("wrong checksums") << QByteArrayList{corrupted(r)} << corrupted(r);
+    // A frame damaged on the line answers nothing; the good one after it does.
+    QTest::newRow("a damaged frame first") << QByteArrayList{corrupted(r), r} << r;
+    QTest::newRow("a damaged header whose length runs past the answer") << QByteArrayList{[&] {
+        QByteArray bad = r;
+        bad[LengthOffset] = char(0x7F);
+        return bad.left(HeaderSize);
+    }() + r} << r;
     QTest::newRow("header only") << QByteArrayList{empty} << empty;
 }
 
@@ -234,18 +250,63 @@ void TestLink::twoResponsesInOneRead()
     QTRY_COMPARE(receivedSpy->count(), 1);
     QCOMPARE(receivedSpy->at(0).at(0).toByteArray(), first);
 
-    // The second stays behind, and the handed-on response stopped the timer.
+    // The second answers no frame: it is dropped, and the handed-on response stopped the timer.
     QTest::qWait(SerialIOHelper::responseTimeout(request, Rate) + 200);
     QCOMPARE(receivedSpy->count(), 1);
     QCOMPARE(timeoutSpy->count(), 0);
 
-    // It is handed on when the port next reports data.
+    // The next request's answer is its own.
     peer->clearReceived();
     emit probe->send(request);
     QTRY_COMPARE(peer->received(), request);
     QVERIFY(peer->write(valueResponse(3)));
-    QTRY_VERIFY(receivedSpy->count() >= 2);
-    QCOMPARE(receivedSpy->at(1).at(0).toByteArray(), second);
+    QTRY_COMPARE(receivedSpy->count(), 2);
+    QCOMPARE(receivedSpy->at(1).at(0).toByteArray(), valueResponse(3));
+}
+
+void TestLink::nothingAnswersWhileIdle()
+{
+    // An answer that comes while no frame is in flight, and one still waiting in the port's
+    // input when the next request is written: neither is taken for that request's answer.
+    const QByteArray request = slowRequest();
+    QVERIFY(peer->write(valueResponse(9)));
+    emit probe->send(request);
+    QTRY_COMPARE(peer->received(), request);
+    QVERIFY(peer->write(valueResponse(1)));
+    QTRY_COMPARE(receivedSpy->count(), 1);
+    QCOMPARE(receivedSpy->at(0).at(0).toByteArray(), valueResponse(1));
+
+    QVERIFY(peer->write(valueResponse(8))); // late: the link is idle
+    QTest::qWait(50);
+    peer->clearReceived();
+    emit probe->send(request);
+    QTRY_COMPARE(peer->received(), request);
+    QVERIFY(peer->write(valueResponse(2)));
+    QTRY_COMPARE(receivedSpy->count(), 2);
+    QCOMPARE(receivedSpy->at(1).at(0).toByteArray(), valueResponse(2));
+}
+
+void TestLink::lateAnswersBeforeAnExpectedShape()
+{
+    // A request whose answer carries eight data bytes: answers of another shape are late ones,
+    // and each of the allowed number (three here) gives the request a full wait again.
+    const QByteArray request = memoryReadRequest(RamBaseAddress, 2);
+    const int waitMs = SerialIOHelper::responseTimeout(request, Rate);
+    QByteArray eight;
+    appendLe32(eight, 0x11111111);
+    appendLe32(eight, 0x22222222);
+    QMetaObject::invokeMethod(
+        link.get(), [&] { link->sendExpecting(request, 8, 3); }, Qt::QueuedConnection);
+    QTRY_COMPARE(peer->received(), request);
+    QVERIFY(peer->write(encodeFrame(0) + valueResponse(7)));
+    QTest::qWait(waitMs * 2 / 3);
+    QVERIFY(peer->write(encodeFrame(0)));
+    QTest::qWait(waitMs * 2 / 3); // past the first wait: renewed by the late answers
+    QCOMPARE(timeoutSpy->count(), 0);
+    QVERIFY(peer->write(encodeFrame(0, eight)));
+    QTRY_COMPARE(receivedSpy->count(), 1);
+    QCOMPARE(receivedSpy->at(0).at(0).toByteArray(), encodeFrame(0, eight));
+    QCOMPARE(timeoutSpy->count(), 0);
 }
 
 void TestLink::partialResponseAcrossTimeout()
@@ -260,11 +321,15 @@ void TestLink::partialResponseAcrossTimeout()
     QCOMPARE(receivedSpy->count(), 0);
     QTRY_VERIFY(!peer->slaveOpen());
 
-    // The bytes survive closing and reopening; the rest of the response completes them.
+    // They answered nothing and are gone: the rest of that response completes nothing, and
+    // the next request takes only a whole answer of its own.
     peer->clearReceived();
     emit probe->send(slowRequest());
     QTRY_COMPARE(peer->received(), slowRequest());
     QVERIFY(peer->write(response.mid(11)));
+    QTest::qWait(50);
+    QCOMPARE(receivedSpy->count(), 0);
+    QVERIFY(peer->write(response));
     QTRY_COMPARE(receivedSpy->count(), 1);
     QCOMPARE(receivedSpy->at(0).at(0).toByteArray(), response);
     QCOMPARE(timeoutSpy->count(), 1);
@@ -416,19 +481,21 @@ void TestLink::portOperationsInOrder()
 
 void TestLink::peerVanishesMidWait()
 {
+    QSignalSpy lostSpy(probe.get(), &LinkProbe::portLost);
     const QByteArray request = slowRequest();
     emit probe->send(request);
     QTRY_COMPARE(peer->received(), request);
 
-    // The adapter is pulled out: the wait ends with an error long before its time-out.
+    // The adapter is pulled out: the wait ends long before its time-out, naming the port.
     peer->close();
-    QTRY_COMPARE(errorSpy->count(), 1);
+    QTRY_COMPARE(lostSpy.count(), 1);
+    QCOMPARE(lostSpy.at(0).at(0).toString(), path);
     QCOMPARE(timeoutSpy->count(), 0);
-    QVERIFY(!errorSpy->at(0).at(0).toString().isEmpty());
+    QCOMPARE(errorSpy->count(), 0);
 
     // Reported once; the closed port reports nothing more and no time-out follows.
     QTest::qWait(SerialIOHelper::responseTimeout(request, Rate) + 200);
-    QCOMPARE(errorSpy->count(), 1);
+    QCOMPARE(lostSpy.count(), 1);
     QCOMPARE(timeoutSpy->count(), 0);
 
     // Plugged in again under the same name: the next frame opens it.
@@ -439,7 +506,7 @@ void TestLink::peerVanishesMidWait()
     QTRY_COMPARE(replugged.received(), slowRequest());
     QVERIFY(replugged.write(encodeFrame(0)));
     QTRY_COMPARE(receivedSpy->count(), 1);
-    QCOMPARE(errorSpy->count(), 1);
+    QCOMPARE(lostSpy.count(), 1);
 }
 
 void TestLink::teardown_data()

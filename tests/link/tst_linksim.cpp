@@ -185,6 +185,7 @@ void TestLinkSim::silentTarget()
 
 void TestLinkSim::targetVanishesMidWait()
 {
+    QSignalSpy lostSpy(probe.get(), &LinkProbe::portLost);
     SimFaults faults;
     faults.silentRequest = 1;
     sim->setFaults(faults);
@@ -193,10 +194,11 @@ void TestLinkSim::targetVanishesMidWait()
     emit probe->send(request);
     QVERIFY(sim->waitForExchanges(1, WaitMs));
     sim.reset(); // the pseudo-terminal goes away like a pulled adapter
-    QTRY_COMPARE_WITH_TIMEOUT(errorSpy->count(), 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(lostSpy.count(), 1, WaitMs);
     QCOMPARE(timeoutSpy->count(), 0);
     QTest::qWait(SerialIOHelper::responseTimeout(request, Rate) + 200);
-    QCOMPARE(errorSpy->count(), 1);
+    QCOMPARE(lostSpy.count(), 1);
+    QCOMPARE(errorSpy->count(), 0);
     QCOMPARE(timeoutSpy->count(), 0);
 
     // A new target under the same name: the next frame reaches it.
@@ -206,7 +208,7 @@ void TestLinkSim::targetVanishesMidWait()
     emit probe->send(request);
     QTRY_COMPARE_WITH_TIMEOUT(receivedSpy->count(), 1, WaitMs);
     QCOMPARE(FrameView(receivedSpy->at(0).at(0).toByteArray()).status(), quint8(0));
-    QCOMPARE(errorSpy->count(), 1);
+    QCOMPARE(lostSpy.count(), 1);
     QCOMPARE(timeoutSpy->count(), 0);
     sim = std::move(replugged);
 }

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "protocol/frame.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+// One task run as an operation hands it to the engine: the request frames in the order they go
+// out, the port to use, and what the answers are checked against.
+struct TaskRun {
+    // Bytes that a memory read of the run must return (verification by read-back).
+    struct ReadBack {
+        int frame = -1;      // index into frames of the memory read
+        quint32 address = 0; // where its data starts on the target
+        QByteArray expected; // what must come back
+    };
+
+    QList<Frame> frames;
+    QString portName; // system name of the chosen port; empty when none is chosen
+    qint32 baud = 0;  // bits/s of the chosen rate; applied only when the port changes
+    // The rate to follow once a UART setting request of this run is acknowledged; without it the
+    // engine keeps the one given last.
+    std::optional<qint32> pendingBaud;
+    QList<ReadBack> readBacks; // in frame order
+    // A line of the operation's own, shown right after the engine's first lines of the run
+    // ("正在连接设备", and "请检查设备连接" when no port is chosen).
+    QString announcement;
+};
+
+Q_DECLARE_METATYPE(TaskRun)

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "engine/runoutcome.h"
+#include "engine/taskengine.h"
+#include "engine/taskrun.h"
+#include "protocol/frame.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <atomic>
+
+class QTimer;
+class SerialIOHelper;
+
+// The task engine's state machine. It lives on the link's thread, so each answer is acted on and
+// the next frame written there without a trip through the window; front ends see it only through
+// TaskEngine and its queued signals.
+class TaskRunner : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TaskRunner(SerialIOHelper *link);
+
+    // Link thread only.
+    void startTaskRun(const TaskRun &run);
+
+    // Any thread.
+    void requestCancel() { cancelRequested = true; }
+    qint32 baudRate() const { return baudRateValue; }
+    qint32 pendingBaud() const { return pendingBaudValue; }
+    void setPendingBaud(qint32 baud) { pendingBaudValue = baud; }
+
+signals:
+    void showMessage(QString text);
+    void memReady(QByteArray data);
+    void registerValueRead(quint32 value);
+    void indicatorChanged(TaskEngine::Indicator state);
+    void progressStarted(int total);
+    void progressChanged(int done);
+    void progressFinished();
+    void progressFailed();
+    void baudSwitched(qint32 baud);
+    void portApplied(QString portName);
+    void runRefused(QString text);
+    void runFinished(RunOutcome outcome, QString text);
+
+private slots:
+    void onReceived(const QByteArray &rsp);
+    void onLinkTimeout();
+    void onLinkError(const QString &err);
+    void onPortLost(const QString &name);
+
+private:
+    enum class State {
+        Idle,       // no run
+        Connecting, // a handshake is in flight
+        Syncing,    // the barrier read is in flight: late answers are still being drained
+        Running,    // the head of taskQueue is in flight
+    };
+
+    bool selectPort(const QString &portName, qint32 baud);
+    void sendHandshake();
+    void sendBarrier();
+    void sendNextTask();
+    void write(const Frame &frame, int expectedDataLength = -1, int lateAllowance = 0);
+    void actOnAnswer(const QByteArray &rsp);
+    void reportProgress(bool force);
+    QString handshakeTimeoutText() const;
+    void finish(RunOutcome outcome, const QString &text);
+
+    SerialIOHelper *serialIO = nullptr;
+    int taskDone = 0;
+    int taskTotal = 0;
+    std::atomic<qint32> baudRateValue{TaskEngine::DefaultBaudRate};
+    std::atomic<qint32> pendingBaudValue{TaskEngine::DefaultBaudRate};
+    quint32 currentAddress = 0;
+    quint8 currentCode = 0;
+    quint16 currentParam = 0;
+    quint8 handshakeCount = 0;
+    QList<Frame> taskQueue;
+
+    State state = State::Idle;
+    std::atomic<bool> cancelRequested{false};
+    QString runPort;
+    // Requests written since the last barrier whose answers have not come: any of them may
+    // still answer late, with one of these data lengths.
+    int unmatched = 0;
+    QSet<int> lateDataLengths;
+    // Read-backs of the run, by frame index into the run, and the index of the head frame.
+    QList<TaskRun::ReadBack> readBacks;
+    int readBacksDone = 0;
+    int headIndex = 0;
+    int downloadsTotal = 0;
+    int downloadsDone = 0;
+    // Progress is coalesced to at most one report per ProgressIntervalMs.
+    QElapsedTimer progressClock;
+    QTimer *progressFlush = nullptr;
+    bool progressDirty = false; // a report is due
+    QString progressLine;       // the status line of the report due, if any
+};
