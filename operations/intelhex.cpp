@@ -2,8 +2,6 @@
 
 #include "operations/recordfilereader.h"
 
-#include <QCoreApplication>
-
 namespace
 {
 
