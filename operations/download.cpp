@@ -22,6 +22,18 @@ QByteArray xorChunk(const QByteArray &chunk, quint32 key)
     return out;
 }
 
+namespace
+{
+
+// One download request: the chunk transformed with the key, the address on the first chunk only.
+QByteArray chunkFrame(quint8 type, bool first, quint32 loadAddress, const QByteArray &chunk,
+                      quint32 key)
+{
+    return downloadChunkRequest(type, first, loadAddress, xorChunk(chunk, key));
+}
+
+} // namespace
+
 QList<QByteArray> buildDownloadFrames(quint32 loadAddress, quint8 type, const QString &path,
                                       quint32 key)
 {
@@ -29,14 +41,14 @@ QList<QByteArray> buildDownloadFrames(quint32 loadAddress, quint8 type, const QS
     if (!file.open(QIODevice::ReadOnly))
         return {};
 
+    // Read a chunk at a time: nothing but the frames is kept in memory.
     QList<QByteArray> frames;
     bool first = true;
     for (;;) {
-        QByteArray chunk = file.read(ChunkSize);
+        const QByteArray chunk = file.read(ChunkSize);
         if (chunk.isEmpty())
             break;
-        chunk = xorChunk(chunk, key);
-        frames.append(downloadChunkRequest(type, first, loadAddress, chunk));
+        frames.append(chunkFrame(type, first, loadAddress, chunk, key));
         first = false;
     }
     // A file that fails half-way is not sent in part.
@@ -45,22 +57,20 @@ QList<QByteArray> buildDownloadFrames(quint32 loadAddress, quint8 type, const QS
     return frames;
 }
 
-QList<QByteArray> buildDownloadFramesFromBytes(quint32 loadAddress, quint8 type,
-                                               const QByteArray &bytes, quint32 key)
-{
-    QList<QByteArray> frames;
-    frames.reserve(int((bytes.size() + ChunkSize - 1) / ChunkSize));
-    for (int offset = 0; offset < bytes.size(); offset += ChunkSize)
-        frames.append(downloadChunkRequest(type, offset == 0, loadAddress,
-                                           xorChunk(bytes.mid(offset, ChunkSize), key)));
-    return frames;
-}
-
 QByteArray downloadChunkImageBytes(const QByteArray &frame)
 {
     const FrameView view(frame);
     const int skip = (view.parameter() & FirstChunkFlag) ? 4 : 0;
     return view.data().mid(skip);
+}
+
+QList<QByteArray> buildDownloadFrames(const LoadedImage &image, quint32 key)
+{
+    QList<QByteArray> frames;
+    for (int offset = 0; offset < image.bytes.size(); offset += ChunkSize)
+        frames.append(chunkFrame(image.memoryType, offset == 0, image.address,
+                                 image.bytes.mid(offset, ChunkSize), key));
+    return frames;
 }
 
 QString keyPattern()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "operations/loadedimage.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -21,12 +23,11 @@ QByteArray xorChunk(const QByteArray &chunk, quint32 key);
 QList<QByteArray> buildDownloadFrames(quint32 loadAddress, quint8 type, const QString &path,
                                       quint32 key);
 
-// The same for an image whose bytes are already in memory.
-QList<QByteArray> buildDownloadFramesFromBytes(quint32 loadAddress, quint8 type,
-                                               const QByteArray &bytes, quint32 key);
-
 // The image bytes a download request carries (after the load address on a first chunk).
 QByteArray downloadChunkImageBytes(const QByteArray &frame);
+// The download requests of an image already loaded, cut and transformed the same way, the first
+// one carrying the image's address and every one its memory type. No bytes give an empty list.
+QList<QByteArray> buildDownloadFrames(const LoadedImage &image, quint32 key);
 
 // What the key field admits: an optional "0x" or "0X" and one to eight hexadecimal digits.
 QString keyPattern();

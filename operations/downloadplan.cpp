@@ -63,7 +63,7 @@ DownloadPlan planDownload(const QList<DownloadImage> &images, const DownloadOpti
             continue;
 
         const QList<QByteArray> frames =
-            buildDownloadFramesFromBytes(image.address, image.type, bytes, options.key);
+            buildDownloadFrames(LoadedImage{image.type, image.address, bytes}, options.key);
         QByteArray wire;
         for (const QByteArray &frame : frames)
             wire += downloadChunkImageBytes(frame);

@@ -18,3 +18,8 @@ QByteArray decodeHexText(const QString &text)
         digits.prepend('0');
     return QByteArray::fromHex(digits);
 }
+
+QString hexAddressText(quint64 address)
+{
+    return QString::number(address, 16).toUpper().rightJustified(8, QLatin1Char('0'));
+}

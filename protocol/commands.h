@@ -41,6 +41,11 @@ constexpr quint32 OtpBaseAddress = 0x1F800000;
 constexpr quint32 FlashBlockSize = 4096; // bytes per erase block
 constexpr quint16 FlashBlockCount = 128; // blocks of the Flash area (512 KiB)
 
+// Sizes of the memory areas, each starting at its base address.
+constexpr quint32 RamAreaSize = 64 * 1024;                          // bytes
+constexpr quint32 FlashAreaSize = FlashBlockSize * FlashBlockCount; // bytes (512 KiB)
+constexpr quint32 OtpAreaSize = 8 * 1024;                           // bytes
+
 // Base address of a memory type, 0 for none or an unknown value.
 constexpr quint32 memoryBaseAddress(quint8 type)
 {
@@ -48,4 +53,24 @@ constexpr quint32 memoryBaseAddress(quint8 type)
            : type == Flash ? FlashBaseAddress
            : type == Otp   ? OtpBaseAddress
                            : 0;
+}
+
+// Size in bytes of the area of a memory type, 0 for none or an unknown value.
+constexpr quint32 memoryAreaSize(quint8 type)
+{
+    return type == Ram     ? RamAreaSize
+           : type == Flash ? FlashAreaSize
+           : type == Otp   ? OtpAreaSize
+                           : 0;
+}
+
+// The memory type whose area holds the address, NoMemoryType when no area does.
+constexpr quint8 memoryTypeAt(quint64 address)
+{
+    for (quint8 type : {Ram, Flash, Otp}) {
+        const quint64 base = memoryBaseAddress(type);
+        if (address >= base && address - base < memoryAreaSize(type))
+            return type;
+    }
+    return NoMemoryType;
 }

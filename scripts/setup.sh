@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    cmake make g++ pkg-config
+    cmake make g++ pkg-config binutils libelf-dev
     qtbase5-dev libqt5serialport5-dev libqt5svg5-dev libudev-dev
     fonts-wqy-microhei
     "$@"

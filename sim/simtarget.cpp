@@ -16,8 +16,6 @@ constexpr quint8 StatusBodyChecksum = 2;
 constexpr quint8 StatusRefused = 3;
 constexpr quint8 StatusUnknownCommand = 5;
 
-constexpr quint32 RamSize = 64 * 1024;
-constexpr quint32 OtpSize = 8 * 1024;
 constexpr quint32 PresetRegister = 0x40000000;
 constexpr quint32 PresetRegisterValue = 0x0000ABCD;
 
@@ -64,9 +62,9 @@ bool SimTarget::Area::contains(quint32 address, qint64 size) const
 }
 
 SimTarget::SimTarget()
-    : ram{RamBaseAddress, QByteArray(RamSize, '\0')},
-      flash{FlashBaseAddress, QByteArray(int(FlashBlockSize) * FlashBlockCount, char(0xFF))},
-      otp{OtpBaseAddress, QByteArray(OtpSize, char(0xFF))}
+    : ram{RamBaseAddress, QByteArray(int(RamAreaSize), '\0')},
+      flash{FlashBaseAddress, QByteArray(int(FlashAreaSize), static_cast<char>(0xFF))},
+      otp{OtpBaseAddress, QByteArray(int(OtpAreaSize), static_cast<char>(0xFF))}
 {
     registers.insert(PresetRegister, PresetRegisterValue);
 }
