@@ -399,6 +399,7 @@ void SimPort::queueNoAnswer(const QByteArray &request, qint64 arrivedNs, const Q
     out.recordsExchange = true;
     out.exchange.request = request;
     out.exchange.note = note;
+    out.exchange.receivedNs = arrivedNs;
     lastOutputDueNs = out.dueNs;
     outputs.push_back(out);
 }
@@ -434,7 +435,7 @@ void SimPort::answer(const QByteArray &request, qint64 arrivedNs)
     if (f.duplicateAnswers)
         bytes += response;
     const int split = f.splitAt > 0 ? f.strayBytes + f.splitAt : 0;
-    SimExchange exchange{request, bytes, reply.note};
+    SimExchange exchange{request, bytes, reply.note, arrivedNs, 0};
 
     qint64 due = std::max(
         {arrivedNs + (f.delayMs + reply.extraDelayMs) * NsPerMs, txLineFreeNs, lastOutputDueNs});
@@ -469,6 +470,7 @@ void SimPort::writeDueOutput()
         // finds its exchange recorded (and logged).
         if (out.recordsExchange) {
             out.recordsExchange = false;
+            out.exchange.answeredNs = nowNs();
             record(out.exchange);
         }
         while (!out.bytes.isEmpty()) {

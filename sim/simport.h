@@ -20,6 +20,10 @@ struct SimExchange {
     QByteArray request;  // the request frame, or the dropped bytes
     QByteArray response; // everything written back (stray bytes included); empty when not answered
     QString note;        // why there was no answer, or what the request did
+    // On the steady clock (std::chrono::steady_clock): when the request's last byte arrived,
+    // and when its answer was written (when it was given up, if unanswered).
+    qint64 receivedNs = 0;
+    qint64 answeredNs = 0;
     bool answered() const { return !response.isEmpty(); }
 };
 
