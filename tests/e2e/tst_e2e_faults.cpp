@@ -130,8 +130,11 @@ void TestE2eFaults::runsStayTrue_data()
     QTest::newRow("very late answers") << veryLate << "download" << TimedOut;
     // A read, and a write clicked 30 ms later while the read's run is under way.
     QTest::newRow("a write during a late read") << lateRead << "read, then write" << TimedOut;
+    // A few milliseconds per answer leave the download under way for a second.
+    SimFaults steady;
+    steady.delayMs = 5;
     QTest::newRow("target killed mid-download")
-        << SimFaults() << "download, target killed" << QStringLiteral("串口已断开：");
+        << steady << "download, target killed" << QStringLiteral("串口已断开：");
     QTest::newRow("second image deleted after adding")
         << SimFaults() << "download, second image deleted" << QStringLiteral("无法读取镜像文件：");
     QTest::newRow("every answer sent twice") << twice << "download" << QString();
@@ -175,7 +178,7 @@ void TestE2eFaults::runsStayTrue()
         return path;
     };
     const bool killed = operation.contains(QLatin1String("killed"));
-    QStringList files = {image(QStringLiteral("app.bin"), killed ? 60 * ChunkSize : 3000)};
+    QStringList files = {image(QStringLiteral("app.bin"), killed ? 200 * ChunkSize : 3000)};
     if (operation.contains(QLatin1String("deleted")))
         files << image(QStringLiteral("second_0x8000.bin"), 2000);
     fx.window().openFileNames = [files](QWidget *, const QString &, const QString &,
