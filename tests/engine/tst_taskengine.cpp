@@ -34,13 +34,15 @@ QByteArray response(quint8 status = 0, const QByteArray &data = QByteArray())
     return rsp;
 }
 
-// The request frames in a stream of bytes the peer received, cut at their lengths.
+// The whole request frames in a stream of bytes the peer received, cut at their lengths.
 QList<QByteArray> framesIn(const QByteArray &stream)
 {
     QList<QByteArray> frames;
     int at = 0;
     while (stream.size() - at >= HeaderSize) {
         const int size = HeaderSize + readLe16(stream.constData() + at + LengthOffset);
+        if (stream.size() - at < size)
+            break; // the rest is still on its way
         frames << stream.mid(at, size);
         at += size;
     }
