@@ -3,6 +3,7 @@
 // the line emulated at 115200 and 1500000 baud, and the peak memory of a 16 MiB image.
 #include "bench/ackpeer.h"
 #include "bench/benchutil.h"
+#include "link/linkevent.h"
 #include "operations/download.h"
 #include "protocol/commands.h"
 #include "sim/simport.h"
@@ -10,6 +11,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+#include <algorithm>
 
 static QTextStream out(stdout);
 
@@ -37,25 +40,78 @@ static qint64 wireBits(const QList<QByteArray> &frames)
     return bytes * 10;
 }
 
-static bool emulated(const QString &image, const QList<QByteArray> &frames, qint32 baud)
+// Median and 95th percentile of a list of figures.
+static QPair<double, double> spread(QList<double> values)
+{
+    if (values.isEmpty())
+        return {0, 0};
+    std::sort(values.begin(), values.end());
+    return {values.at(values.size() / 2), values.at(values.size() * 95 / 100)};
+}
+
+// A run against the line-emulating target: the share of the wire's limit reached, the tool's
+// turnaround (an answer's last byte written to the next request's first byte read, on the
+// target's side) and how late the target itself was.
+static bool emulated(const QList<QByteArray> &frames, qint32 baud, int latencyMs, bool exact,
+                     double goal)
 {
     SimPort sim;
     if (!sim.open())
         return false;
     sim.withTarget([baud](SimTarget &t) { t.setUartRate(baud); });
     sim.setLineEmulation(true);
+    sim.setExactTiming(exact);
+    SimFaults faults;
+    faults.latencyMs = latencyMs;
+    sim.setFaults(faults);
     sim.start();
     TaskEngine engine;
     BenchRun bench(engine);
+    // The link's own record of when it took each answer and wrote the next frame.
+    QList<qint64> takenNs;
+    QList<qint64> writtenNs;
+    engine.setTracing(true);
+    QObject::connect(&engine, &TaskEngine::traced, [&](const LinkEvent &event) {
+        if (event.kind == LinkEvent::Kind::Received)
+            takenNs << event.steadyNs;
+        else if (event.kind == LinkEvent::Kind::Sent)
+            writtenNs << event.steadyNs;
+    });
     const qint64 ns = bench.run(frames, sim.slavePath(), baud);
     if (ns < 0) {
         out << "  run at " << baud << " failed: " << bench.lastProblem << "\n";
         return false;
     }
+    QCoreApplication::processEvents(); // the last trace events
     const double limitS = double(wireBits(frames)) / baud;
-    out << "line emulated at " << baud << " baud: " << ns / 1e9 << " s against a wire limit of "
-        << limitS << " s: " << limitS / (ns / 1e9) << " of the limit\n";
-    Q_UNUSED(image);
+    const double share = limitS / (ns / 1e9);
+    out << "line emulated at " << baud << " baud" << (exact ? ", exact target" : "")
+        << (latencyMs ? QStringLiteral(", adapter latency %1 ms").arg(latencyMs) : QString())
+        << ": " << ns / 1e9 << " s against a wire limit of " << limitS << " s: " << share
+        << " of the limit";
+    if (goal > 0)
+        out << " (goal: at least " << goal << (share >= goal ? ", met)" : ", NOT MET)");
+    out << "\n";
+
+    QList<double> toolUs;
+    for (int i = 0; i + 1 < writtenNs.size() && i < takenNs.size(); ++i)
+        toolUs << (writtenNs.at(i + 1) - takenNs.at(i)) / 1e3;
+    const auto own = spread(toolUs);
+    out << "  the tool's own turnaround (answer taken to next frame written, on the link's "
+        << "thread): median " << own.first << " us, 95th percentile " << own.second << " us"
+        << (own.first < 100 ? " (goal: under 100 us, met)" : " (goal: under 100 us, NOT MET)")
+        << "\n";
+    QList<double> turnaroundUs;
+    const QList<SimExchange> log = sim.exchanges();
+    for (int i = 1; i < log.size(); ++i)
+        turnaroundUs << (log.at(i).firstByteSeenNs - log.at(i - 1).answeredNs) / 1e3;
+    const auto t = spread(turnaroundUs);
+    const SimPort::Lateness late = sim.lateness();
+    out << "  round trip seen by the target (answer written to next request read, both "
+        << "pseudo-terminal crossings included): median " << t.first << " us, 95th percentile "
+        << t.second << " us" << (latencyMs ? " (latency included)" : "")
+        << "; target late by at most " << late.maxNs / 1e3 << " us, on average "
+        << (late.answers ? late.totalNs / 1e3 / late.answers : 0.0) << " us\n";
     return true;
 }
 
@@ -92,10 +148,16 @@ int main(int argc, char **argv)
         out << "  image arrived intact: " << (arrived == f.readAll() ? "yes" : "NO") << "\n";
     }
 
-    if (!quick && !emulated(image, frames, 115200))
+    if (!quick && !emulated(frames, 115200, 0, true, 0.95))
         return 1;
-    if (!emulated(image, frames, 1500000))
+    if (!emulated(frames, 1500000, 0, false, 0))
         return 1;
+    if (!emulated(frames, 1500000, 0, true, 0.97))
+        return 1;
+    // What the driver's low-latency mode is worth: a USB bridge's latency timer at 1 and 16 ms.
+    for (int latency : {1, 16})
+        if (!emulated(frames, 1500000, latency, true, 0))
+            return 1;
 
     {
         const QString big = writeImage(dir, QStringLiteral("big.bin"), 16 * 1024 * 1024);

@@ -131,6 +131,9 @@ int main(int argc, char *argv[])
          "current rate. Without it: 115200, answers at once.",
          "N"},
         {"any-rate", "Answer whatever rate the port is set to."},
+        {"exact",
+         "Exact timing: every answer goes out at its due time to within microseconds (spins "
+         "near due times); at exit, how late the answers went out is printed on stderr."},
         {"ignore-handshakes", "Give no answer to the first N handshakes.", "N"},
         {"silent-request", "Give no answer to the Nth request of any kind (1-based).", "N"},
         {"stray-bytes", "Write N bytes without the magic before every response.", "N"},
@@ -146,6 +149,10 @@ int main(int argc, char *argv[])
          "N"},
         {"late-ms", "How much later --late-request is answered (default 2000).", "MS"},
         {"duplicate-answers", "Write every answer twice, back to back."},
+        {"corrupt",
+         "Store the byte a download writes at ADDR with one bit flipped, as a failing memory "
+         "cell would (the answer is still status 0).",
+         "ADDR"},
         {"bad-checksums", "Give every answer a wrong header checksum, as noise on the line would."},
         {"garbled-answers",
          "Let every answer arrive as bytes that form no frame, as from a target talking at "
@@ -182,6 +189,13 @@ int main(int argc, char *argv[])
     faults.lateRequest = intOption(parser, "late-request", 0, 1000000000, 0);
     faults.lateMs = intOption(parser, "late-ms", 0, 3600000, 2000);
     faults.duplicateAnswers = parser.isSet("duplicate-answers");
+    if (parser.isSet("corrupt")) {
+        quint64 address = 0;
+        if (!parseUnsigned(parser.value("corrupt"), &address) || address > 0xFFFFFFFFu)
+            usageError(QStringLiteral("--corrupt wants an address, not '%1'")
+                           .arg(parser.value("corrupt")));
+        faults.corruptAddress = qint64(address);
+    }
     faults.badChecksums = parser.isSet("bad-checksums");
     faults.garbledAnswers = parser.isSet("garbled-answers");
     faults.latencyMs = intOption(parser, "latency", 0, 1000, 0);
@@ -225,6 +239,7 @@ int main(int argc, char *argv[])
     sim.setFaults(faults);
     sim.setLineEmulation(parser.isSet("baud"));
     sim.setRequireMatchingRate(!parser.isSet("any-rate"));
+    sim.setExactTiming(parser.isSet("exact"));
     if (log) {
         sim.setExchangeObserver([file = log.get()](const SimExchange &e) {
             QByteArray lines = "> " + e.request.toHex().toUpper() + "\n";
@@ -263,5 +278,12 @@ int main(int argc, char *argv[])
     }
     sim.stop();
     writeDumps(sim, dumps);
+    if (parser.isSet("exact")) {
+        const SimPort::Lateness late = sim.lateness();
+        QTextStream(stderr) << "bootldr-sim: " << late.answers << " answers, late by at most "
+                            << late.maxNs / 1000.0 << " us, on average "
+                            << (late.answers ? late.totalNs / 1000.0 / late.answers : 0.0)
+                            << " us\n";
+    }
     return 0;
 }

@@ -22,6 +22,7 @@ struct SimFaults {
     bool badChecksums = false;     // every answer's header checksum is wrong (line noise)
     bool garbledAnswers = false;   // every answer arrives as bytes that form no frame, as from a
                                    // target talking at another rate
+    qint64 corruptAddress = -1;    // a download keeps this byte with one bit flipped; -1 = none
     int latencyMs = 0; // every answer is held this long after its last byte, as a USB serial
                        // adapter's latency timer does
 };

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@ constexpr int BitsPerByte = 10; // start bit, 8 data bits, stop bit
 // A frame whose rest does not come within this time is dropped, as a real receiver would.
 constexpr qint64 IncompleteFrameTimeoutNs = 2000 * NsPerMs;
 constexpr int IdlePollMs = 200;
+constexpr qint64 ExactSpinNs = 150000; // exact timing: spin over the last 150 us before a due time
 
 const QByteArray magic = [] {
     QByteArray m;
@@ -161,6 +163,17 @@ void SimPort::setLineEmulation(bool on)
     lineEmulation = on;
 }
 
+void SimPort::setExactTiming(bool on)
+{
+    exactTiming = on;
+}
+
+SimPort::Lateness SimPort::lateness() const
+{
+    std::lock_guard<std::mutex> lock(exchangeMutex);
+    return late;
+}
+
 void SimPort::setRequireMatchingRate(bool on)
 {
     std::lock_guard<std::mutex> lock(targetMutex);
@@ -221,6 +234,7 @@ void SimPort::clearExchanges()
 {
     std::lock_guard<std::mutex> lock(exchangeMutex);
     recorded.clear();
+    late = Lateness();
 }
 
 bool SimPort::waitForExchanges(int count, int timeoutMs)
@@ -256,12 +270,29 @@ qint32 SimPort::portRate() const
 
 void SimPort::run()
 {
+    bool slackSet = false;
     while (!stopping) {
+        const bool exact = exactTiming;
+        if (exact && !slackSet) {
+            // Wake-ups within a microsecond of the time asked for, not the default 50.
+            ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+            slackSet = true;
+        }
         pollfd fds[2] = {{masterFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
         const bool writeBlocked = !outputs.empty() && outputs.front().dueNs <= nowNs();
         if (writeBlocked)
             fds[0].events |= POLLOUT;
-        const int ready = ::poll(fds, 2, writeBlocked ? IdlePollMs : pollTimeoutMs());
+        qint64 waitNs = writeBlocked ? IdlePollMs * NsPerMs : pollTimeoutNs();
+        if (exact && !writeBlocked && !outputs.empty())
+            waitNs = std::max<qint64>(0, waitNs - ExactSpinNs); // spin over the last stretch
+        int ready;
+        if (exact) {
+            const timespec ts{time_t(waitNs / 1000000000), long(waitNs % 1000000000)};
+            ready = ::ppoll(fds, 2, &ts, nullptr);
+        } else {
+            // Rounded up so that a due time is never polled for early.
+            ready = ::poll(fds, 2, int((waitNs + NsPerMs - 1) / NsPerMs));
+        }
         if (ready < 0 && errno != EINTR)
             break;
         if (fds[1].revents & POLLIN) {
@@ -276,7 +307,7 @@ void SimPort::run()
     }
 }
 
-int SimPort::pollTimeoutMs() const
+qint64 SimPort::pollTimeoutNs() const
 {
     const qint64 now = nowNs();
     qint64 until = now + IdlePollMs * NsPerMs;
@@ -285,8 +316,7 @@ int SimPort::pollTimeoutMs() const
     if (!rxBuffer.isEmpty())
         until =
             std::min(until, std::max(lastInputNs, rxArrivalNs.back()) + IncompleteFrameTimeoutNs);
-    // Round up so that a due time is never polled for early.
-    return int(std::max<qint64>(0, (until - now + NsPerMs - 1) / NsPerMs));
+    return std::max<qint64>(0, until - now);
 }
 
 void SimPort::readInput()
@@ -320,6 +350,7 @@ void SimPort::readInput()
     rxBuffer.append(buffer, int(n));
     for (ssize_t i = 0; i < n; ++i) {
         rxArrivalNs.push_back(emulate ? start + wireNs(i + 1, targetRate) : seen);
+        rxSeenNs.push_back(seen);
         rxGarbage.push_back(garbage);
     }
     if (emulate)
@@ -330,6 +361,7 @@ void SimPort::dropInput(int count)
 {
     rxBuffer.remove(0, count);
     rxArrivalNs.erase(rxArrivalNs.begin(), rxArrivalNs.begin() + count);
+    rxSeenNs.erase(rxSeenNs.begin(), rxSeenNs.begin() + count);
     rxGarbage.erase(rxGarbage.begin(), rxGarbage.begin() + count);
 }
 
@@ -365,6 +397,7 @@ void SimPort::parseInput()
         }
         const QByteArray frame = rxBuffer.left(size);
         const qint64 arrived = rxArrivalNs[size_t(size - 1)];
+        firstByteSeenNs = rxSeenNs.front();
         const bool garbage =
             std::any_of(rxGarbage.begin(), rxGarbage.begin() + size, [](bool g) { return g; });
         dropInput(size);
@@ -385,6 +418,7 @@ void SimPort::dropStaleInput()
         return;
     const QByteArray partial = rxBuffer;
     const qint64 arrived = rxArrivalNs.back();
+    firstByteSeenNs = rxSeenNs.front();
     dropInput(rxBuffer.size());
     if (partial.startsWith(magic))
         queueNoAnswer(partial, arrived,
@@ -400,6 +434,7 @@ void SimPort::queueNoAnswer(const QByteArray &request, qint64 arrivedNs, const Q
     out.exchange.request = request;
     out.exchange.note = note;
     out.exchange.receivedNs = arrivedNs;
+    out.exchange.firstByteSeenNs = firstByteSeenNs;
     lastOutputDueNs = out.dueNs;
     outputs.push_back(out);
 }
@@ -435,7 +470,7 @@ void SimPort::answer(const QByteArray &request, qint64 arrivedNs)
     if (f.duplicateAnswers)
         bytes += response;
     const int split = f.splitAt > 0 ? f.strayBytes + f.splitAt : 0;
-    SimExchange exchange{request, bytes, reply.note, arrivedNs, 0};
+    SimExchange exchange{request, bytes, reply.note, arrivedNs, 0, firstByteSeenNs};
 
     qint64 due = std::max(
         {arrivedNs + (f.delayMs + reply.extraDelayMs) * NsPerMs, txLineFreeNs, lastOutputDueNs});
@@ -468,9 +503,16 @@ void SimPort::writeDueOutput()
         Output &out = outputs.front();
         // Recorded just before its last piece goes out, so whoever has read a whole response
         // finds its exchange recorded (and logged).
+        const qint64 now = nowNs();
+        if (!out.bytes.isEmpty()) {
+            std::lock_guard<std::mutex> lock(exchangeMutex);
+            ++late.answers;
+            late.maxNs = std::max(late.maxNs, now - out.dueNs);
+            late.totalNs += now - out.dueNs;
+        }
         if (out.recordsExchange) {
             out.recordsExchange = false;
-            out.exchange.answeredNs = nowNs();
+            out.exchange.answeredNs = now;
             record(out.exchange);
         }
         while (!out.bytes.isEmpty()) {

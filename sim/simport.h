@@ -24,6 +24,7 @@ struct SimExchange {
     // and when its answer was written (when it was given up, if unanswered).
     qint64 receivedNs = 0;
     qint64 answeredNs = 0;
+    qint64 firstByteSeenNs = 0; // when the target first read a byte of the request
     bool answered() const { return !response.isEmpty(); }
 };
 
@@ -50,6 +51,18 @@ public:
 
     void setFaults(const SimFaults &faults);
     void setLineEmulation(bool on);
+    // Exact timing: answers go out at their due time to within microseconds (nanosecond waits,
+    // a spin over the last stretch) instead of whole milliseconds late. Costs a core's worth of
+    // spinning near each due time.
+    void setExactTiming(bool on);
+
+    // How late answers went out against their due time, since the start or clearExchanges().
+    struct Lateness {
+        qint64 answers = 0;
+        qint64 maxNs = 0;
+        qint64 totalNs = 0;
+    };
+    Lateness lateness() const;
     void setRequireMatchingRate(bool on); // default true
 
     // Starts and stops the worker (start opens the pseudo-terminal when needed).
@@ -85,7 +98,7 @@ private:
     };
 
     void run();
-    int pollTimeoutMs() const;
+    qint64 pollTimeoutNs() const;
     void readInput();
     void parseInput();
     void dropInput(int count);
@@ -101,11 +114,13 @@ private:
     SimTarget target;
     SimFaults faults;
     bool lineEmulation = false;
+    std::atomic<bool> exactTiming{false};
     bool requireMatchingRate = true;
 
     mutable std::mutex exchangeMutex;
     std::condition_variable exchangeAdded;
     std::vector<SimExchange> recorded; // not a QList: a copy handed out never shares it
+    Lateness late;
     std::function<void(const SimExchange &)> observer;
 
     int masterFd = -1;
@@ -120,11 +135,13 @@ private:
     // Worker state.
     QByteArray rxBuffer;
     std::vector<qint64> rxArrivalNs; // per byte of rxBuffer: when its last bit arrived
+    std::vector<qint64> rxSeenNs;    // per byte of rxBuffer: when the target read it
     std::vector<bool> rxGarbage;     // per byte of rxBuffer: received at a mismatching rate
     qint64 rxLineFreeNs = 0;
     qint64 lastInputNs = 0;
     qint64 txLineFreeNs = 0;
     qint64 lastOutputDueNs = 0;
-    QString garbageNote; // why the bytes in rxBuffer received at a wrong rate are dropped
+    qint64 firstByteSeenNs = 0; // of the frame being answered
+    QString garbageNote;        // why the bytes in rxBuffer received at a wrong rate are dropped
     std::deque<Output> outputs;
 };

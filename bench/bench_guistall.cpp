@@ -1,0 +1,104 @@
+// The GUI thread during a 16 MiB download from the real window (offscreen), through the real
+// engine and link to a peer that acknowledges every frame at once: the time the click handler
+// takes, the longest stretch in which the GUI thread could not run its event loop, and how often
+// the progress was reported. Goal: no stall over 16 ms, at most 30 reports a second.
+#include "app/bootldrtool.h"
+#include "bench/ackpeer.h"
+#include "bench/benchutil.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    AckPeer peer;
+    qputenv("BOOTLDR_PORTS", QFile::encodeName(peer.slavePath()));
+    QApplication app(argc, argv);
+    QTextStream out(stdout);
+
+    constexpr int ImageSize = 16 * 1024 * 1024; // bytes
+    const QString image = dir.filePath(QStringLiteral("big.bin"));
+    {
+        QFile file(image);
+        QByteArray bytes(ImageSize, Qt::Uninitialized);
+        for (int i = 0; i < ImageSize; i += 4)
+            *reinterpret_cast<quint32 *>(bytes.data() + i) = QRandomGenerator::global()->generate();
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return 1;
+    }
+
+    BootldrTool window;
+    window.show();
+    auto *ports = window.findChild<QComboBox *>(QStringLiteral("portCombo"));
+    ports->setCurrentIndex(ports->findData(peer.slavePath()));
+    // RAM: the peer keeps nothing, and RAM images have no area check in the window.
+    window.findChild<QPushButton *>(QStringLiteral("ramBtn"))->click();
+    window.openFileNames = [image](QWidget *, const QString &, const QString &, const QString &) {
+        return QStringList{image};
+    };
+    window.findChild<QPushButton *>(QStringLiteral("binAddBtn"))->click();
+
+    int progressReports = 0;
+    int statusLines = 0;
+    bool done = false;
+    QString end;
+    QObject::connect(window.taskEngine(), &TaskEngine::progressChanged, [&] { ++progressReports; });
+    QObject::connect(&window, &BootldrTool::showMessage, [&](const QString &text) {
+        ++statusLines;
+        if (!text.startsWith(QStringLiteral("任务运行 ")) &&
+            text != QStringLiteral("正在连接设备") && text != QStringLiteral("连接成功")) {
+            end = text;
+            done = true;
+        }
+    });
+
+    // A tick every millisecond: the longest gap between two ticks is the longest stall.
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    qint64 longestGapNs = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longestGapNs = qMax(longestGapNs, now - lastTick);
+        lastTick = now;
+    });
+    clock.start();
+    ticker.start(1);
+    QEventLoop settle;
+    QTimer::singleShot(200, &settle, &QEventLoop::quit);
+    settle.exec();
+    longestGapNs = 0;
+
+    const qint64 clickStart = clock.nsecsElapsed();
+    window.findChild<QPushButton *>(QStringLiteral("binWriteBtn"))->click();
+    const qint64 clickNs = clock.nsecsElapsed() - clickStart;
+    lastTick = clock.nsecsElapsed();
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const qint64 runNs = clock.nsecsElapsed() - clickStart;
+
+    const double gapMs = longestGapNs / 1e6 - 1.0; // less the tick's own period
+    out << "16 MiB download from the window: ended with \"" << end << "\" after " << runNs / 1e9
+        << " s\n";
+    out << "  click handler: " << clickNs / 1e6 << " ms\n";
+    out << "  longest GUI-thread stall: " << gapMs << " ms (goal: at most 16 ms, "
+        << (gapMs <= 16 ? "met" : "NOT MET") << ")\n";
+    const double perSecond = progressReports / (runNs / 1e9);
+    out << "  progress reports: " << progressReports << ", " << perSecond
+        << " a second (goal: at most 30, " << (perSecond <= 30.5 ? "met" : "NOT MET")
+        << "); status lines: " << statusLines << "\n";
+    out << "  peak resident memory: " << procStatusKiB("VmHWM:") / 1024.0 << " MiB\n";
+    return 0;
+}
