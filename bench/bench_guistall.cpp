@@ -67,11 +67,15 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     qint64 lastTick = 0;
     qint64 longestGapNs = 0;
+    qint64 longestGapAtNs = 0;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        longestGapNs = qMax(longestGapNs, now - lastTick);
+        if (now - lastTick > longestGapNs) {
+            longestGapNs = now - lastTick;
+            longestGapAtNs = now;
+        }
         lastTick = now;
     });
     clock.start();
@@ -92,6 +96,8 @@ int main(int argc, char **argv)
     const double gapMs = longestGapNs / 1e6 - 1.0; // less the tick's own period
     out << "16 MiB download from the window: ended with \"" << end << "\" after " << runNs / 1e9
         << " s\n";
+    out << "  (the longest stall ended " << (longestGapAtNs - clickStart) / 1e6
+        << " ms after the click)\n";
     out << "  click handler: " << clickNs / 1e6 << " ms\n";
     out << "  longest GUI-thread stall: " << gapMs << " ms (goal: at most 16 ms, "
         << (gapMs <= 16 ? "met" : "NOT MET") << ")\n";
