@@ -5,6 +5,7 @@
 #include "bench/benchutil.h"
 #include "link/linkevent.h"
 #include "operations/download.h"
+#include "protocol/requests.h"
 #include "protocol/commands.h"
 #include "sim/simport.h"
 
@@ -115,6 +116,62 @@ static bool emulated(const QList<QByteArray> &frames, qint32 baud, int latencyMs
     return true;
 }
 
+// Reading 512 KiB back for verification against the line-emulating target at 115200: the share
+// of the wire's limit reached.
+static bool verifyEmulated(const QByteArray &image, qint32 baud)
+{
+    SimPort sim;
+    if (!sim.open())
+        return false;
+    sim.withTarget([&](SimTarget &t) {
+        t.setUartRate(baud);
+        t.writeMemory(FlashBaseAddress, image);
+    });
+    sim.setLineEmulation(true);
+    sim.setExactTiming(true);
+    sim.start();
+
+    TaskRun run;
+    run.portName = sim.slavePath();
+    run.baud = baud;
+    const int chunk = MaxMemoryReadWords * 4; // bytes in one response
+    qint64 bytes = 2 * HeaderSize;            // the handshake and its answer
+    for (int offset = 0; offset < image.size(); offset += chunk) {
+        const QByteArray expected = image.mid(offset, chunk);
+        const quint32 address = FlashBaseAddress + quint32(offset);
+        run.readBacks.append({int(run.frames.size()), address, expected});
+        run.frames.append(memoryReadRequest(address, quint16(expected.size() / 4)));
+        bytes += run.frames.last().size() + DataOffset + expected.size();
+    }
+    TaskEngine engine;
+    QEventLoop loop;
+    QElapsedTimer clock;
+    QString result;
+    qint64 ns = -1;
+    QObject::connect(&engine, &TaskEngine::showMessage, [&](const QString &text) {
+        if (text.startsWith(QStringLiteral("校验")) && !text.startsWith(QStringLiteral("校验 ")))
+            result = text;
+    });
+    QObject::connect(&engine, &TaskEngine::runFinished, [&](RunOutcome outcome, const QString &) {
+        if (outcome == RunOutcome::Completed)
+            ns = clock.nsecsElapsed();
+        loop.quit();
+    });
+    clock.start();
+    engine.startTaskRun(run);
+    loop.exec();
+    if (ns < 0 || result != QStringLiteral("校验成功")) {
+        out << "  verification at " << baud << " failed: " << result << "\n";
+        return false;
+    }
+    const double limitS = double(bytes * 10) / baud;
+    const double share = limitS / (ns / 1e9);
+    out << "verifying 512 KiB by read-back, line emulated at " << baud << " baud: " << ns / 1e9
+        << " s against a wire limit of " << limitS << " s: " << share
+        << " of the limit (goal: at least 0.95, " << (share >= 0.95 ? "met" : "NOT MET") << ")\n";
+    return true;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -150,6 +207,12 @@ int main(int argc, char **argv)
 
     if (!quick && !emulated(frames, 115200, 0, true, 0.95))
         return 1;
+    if (!quick) {
+        QFile file(image);
+        file.open(QIODevice::ReadOnly);
+        if (!verifyEmulated(file.readAll(), 115200))
+            return 1;
+    }
     if (!emulated(frames, 1500000, 0, false, 0))
         return 1;
     if (!emulated(frames, 1500000, 0, true, 0.97))
