@@ -171,8 +171,10 @@ void TestMemView::show_data()
 
     QTest::newRow("little-endian word") << QByteArray::fromHex("341200ab") << "341200AB";
     QTest::newRow("empty payload clears") << QByteArray() << "";
-    QTest::newRow("long block, one line of digits")
-        << QByteArray(300, '\x5a') << QStringLiteral("5A").repeated(300);
+    // 300 bytes: nine lines of 32 bytes and one of 12.
+    const QString line = QStringLiteral("5A").repeated(32) + QLatin1Char('\n');
+    QTest::newRow("long block, lines of 32 bytes")
+        << QByteArray(300, '\x5a') << line.repeated(9) + QStringLiteral("5A").repeated(12);
 }
 
 // Each read replaces the whole text.
@@ -198,6 +200,8 @@ void TestMemView::save_data()
     QTest::newRow("edited: blanks, line breaks, lower case")
         << "3412 00ab\nff" << QByteArray::fromHex("341200abff");
     QTest::newRow("no digits: empty file") << "--" << QByteArray();
+    QTest::newRow("as shown: lines of 32 bytes")
+        << QStringLiteral("0F").repeated(32) + "\n" + "1E" << QByteArray(32, '\x0f') + '\x1e';
 }
 
 // The file holds exactly the bytes the text encodes, as the user left it.
