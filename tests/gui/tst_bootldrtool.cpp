@@ -1,7 +1,9 @@
 // The main window, offscreen: its state after construction, the type tabs, the register panel's
 // limits, the key field, the port list, the status line, the engine's reports and the look.
 
+#include "app/appidentity.h"
 #include "app/bootldrtool.h"
+#include "app/portchoice.h"
 #include "app/portwatcher.h"
 #include "app/spinimage.h"
 #include "link/serialiohelper.h"
@@ -92,9 +94,13 @@ private slots:
     void portList_data();
     void portList();
     void deviceEventsRefreshPorts();
+    void choosePort_data();
+    void choosePort();
+    void portListRefreshedOnOpening();
     void statusLineReplaced();
     void engineReportsReachWidgets();
     void indicatorFollowsEngine();
+    void indicatorStateForAssistiveTools();
     void dragByTitleBar_data();
     void dragByTitleBar();
     void look();
@@ -107,6 +113,7 @@ private:
 void TestBootldrTool::initTestCase()
 {
     QVERIFY(settingsDir.isValid());
+    setApplicationIdentity();
     useSettingsIn(settingsDir.path());
 }
 
@@ -114,11 +121,13 @@ void TestBootldrTool::init()
 {
     clearSettings();
     qunsetenv("BOOTLDR_PORTS");
+    qunsetenv("BOOTLDR_PORT");
 }
 
 void TestBootldrTool::cleanup()
 {
     qunsetenv("BOOTLDR_PORTS");
+    qunsetenv("BOOTLDR_PORT");
 }
 
 void TestBootldrTool::stateAfterConstruction()
@@ -218,12 +227,8 @@ void TestBootldrTool::accessibleNames()
     QVERIFY(widget);
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(iface);
-    // Off Windows and macOS a combo box names itself by its current text and is named through
-    // its label instead; the name it is given still serves the other platforms.
-    if (qobject_cast<QComboBox *>(widget))
-        QCOMPARE(widget->accessibleName(), name);
-    else
-        QCOMPARE(iface->text(QAccessible::Name), name);
+    // Combo boxes too, although Qt names them by their current text on Linux.
+    QCOMPARE(iface->text(QAccessible::Name), name);
 }
 
 void TestBootldrTool::portComboLabelled()
@@ -388,37 +393,61 @@ void TestBootldrTool::typedAddressStays()
 
 void TestBootldrTool::portList_data()
 {
-    QTest::addColumn<QString>("extra"); // BOOTLDR_PORTS
-    QTest::addColumn<QString>("saved"); // the "Port" setting, empty for none
+    QTest::addColumn<QString>("extra");  // BOOTLDR_PORTS
+    QTest::addColumn<QString>("forced"); // BOOTLDR_PORT
+    QTest::addColumn<QString>("saved");  // the "Port" setting, empty for none
     QTest::addColumn<QStringList>("virtualPorts");
     QTest::addColumn<QString>("current"); // data of the chosen entry; "<first>" or "<none>"
 
     QTest::newRow("nothing saved") << ""
+                                   << ""
                                    << "" << QStringList{} << "<first>";
+    // A port named in the environment before a system port that may have nothing on it.
     QTest::newRow("nothing saved, virtual ports")
         << "/tmp/ttyVA:/tmp/ttyVB"
-        << "" << QStringList{"/tmp/ttyVA", "/tmp/ttyVB"} << "<first>";
+        << ""
+        << "" << QStringList{"/tmp/ttyVA", "/tmp/ttyVB"} << "/tmp/ttyVA";
     QTest::newRow("saved virtual port")
         << "/tmp/ttyVA:/tmp/ttyVB"
+        << ""
         << "/tmp/ttyVB" << QStringList{"/tmp/ttyVA", "/tmp/ttyVB"} << "/tmp/ttyVB";
     QTest::newRow("saved port absent") << "/tmp/ttyVA"
+                                       << ""
                                        << "/tmp/ttyGone" << QStringList{"/tmp/ttyVA"} << "<none>";
     QTest::newRow("saved port differs in case")
         << "/tmp/ttyVA"
+        << ""
         << "/tmp/TTYVA" << QStringList{"/tmp/ttyVA"} << "<none>";
     QTest::newRow("empty parts and repeats")
         << ":/tmp/ttyVA::/tmp/ttyVA:"
+        << ""
         << "/tmp/ttyVA" << QStringList{"/tmp/ttyVA"} << "/tmp/ttyVA";
+    // The start port comes first among the named ones.
+    QTest::newRow("start port over the saved one")
+        << "/tmp/ttyVA:/tmp/ttyVB"
+        << "/tmp/ttyVB"
+        << "/tmp/ttyVA" << QStringList{"/tmp/ttyVB", "/tmp/ttyVA"} << "/tmp/ttyVB";
+    QTest::newRow("start port listed by itself")
+        << ""
+        << "/tmp/ttyBoot"
+        << "/tmp/ttyVA" << QStringList{"/tmp/ttyBoot"} << "/tmp/ttyBoot";
+    QTest::newRow("start port first, other named ports after")
+        << "/tmp/ttyVA"
+        << "/tmp/ttyBoot"
+        << "" << QStringList{"/tmp/ttyBoot", "/tmp/ttyVA"} << "/tmp/ttyBoot";
 }
 
 void TestBootldrTool::portList()
 {
     QFETCH(QString, extra);
+    QFETCH(QString, forced);
     QFETCH(QString, saved);
     QFETCH(QStringList, virtualPorts);
     QFETCH(QString, current);
     if (!extra.isEmpty())
         qputenv("BOOTLDR_PORTS", extra.toLocal8Bit());
+    if (!forced.isEmpty())
+        qputenv("BOOTLDR_PORT", forced.toLocal8Bit());
     if (!saved.isEmpty())
         savePort(saved);
 
@@ -458,6 +487,104 @@ void TestBootldrTool::deviceEventsRefreshPorts()
     QVERIFY(!entryData(ports).contains(QStringLiteral("/tmp/ttyVB")));
     // Refilling the list is no choice of the user's.
     QCOMPARE(indexChanges.count(), 0);
+}
+
+void TestBootldrTool::choosePort_data()
+{
+    // Entries by name, "+n" for a port named in the environment, "+u" for a USB adapter.
+    QTest::addColumn<QString>("entries");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("forced");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<int>("chosen");
+
+    QTest::newRow("empty list") << ""
+                                << ""
+                                << ""
+                                << "" << -1;
+    QTest::newRow("empty list, something saved") << ""
+                                                 << ""
+                                                 << ""
+                                                 << "ttyS0" << -1;
+    QTest::newRow("nothing saved: first") << "ttyS0,ttyS1"
+                                          << ""
+                                          << ""
+                                          << "" << 0;
+    QTest::newRow("nothing saved: named first") << "ttyS0,ttyUSB0+u,/tmp/v+n"
+                                                << ""
+                                                << ""
+                                                << "" << 2;
+    QTest::newRow("nothing saved: USB adapter next") << "ttyS0,ttyUSB0+u,ttyS1"
+                                                     << ""
+                                                     << ""
+                                                     << "" << 1;
+    QTest::newRow("saved") << "ttyS0,ttyUSB0+u,/tmp/v+n"
+                           << ""
+                           << ""
+                           << "ttyS0" << 0;
+    QTest::newRow("saved gone: none") << "ttyS0,/tmp/v+n"
+                                      << ""
+                                      << ""
+                                      << "ttyUSB0" << -1;
+    QTest::newRow("forced over saved") << "ttyS0,/tmp/v+n"
+                                       << ""
+                                       << "ttyS0"
+                                       << "/tmp/v" << 0;
+    QTest::newRow("forced gone: saved") << "ttyS0,/tmp/v+n"
+                                        << ""
+                                        << "/tmp/x"
+                                        << "/tmp/v" << 1;
+    QTest::newRow("current kept") << "ttyS0,ttyS1,/tmp/v+n"
+                                  << "ttyS1"
+                                  << "/tmp/v"
+                                  << "ttyS0" << 1;
+    QTest::newRow("current gone: saved") << "ttyS0,/tmp/v+n"
+                                         << "ttyS1"
+                                         << ""
+                                         << "ttyS0" << 0;
+    QTest::newRow("current gone, nothing saved") << "ttyS0,/tmp/v+n"
+                                                 << "ttyS1"
+                                                 << ""
+                                                 << "" << 1;
+}
+
+// Which entry the port list selects when it is filled.
+void TestBootldrTool::choosePort()
+{
+    QFETCH(QString, entries);
+    QFETCH(QString, current);
+    QFETCH(QString, forced);
+    QFETCH(QString, saved);
+    QFETCH(int, chosen);
+    QList<PortEntry> list;
+    for (const QString &text : entries.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        PortEntry entry;
+        entry.name = text.section(QLatin1Char('+'), 0, 0);
+        entry.named = text.endsWith(QLatin1String("+n"));
+        entry.adapter = text.endsWith(QLatin1String("+u"));
+        list << entry;
+    }
+    QCOMPARE(::choosePort(list, current, forced, saved), chosen);
+}
+
+void TestBootldrTool::portListRefreshedOnOpening()
+{
+    // No device events: a port that appears is listed when the list opens, and the chosen entry
+    // stays chosen.
+    qputenv("BOOTLDR_PORTS", "/tmp/ttyVA");
+    BootldrTool w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto *ports = part<QComboBox>(w, "portCombo");
+    QCOMPARE(ports->currentData().toString(), QStringLiteral("/tmp/ttyVA"));
+    QSignalSpy indexChanges(ports, QOverload<int>::of(&QComboBox::currentIndexChanged));
+
+    qputenv("BOOTLDR_PORTS", "/tmp/ttyVB:/tmp/ttyVA");
+    ports->showPopup();
+    QVERIFY(entryData(ports).contains(QStringLiteral("/tmp/ttyVB")));
+    QCOMPARE(ports->currentData().toString(), QStringLiteral("/tmp/ttyVA"));
+    QCOMPARE(indexChanges.count(), 0);
+    ports->hidePopup();
 }
 
 void TestBootldrTool::statusLineReplaced()
@@ -561,6 +688,51 @@ void TestBootldrTool::indicatorFollowsEngine()
     QCOMPARE(
         QColor(disconnected.pixel(disconnected.width() / 2 - 8, disconnected.height() / 2 - 8)),
         QColor("#d81e06"));
+}
+
+namespace
+{
+QList<QPair<QAccessible::Event, QObject *>> accessibilityEvents;
+void recordAccessibilityEvent(QAccessibleEvent *event)
+{
+    accessibilityEvents << qMakePair(event->type(), event->object());
+}
+} // namespace
+
+// Screen readers learn the connection state from the indicator's description, and when it
+// changes.
+void TestBootldrTool::indicatorStateForAssistiveTools()
+{
+    BootldrTool w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto *indicator = w.findChild<SpinImage *>();
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(indicator);
+    QVERIFY(iface);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("连接状态"));
+
+    // Events are raised only while an assistive tool listens (the platform's accessibility is
+    // active); offscreen it never is, and only the description can be checked.
+    const bool listened = QTest::qWaitFor([] { return QAccessible::isActive(); }, 2000);
+    if (!listened)
+        qInfo("no assistive tool listens: the events are not checked");
+    const QAccessible::UpdateHandler previous =
+        QAccessible::installUpdateHandler(recordAccessibilityEvent);
+    const QList<QPair<TaskEngine::Indicator, QString>> states = {
+        {TaskEngine::Indicator::Connecting, "正在连接"},
+        {TaskEngine::Indicator::Connected, "已连接"},
+        {TaskEngine::Indicator::Disconnected, "连接失败"},
+        {TaskEngine::Indicator::Connecting, "正在连接"},
+    };
+    for (const auto &state : states) {
+        accessibilityEvents.clear();
+        emit w.taskEngine()->indicatorChanged(state.first);
+        QCOMPARE(iface->text(QAccessible::Description), state.second);
+        if (listened)
+            QVERIFY(accessibilityEvents.contains(
+                qMakePair(QAccessible::DescriptionChanged, static_cast<QObject *>(indicator))));
+    }
+    QAccessible::installUpdateHandler(previous);
 }
 
 void TestBootldrTool::dragByTitleBar_data()
