@@ -44,7 +44,7 @@ public:
     static constexpr int StatusTimeout = 15000;  // ms a status line stays
     static constexpr int IndicatorPeriod = 1600; // ms per turn of the connection indicator
     static constexpr int BorderWidth = 1;        // px, the style sheet's window border
-    static constexpr int ContentInset = 18;      // px from the window's edge to its content
+    static constexpr int ContentInset = 19;      // px from the window's edge to its content
 
     // Asks for image files: (parent, caption, start path, filter) -> chosen paths.
     using OpenFileNames =

@@ -9,6 +9,7 @@
 #include "link/serialiohelper.h"
 #include "tests/support/testsupport.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
@@ -104,6 +105,11 @@ private slots:
     void dragByTitleBar_data();
     void dragByTitleBar();
     void look();
+    void statusLineInLineWithContent();
+    void progressBarReadable();
+    void comboPopupRows_data();
+    void comboPopupRows();
+    void memoryViewerSize();
     void emptyKeyLooksPale();
 
 private:
@@ -796,9 +802,13 @@ void TestBootldrTool::look()
     for (const QPoint corner : {QPoint(0, 0), QPoint(639, 0), QPoint(0, 639), QPoint(639, 639),
                                 QPoint(1, 1), QPoint(638, 1), QPoint(1, 638)})
         QCOMPARE(qAlpha(shot.pixel(corner)), 0);
-    // Window background and border.
+    // Window background and border; the border runs along the title bar too.
     QCOMPARE(QColor(shot.pixel(0, 320)), QColor("#b8b8b8"));
     QCOMPARE(QColor(shot.pixel(4, 320)), QColor("#fcfcfc"));
+    for (const QPoint edge : {QPoint(320, 0), QPoint(0, 20), QPoint(639, 20)})
+        QCOMPARE(QColor(shot.pixel(edge)), QColor("#b8b8b8"));
+    QCOMPARE(QColor(shot.pixel(320, 1)), QColor("#6abe3a"));
+    QCOMPARE(QColor(shot.pixel(1, 20)), QColor("#6abe3a"));
 
     const QWidget *title = part(w, "title");
     QCOMPARE(QColor(pixelAt(shot, &w, title, QPoint(20, title->height() / 2))), QColor("#6abe3a"));
@@ -835,6 +845,155 @@ void TestBootldrTool::look()
     const QString family = QFontInfo(part(w, "titleLabel")->font()).family();
     QVERIFY2(cjk.contains(family), qPrintable(family));
     QCOMPARE(part(w, "titleLabel")->font().pixelSize(), 18);
+}
+
+namespace
+{
+
+// Text drawn in a dark grey (antialiased); the blue fill is no dark pixel.
+bool isDark(QRgb pixel)
+{
+    return qAlpha(pixel) > 200 && qRed(pixel) < 140 && qGreen(pixel) < 140 && qBlue(pixel) < 140;
+}
+
+// Columns of image (x from..to) in rows top..bottom that hold a dark pixel.
+QList<int> darkColumns(const QImage &image, int from, int to, int top, int bottom)
+{
+    QList<int> columns;
+    for (int x = from; x <= to; ++x)
+        for (int y = top; y <= bottom; ++y)
+            if (isDark(image.pixel(x, y))) {
+                columns << x;
+                break;
+            }
+    return columns;
+}
+
+} // namespace
+
+// The status line starts where the content above it does, not at the status bar's edge.
+void TestBootldrTool::statusLineInLineWithContent()
+{
+    BootldrTool w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    emit w.showMessage(QStringLiteral("连接成功"));
+    const QImage shot = w.grab().toImage();
+    const QWidget *bar = part(w, "statusbar");
+    const QRect area(bar->mapTo(&w, QPoint(0, 0)), bar->size());
+    const QList<int> text =
+        darkColumns(shot, area.left(), area.center().x(), area.top() + 2, area.bottom() - 2);
+    QVERIFY(!text.isEmpty());
+    const int contentLeft = part(w, "binAddBtn")->mapTo(&w, QPoint(0, 0)).x();
+    QCOMPARE(contentLeft, BootldrTool::ContentInset);
+    QVERIFY2(qAbs(text.first() - contentLeft) <= 2, qPrintable(QString::number(text.first())));
+}
+
+// The percentage shows whole, white over the fill and dark beside it; the bar keeps clear of
+// the window's border and corner.
+void TestBootldrTool::progressBarReadable()
+{
+    BootldrTool w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    emit w.taskEngine()->progressStarted(100);
+    emit w.taskEngine()->progressChanged(50);
+    auto *progress = w.findChild<QProgressBar *>();
+    QVERIFY(progress->isVisible());
+    QCOMPARE(progress->text(), QStringLiteral("50%"));
+
+    const QRect bar(progress->mapTo(&w, QPoint(0, 0)), progress->size());
+    QCOMPARE(bar.right(), w.width() - 1 - BootldrTool::ContentInset);
+    QVERIFY(bar.bottom() < w.height() - 1);
+
+    const QImage image = progress->grab().toImage();
+    const int middle = image.width() / 2; // the fill ends here, under the text
+    // The text's rows, with white (over the fill) or dark pixels, clear of the 1 px border.
+    int top = image.height(), bottom = -1;
+    bool whiteOnFill = false, darkOnFill = false, darkBeside = false;
+    for (int y = 1; y < image.height() - 1; ++y)
+        for (int x = middle - 20; x < middle + 20; ++x) {
+            const QRgb p = image.pixel(x, y);
+            const bool onFill = x < middle - 1;
+            const bool white = qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200;
+            if (onFill && white) {
+                whiteOnFill = true;
+                top = qMin(top, y);
+                bottom = qMax(bottom, y);
+            }
+            if (isDark(p)) {
+                (onFill ? darkOnFill : darkBeside) = true;
+                top = qMin(top, y);
+                bottom = qMax(bottom, y);
+            }
+        }
+    QVERIFY(whiteOnFill);
+    QVERIFY(!darkOnFill);
+    QVERIFY(darkBeside);
+    // The glyphs' full height fits: nothing of them in the rows next to the border.
+    QVERIFY2(
+        top >= 2 && bottom <= image.height() - 3,
+        qPrintable(
+            QStringLiteral("text rows %1..%2 of %3").arg(top).arg(bottom).arg(image.height())));
+}
+
+void TestBootldrTool::comboPopupRows_data()
+{
+    QTest::addColumn<QString>("combo");
+    QTest::newRow("port") << "portCombo";
+    QTest::newRow("rate") << "baudCombo";
+}
+
+// The popups' rows are as high as the style sheet says (30 px), the current one in green.
+void TestBootldrTool::comboPopupRows()
+{
+    QFETCH(QString, combo);
+    qputenv("BOOTLDR_PORTS", "/tmp/ttyVA:/tmp/ttyVB");
+    BootldrTool w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto *box = w.findChild<QComboBox *>(combo);
+    QVERIFY(box && box->currentIndex() >= 0);
+    box->showPopup();
+    QAbstractItemView *view = box->view();
+    QTRY_VERIFY(view->isVisible());
+    const QRect row = view->visualRect(view->model()->index(box->currentIndex(), 0));
+    QCOMPARE(row.height(), 30);
+    // The current row's green band (the style shades it a little), measured down one column.
+    const QImage image = view->viewport()->grab().toImage();
+    int green = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb p = image.pixel(row.left() + 2, y);
+        green += qGreen(p) > qRed(p) + 40 && qGreen(p) > qBlue(p) + 60;
+    }
+    QCOMPARE(green, 30);
+    box->hidePopup();
+}
+
+// The viewer opens at its 400 px with every address and length readable in the style in use.
+void TestBootldrTool::memoryViewerSize()
+{
+    BootldrTool w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    part<QPushButton>(w, "memoryBtn")->click();
+    auto *view = w.findChild<QWidget *>(QStringLiteral("MemView"));
+    QVERIFY(view);
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    QCOMPARE(view->size(), QSize(400, 300));
+    for (const char *name : {"addrSpin", "lenSpin"}) {
+        auto *spin = part<QSpinBox>(*view, name);
+        auto *field = spin->findChild<QLineEdit *>();
+        QVERIFY(field);
+        // The widest digits of each: 0x10000000 and 0x7fffffff, 16384.
+        const QStringList texts = spin->displayIntegerBase() == 16
+                                      ? QStringList{"0x10000000", "0x7fffffff", "0x1f800000"}
+                                      : QStringList{"16384", "10000"};
+        for (const QString &text : texts)
+            QVERIFY2(field->fontMetrics().horizontalAdvance(text) <=
+                         field->contentsRect().width() - 4,
+                     qPrintable(QString::fromLatin1(name) + QLatin1Char(' ') + text));
+    }
 }
 
 void TestBootldrTool::emptyKeyLooksPale()
