@@ -599,8 +599,16 @@ void BootldrTool::on_binDelBtn_clicked()
     updateFlashOptions(memoryType == Flash && shown > 0);
 }
 
-void BootldrTool::onImageSelectionChanged(const QItemSelection &selected, const QItemSelection &)
+void BootldrTool::onImageSelectionChanged(const QItemSelection &selected,
+                                          const QItemSelection &deselected)
 {
+    // Qt 6 also reports rows that only moved (a filter change), with nothing selected or
+    // deselected: the selected image stays, wherever it is shown now.
+    if (selected.isEmpty() && deselected.isEmpty()) {
+        selectedRow = imageFilter->mapFromSource(selectedImage).row();
+        ui->binDelBtn->setVisible(selectedRow >= 0);
+        return;
+    }
     const QModelIndexList indexes = selected.indexes();
     const QModelIndex shown = indexes.isEmpty() ? QModelIndex() : indexes.first();
     // Kept on the list itself: a filter change may invalidate the filter's own indexes.
