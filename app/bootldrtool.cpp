@@ -2,8 +2,13 @@
 
 #include "ui_bootldrtool.h"
 
+#include "app/comboaccessible.h"
+#include "app/portchoice.h"
+#include "app/portcombobox.h"
 #include "app/portwatcher.h"
+#include "app/progressbar.h"
 #include "app/spinimage.h"
+#include "app/statusbar.h"
 #include "app/tabaccessible.h"
 #include "operations/addrbooter.h"
 #include "operations/download.h"
@@ -13,12 +18,15 @@
 #include "operations/numberparser.h"
 #include "operations/otpdialog.h"
 #include "operations/uartsetting.h"
+#include "operations/widgetlook.h"
 #include "protocol/requests.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QButtonGroup>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -26,6 +34,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -40,6 +49,8 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QThreadPool>
+#include <QUrl>
+#include <QWindow>
 
 #include <iterator>
 
@@ -59,6 +70,8 @@ const QString PortKey = QStringLiteral("Port");
 const QString BrowsePathKey = QStringLiteral("BrowsePath");
 // Serial devices the system does not enumerate, paths separated by ':'.
 const char *const ExtraPortsVariable = "BOOTLDR_PORTS";
+// The port to choose at start, whatever port was saved; listed like those above if need be.
+const char *const StartPortVariable = "BOOTLDR_PORT";
 const QString FailedChunkStyle = QStringLiteral("QProgressBar::chunk { background: #f82020; }");
 const quint32 BaudRates[] = {1200,   4800,   9600,   19200,  56000,   115200,
                              128000, 230400, 256000, 512000, 1000000, 1500000}; // bits/s
@@ -110,9 +123,8 @@ QPoint localPosition(const QMouseEvent *event)
 BootldrTool::BootldrTool(QWidget *parent)
     : QMainWindow(parent), ui(new Ui::BootldrTool), engine(new TaskEngine),
       imageModel(new QStandardItemModel), imageFilter(new QSortFilterProxyModel),
-      progressBar(new QProgressBar), spinImage(new SpinImage(nullptr, IndicatorPeriod)),
-      settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvanta"),
-               QStringLiteral("BootLoader"))
+      progressBar(new ProgressBar), spinImage(new SpinImage(nullptr, IndicatorPeriod)),
+      startPort(QString::fromLocal8Bit(qgetenv(StartPortVariable)))
 {
     initResources();
     substituteStyleFont();
@@ -129,6 +141,12 @@ BootldrTool::BootldrTool(QWidget *parent)
     // The window has no resize border; the grip would also draw outside the rounded corner.
     ui->statusbar->setSizeGripEnabled(false);
     progressBar->setAccessibleName(tr("进度"));
+    // The border runs around the whole window: the title bar and the status bar sit inside it.
+    setContentsMargins(BorderWidth, BorderWidth, BorderWidth, BorderWidth);
+    // The status line and the progress bar line up with the content above them, clear of the
+    // rounded corner.
+    ui->statusbar->setContentsMargins(ContentInset - BorderWidth, 0, ContentInset - BorderWidth, 0);
+    styleComboPopups(this);
 
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -146,12 +164,15 @@ BootldrTool::BootldrTool(QWidget *parent)
     ui->flashBtn->setProperty("middle", true);
     ui->otpBtn->setProperty("tab", true);
     ui->otpBtn->setProperty("right", true);
-    // Assistive tools toggle the tabs by a click too. The form's set-up already made the plain
-    // button interfaces; drop them so the next query comes from the tab factory.
+    // Assistive tools toggle the tabs by a click too, and find the rate box by its name. The
+    // form's set-up may already have made the plain interfaces; drop them so the next query
+    // comes from the factories.
     QAccessible::installFactory(TabAccessible::create);
-    for (QPushButton *tab : {ui->ramBtn, ui->flashBtn, ui->otpBtn})
-        if (QAccessibleInterface *plain = QAccessible::queryAccessibleInterface(tab))
-            if (!dynamic_cast<TabAccessible *>(plain))
+    QAccessible::installFactory(ComboAccessible::create);
+    for (QWidget *widget : std::initializer_list<QWidget *>{ui->ramBtn, ui->flashBtn, ui->otpBtn,
+                                                            ui->portCombo, ui->baudCombo})
+        if (QAccessibleInterface *plain = QAccessible::queryAccessibleInterface(widget))
+            if (!dynamic_cast<TabAccessible *>(plain) && !dynamic_cast<ComboAccessible *>(plain))
                 QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(plain));
     ui->binBootBtn->setProperty("primary", true);
     ui->binWriteBtn->setProperty("highlight", true);
@@ -169,6 +190,10 @@ BootldrTool::BootldrTool(QWidget *parent)
     imageFilter->setFilterRole(ImageRole);
     imageFilter->setFilterFixedString(QString::number(memoryType));
     ui->binsTable->setModel(imageFilter);
+    // Image files dropped onto the list are added like chosen ones.
+    ui->binsTable->setAcceptDrops(true);
+    ui->binsTable->viewport()->setAcceptDrops(true);
+    ui->binsTable->viewport()->installEventFilter(this);
 
     memoryTypeGroup = new QButtonGroup(this);
     memoryTypeGroup->setExclusive(false);
@@ -188,6 +213,8 @@ BootldrTool::BootldrTool(QWidget *parent)
             [this](const QString &text) { ui->statusbar->showMessage(text, StatusTimeout); });
     connectEngine();
     connect(devices, &PortWatcher::portsChanged, this, &BootldrTool::refreshPorts);
+    // Without device events (a sandbox, no udev) the list is still right when it is opened.
+    connect(ui->portCombo, &PortComboBox::popupAboutToShow, this, &BootldrTool::refreshPorts);
     connect(ui->binsTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &BootldrTool::onImageSelectionChanged);
     connect(imageModel, &QStandardItemModel::itemChanged, this, &BootldrTool::onImageItemChanged);
@@ -220,6 +247,7 @@ BootldrTool::~BootldrTool()
     // through it once it is gone.
     disconnect(engine, nullptr, this, nullptr);
     disconnect(imageModel, nullptr, this, nullptr);
+    ui->binsTable->viewport()->removeEventFilter(this);
     disconnect(ui->binsTable->selectionModel(), nullptr, this, nullptr);
     delete ui;
     delete engine;
@@ -259,16 +287,19 @@ void BootldrTool::showIndicator(TaskEngine::Indicator state)
         spinImage->setPixmap(stateImage(QStringLiteral(":/connecting.svg")));
         spinImage->show();
         spinImage->start();
+        spinImage->setStateDescription(tr("正在连接"));
         break;
     case TaskEngine::Indicator::Connected:
         spinImage->stop();
         spinImage->setRotation(0);
         spinImage->setPixmap(stateImage(QStringLiteral(":/connected.svg")));
+        spinImage->setStateDescription(tr("已连接"));
         break;
     case TaskEngine::Indicator::Disconnected:
         spinImage->stop();
         spinImage->setRotation(0);
         spinImage->setPixmap(stateImage(QStringLiteral(":/disconnected.svg")));
+        spinImage->setStateDescription(tr("连接失败"));
         break;
     }
 }
@@ -296,9 +327,11 @@ bool BootldrTool::refuseWhilePreparing()
 
 void BootldrTool::refreshPorts()
 {
+    const QString current = ui->portCombo->currentData(Qt::UserRole).toString();
     const QSignalBlocker blocker(ui->portCombo);
     ui->portCombo->clear();
 
+    QList<PortEntry> entries;
     QStringList listed;
     const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo &port : ports) {
@@ -308,25 +341,45 @@ void BootldrTool::refreshPorts()
                                                      : port.portName() + QStringLiteral(" (") +
                                                            description + QStringLiteral(")"),
                                port.portName());
+        PortEntry entry;
+        entry.name = port.portName();
+        entry.adapter = port.hasVendorIdentifier();
+        entries << entry;
         listed << port.portName() << port.systemLocation();
     }
-    const QStringList extra = QString::fromLocal8Bit(qgetenv(ExtraPortsVariable))
-                                  .split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    for (const QString &path : extra) {
-        if (listed.contains(path))
+    QStringList named = QString::fromLocal8Bit(qgetenv(ExtraPortsVariable))
+                            .split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    const QString forced = QString::fromLocal8Bit(qgetenv(StartPortVariable));
+    if (!forced.isEmpty())
+        named.prepend(forced);
+    for (const QString &path : named) {
+        const int known = listed.indexOf(path);
+        if (known >= 0) {
+            entries[known / 2].named = true;
             continue;
-        listed << path;
+        }
         ui->portCombo->addItem(path + tr(" (虚拟串口)"), path);
+        PortEntry entry;
+        entry.name = path;
+        entry.named = true;
+        entries << entry;
+        listed << path << path;
     }
 
-    const QString saved = settings.value(PortKey).toString();
-    ui->portCombo->setCurrentIndex(saved.isEmpty() ? 0 : ui->portCombo->findData(saved));
+    ui->portCombo->setCurrentIndex(
+        choosePort(entries, current, startPort, settings.value(PortKey).toString()));
+    startPort.clear();
 }
 
 void BootldrTool::mousePressEvent(QMouseEvent *event)
 {
     const QPoint position = localPosition(event);
     if (QRect(QPoint(0, 0), ui->title->size()).contains(position)) {
+        // The window system moves the window where it can: on Wayland a window cannot move
+        // itself. Elsewhere the window follows the mouse on its own.
+        if (event->button() == Qt::LeftButton && windowHandle() &&
+            windowHandle()->startSystemMove())
+            return;
         dragStart = position;
         dragging = true;
     }
@@ -372,6 +425,48 @@ bool BootldrTool::nativeEvent(const QByteArray &eventType, void *message, Native
     Q_UNUSED(message)
 #endif
     return false;
+}
+
+bool BootldrTool::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != ui->binsTable->viewport())
+        return QMainWindow::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (droppedFiles(drag->mimeData()).isEmpty())
+            return false;
+        drag->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const QStringList files = droppedFiles(drop->mimeData());
+        if (files.isEmpty())
+            return false;
+        drop->acceptProposedAction();
+        if (memoryType == NoMemoryType)
+            emit showMessage(tr("请先选择 App 类型"));
+        else
+            addImageFiles(files);
+        return true;
+    }
+    default:
+        return QMainWindow::eventFilter(watched, event);
+    }
+}
+
+QStringList BootldrTool::droppedFiles(const QMimeData *data)
+{
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    const QList<QUrl> urls = data->urls();
+    for (const QUrl &url : urls)
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
+            files << url.toLocalFile();
+    return files;
 }
 
 void BootldrTool::on_regReadBtn_clicked()
@@ -464,27 +559,28 @@ void BootldrTool::on_binAddBtn_clicked()
         emit showMessage(tr("请先选择 App 类型"));
         return;
     }
-    addImageFiles(MemoryType(memoryType), memoryBaseAddress(memoryType));
-    const int shown = imageFilter->rowCount();
-    ui->autoBootCheck->setVisible(shown > 0);
-    updateFlashOptions(memoryType == Flash && shown > 0);
+    addImageFiles(askImageFiles());
 }
 
-void BootldrTool::addImageFiles(MemoryType type, quint32 baseAddress)
+QStringList BootldrTool::askImageFiles()
 {
     if (browsePath.isEmpty())
         browsePath = settings.value(BrowsePathKey).toString();
     if (browsePath.isEmpty())
         browsePath = QDir::currentPath();
+    return openFileNames(this, tr("请选择 App 程序文件"), browsePath,
+                         tr("Bin(*.bin);;All Files(*)"));
+}
 
-    const QStringList files = openFileNames(this, tr("请选择 App 程序文件"), browsePath,
-                                            tr("Bin(*.bin);;All Files(*.*)"));
-    if (files.isEmpty())
-        return;
-    browsePath = QFileInfo(files.first()).absoluteFilePath();
-    settings.setValue(BrowsePathKey, browsePath);
-
-    for (const QString &path : files) {
+void BootldrTool::addImageFiles(const QStringList &paths)
+{
+    const auto type = MemoryType(memoryType);
+    const quint32 baseAddress = memoryBaseAddress(memoryType);
+    if (!paths.isEmpty()) {
+        browsePath = QFileInfo(paths.first()).absoluteFilePath();
+        settings.setValue(BrowsePathKey, browsePath);
+    }
+    for (const QString &path : paths) {
         const QFileInfo file(path);
         // A number after the base name's last '_' (or the whole base name) moves the image
         // within the first 64 KiB of its memory.
@@ -504,13 +600,17 @@ void BootldrTool::addImageFiles(MemoryType type, quint32 baseAddress)
         fileItem->setEditable(false);
         imageModel->appendRow({typeItem, addressItem, fileItem});
     }
+
+    const int shown = imageFilter->rowCount();
+    ui->autoBootCheck->setVisible(shown > 0);
+    updateFlashOptions(memoryType == Flash && shown > 0);
 }
 
 void BootldrTool::on_binDelBtn_clicked()
 {
     // The filter may have moved the selected row since it was selected (another tab, a row
     // added or removed): take its row now.
-    selectedRow = selectedImage.isValid() ? selectedImage.row() : -1;
+    selectedRow = imageFilter->mapFromSource(selectedImage).row();
     if (selectedRow >= 0)
         imageFilter->removeRow(selectedRow);
     const int shown = imageFilter->rowCount();
@@ -518,12 +618,21 @@ void BootldrTool::on_binDelBtn_clicked()
     updateFlashOptions(memoryType == Flash && shown > 0);
 }
 
-void BootldrTool::onImageSelectionChanged(const QItemSelection &selected, const QItemSelection &)
+void BootldrTool::onImageSelectionChanged(const QItemSelection &selected,
+                                          const QItemSelection &deselected)
 {
+    // Qt 6 also reports rows that only moved (a filter change), with nothing selected or
+    // deselected: the selected image stays, wherever it is shown now.
+    if (selected.isEmpty() && deselected.isEmpty()) {
+        selectedRow = imageFilter->mapFromSource(selectedImage).row();
+        ui->binDelBtn->setVisible(selectedRow >= 0);
+        return;
+    }
     const QModelIndexList indexes = selected.indexes();
-    selectedImage =
-        indexes.isEmpty() ? QPersistentModelIndex() : QPersistentModelIndex(indexes.first());
-    selectedRow = selectedImage.isValid() ? selectedImage.row() : -1;
+    const QModelIndex shown = indexes.isEmpty() ? QModelIndex() : indexes.first();
+    // Kept on the list itself: a filter change may invalidate the filter's own indexes.
+    selectedImage = QPersistentModelIndex(imageFilter->mapToSource(shown));
+    selectedRow = shown.isValid() ? shown.row() : -1;
     ui->binDelBtn->setVisible(selectedRow >= 0);
 }
 
@@ -643,7 +752,7 @@ void BootldrTool::bootFromAddress()
     const quint32 address = dialog.address();
     // Shown while the run connects, after the engine's first lines; its later lines replace it.
     runTask(bootRequest(address),
-            tr("正在从地址 0x") + QString::number(address, 16).toUpper() + tr("启动"));
+            tr("正在从地址 0x%1启动").arg(QString::number(address, 16).toUpper()));
 }
 
 void BootldrTool::on_baudBtn_clicked()

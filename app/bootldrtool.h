@@ -21,6 +21,7 @@ class MemView;
 class PortWatcher;
 class QButtonGroup;
 class QItemSelection;
+class QMimeData;
 class QProgressBar;
 class QSortFilterProxyModel;
 class QStandardItem;
@@ -44,6 +45,8 @@ public:
     static constexpr const char *memoryTypeNames[] = {"RAM", "FLASH", "OTP"};
     static constexpr int StatusTimeout = 15000;  // ms a status line stays
     static constexpr int IndicatorPeriod = 1600; // ms per turn of the connection indicator
+    static constexpr int BorderWidth = 1;        // px, the style sheet's window border
+    static constexpr int ContentInset = 19;      // px from the window's edge to its content
 
     // Asks for image files: (parent, caption, start path, filter) -> chosen paths.
     using OpenFileNames =
@@ -60,7 +63,8 @@ public:
     OpenFileNames openFileNames;
 
 public slots:
-    // Refills portCombo: the system's serial ports, then the ones named in BOOTLDR_PORTS.
+    // Refills portCombo: the system's serial ports, then the ones named in BOOTLDR_PORT and
+    // BOOTLDR_PORTS. The chosen entry stays chosen while it is listed (choosePort).
     void refreshPorts();
 
     // The frames of the last task run this window started, in order.
@@ -81,6 +85,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     bool nativeEvent(const QByteArray &eventType, void *message, NativeResult *result) override;
+    // Image files dropped onto the image list.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void on_baudBtn_clicked();
@@ -118,7 +124,13 @@ private:
     void startDownload(const DownloadPlan &plan);
     void eraseFlash();
     void bootFromAddress();
-    void addImageFiles(MemoryType type, quint32 baseAddress);
+    // Asks for image files with the file dialog; empty when cancelled.
+    QStringList askImageFiles();
+    // Adds image files to the list as images of the chosen memory type, one row each, and
+    // remembers the first one's path for the next dialog: where the add button and a drop end.
+    void addImageFiles(const QStringList &paths);
+    // The local files among dropped data, folders left out.
+    static QStringList droppedFiles(const QMimeData *data);
     void updateFlashOptions(bool show);
 
     Ui::BootldrTool *ui = nullptr;
@@ -132,7 +144,8 @@ private:
     QPointer<MemView> memView;
     QButtonGroup *memoryTypeGroup = nullptr;
     int selectedRow = -1;
-    // The selected image itself, which keeps its place while the filter moves rows.
+    // The selected image's row of imageModel, which keeps its place while the filter moves or
+    // hides rows.
     QPersistentModelIndex selectedImage;
     bool dragging = false;
     bool addressAutoFill = true;
@@ -146,4 +159,6 @@ private:
     std::optional<qint32> pendingBaud;
     // A download's frames are being built off the GUI thread.
     bool preparingDownload = false;
+    // BOOTLDR_PORT, the port to choose when the list is first filled; empty after that.
+    QString startPort;
 };

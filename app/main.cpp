@@ -1,16 +1,72 @@
+#include "app/appidentity.h"
 #include "app/bootldrtool.h"
+#include "app/uilanguage.h"
 
 #include <QApplication>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QIcon>
+#include <QStringList>
 #include <QStyleFactory>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
+    setApplicationIdentity();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Talks to a microcontroller's boot loader over a serial port: registers, memory, image "
+        "downloads, Flash erase, OTP test, start and UART settings.\n\n"
+        "Environment:\n"
+        "  BOOTLDR_PORT   the port to choose at start, instead of the one used last\n"
+        "  BOOTLDR_PORTS  serial devices the system does not list, separated by ':'"));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption lang(
+        QStringLiteral("lang"),
+        QStringLiteral("Window language: zh (Chinese) or en (English). Without it the window is "
+                       "English unless the system's language is Chinese or the plain C locale."),
+        QStringLiteral("zh|en"));
+    parser.addOption(lang);
+
+    // Help and version are answered before anything needs a display: they are read at build time
+    // to make the manual page.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    parser.parse(arguments);
+    if (parser.isSet(help) || parser.isSet(version)) {
+        QCoreApplication app(argc, argv);
+        parser.process(app); // prints and exits
+        return 0;
+    }
+
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
 #endif
-    QApplication app(argc, argv);
+    QApplication app(argc, argv); // takes Qt's own options (-platform, -style ...) out of argv
+    parser.process(app);          // anything else unknown ends the program with a message
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "bootldr-tool: unexpected argument '%s'\n",
+                     qPrintable(parser.positionalArguments().first()));
+        return 1;
+    }
+    UiLanguage::Language language = UiLanguage::fromSystem();
+    if (parser.isSet(lang)) {
+        const std::optional<UiLanguage::Language> chosen = UiLanguage::fromName(parser.value(lang));
+        if (!chosen) {
+            std::fprintf(stderr, "bootldr-tool: --lang takes zh or en, not '%s'\n",
+                         qPrintable(parser.value(lang)));
+            return 1;
+        }
+        language = *chosen;
+    }
+    UiLanguage::install(language, &app);
+
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     Q_INIT_RESOURCE(bootldrtool);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/bootldr-tool.png")));

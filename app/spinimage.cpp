@@ -1,5 +1,6 @@
 #include "spinimage.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 SpinImage::SpinImage(QWidget *parent, int period)
@@ -37,6 +38,18 @@ void SpinImage::stop()
 {
     if (animation.state() != QAbstractAnimation::Stopped)
         animation.stop();
+}
+
+void SpinImage::setStateDescription(const QString &text)
+{
+    if (accessibleDescription() == text)
+        return;
+    setAccessibleDescription(text);
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Qt 6 raises the event itself.
+    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+#endif
 }
 
 QSize SpinImage::sizeHint() const

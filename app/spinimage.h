@@ -27,6 +27,9 @@ public:
     // Stops turning where the angle is.
     void stop();
     bool isSpinning() const { return animation.state() == QAbstractAnimation::Running; }
+    // Tells assistive tools what the image stands for now (its accessible description), with an
+    // event, so that a screen reader can announce the change.
+    void setStateDescription(const QString &text);
 
     QSize sizeHint() const override;
 

@@ -2,7 +2,17 @@
 
 QString encodeHexText(const QByteArray &bytes)
 {
-    return QString::fromLatin1(bytes.toHex().toUpper());
+    static const char digits[] = "0123456789ABCDEF";
+    QString text;
+    text.reserve(bytes.size() * 2 + bytes.size() / HexLineBytes);
+    for (int i = 0; i < bytes.size(); ++i) {
+        if (i > 0 && i % HexLineBytes == 0)
+            text.append(QLatin1Char('\n'));
+        const auto byte = static_cast<quint8>(bytes.at(i));
+        text.append(QLatin1Char(digits[byte >> 4]));
+        text.append(QLatin1Char(digits[byte & 0x0F]));
+    }
+    return text;
 }
 
 QByteArray decodeHexText(const QString &text)

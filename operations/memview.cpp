@@ -1,11 +1,13 @@
 #include "operations/memview.h"
 
 #include "operations/hextext.h"
+#include "operations/widgetlook.h"
 #include "ui_memview.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QSaveFile>
 #include <QSettings>
 
 MemView::SaveFileDialog MemView::saveFileDialog =
@@ -25,6 +27,10 @@ MemView::MemView(quint32 address, QWidget *parent) : QWidget(parent), ui(new Ui:
                    Qt::WindowCloseButtonHint);
     setAddress(address);
     ui->readBtn->setProperty("secondary", true);
+    // Every address and every length fits, with whatever font stands in for the style sheet's,
+    // and the row still fits the window's width.
+    fitSpinBoxWidth(ui->addrSpin);
+    fitSpinBoxWidth(ui->lenSpin);
 }
 
 MemView::~MemView() = default;
@@ -56,18 +62,21 @@ void MemView::on_saveBtn_clicked()
         saveFileDialog(this, QString(), proposedSavePath(), QStringLiteral("*.bin"));
     if (name.isEmpty())
         return;
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written beside the file and put in its place at the end: a failure leaves whatever file
+    // was there before, never part of the dump.
+    QSaveFile file(name);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
         return;
-    file.write(bytes);
+    const QString reason = file.errorString();
+    file.cancelWriting();
+    QMessageBox::warning(this, tr("保存失败"),
+                         tr("无法保存 %1：%2").arg(QDir::toNativeSeparators(name), reason));
 }
 
 // The folder of the image file chosen last, and the start address as the file name.
 QString MemView::proposedSavePath() const
 {
-    const QString browsePath = QSettings(QStringLiteral("Korvanta"), QStringLiteral("BootLoader"))
-                                   .value(QStringLiteral("BrowsePath"))
-                                   .toString();
+    const QString browsePath = QSettings().value(QStringLiteral("BrowsePath")).toString();
     QDir dir = browsePath.isEmpty() ? QDir::current() : QDir(browsePath);
     if (!browsePath.isEmpty())
         dir.cdUp(); // stays on the path itself when its parent does not exist

@@ -1,5 +1,6 @@
 #include "operations/otpdialog.h"
 
+#include "operations/widgetlook.h"
 #include "protocol/commands.h"
 #include "ui_otpdialog.h"
 
@@ -9,6 +10,8 @@ OTPDialog::OTPDialog(QWidget *parent) : QDialog(parent), ui(new Ui::OTPDialog)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     ui->okBtn->setProperty("primary", true);
     ui->cancelBtn->setProperty("secondary", true);
+    // "16384" fits, with whatever font stands in for the style sheet's.
+    fitSpinBoxWidth(ui->lenSpin);
     connect(ui->okBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->cancelBtn, &QPushButton::clicked, this, &QDialog::close);
 }

@@ -1,6 +1,7 @@
 #include "operations/uartsetting.h"
 
 #include "operations/uartratetable.h"
+#include "operations/widgetlook.h"
 #include "ui_uartsetting.h"
 
 constexpr int RateRole = Qt::UserRole;         // bits per second, unsigned
@@ -21,6 +22,7 @@ UartSetting::UartSetting(int baud, QWidget *parent) : QDialog(parent), ui(new Ui
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     ui->okBtn->setProperty("primary", true);
     ui->cancelBtn->setProperty("secondary", true);
+    styleComboPopups(this);
     connect(ui->okBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui->cancelBtn, &QPushButton::clicked, this, &QDialog::close);
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the virtual target and the tool connected to it.
-# Pass --no-sim to start the tool alone (with a real adapter).
+# Pass --no-sim to start the tool alone (with a real adapter). Other arguments go to the tool,
+# e.g. --lang en.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -13,7 +14,8 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 if [ "${1:-}" = "--no-sim" ]; then
-    exec "$bin/bootldr-tool"
+    shift
+    exec "$bin/bootldr-tool" "$@"
 fi
 
 link="${XDG_RUNTIME_DIR:-/tmp}/bootldr-sim-$(id -u)"
@@ -24,14 +26,5 @@ trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null; rm -f "$link"' EXIT
 for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
 echo "Virtual target on $link"
 
-# On a first start, choose the virtual target's port; a port chosen since is kept.
-conf="${XDG_CONFIG_HOME:-$HOME/.config}/Korvanta/BootLoader.conf"
-if ! grep -q '^Port=' "$conf" 2>/dev/null; then
-    mkdir -p "$(dirname "$conf")"
-    if grep -q '^\[General\]' "$conf" 2>/dev/null; then
-        sed -i "/^\[General\]/a Port=$link" "$conf"
-    else
-        printf '[General]\nPort=%s\n' "$link" >> "$conf"
-    fi
-fi
-BOOTLDR_PORTS="$link${BOOTLDR_PORTS:+:$BOOTLDR_PORTS}" "$bin/bootldr-tool"
+# The tool starts on the virtual target's port, whatever port was saved before.
+BOOTLDR_PORT="$link" "$bin/bootldr-tool" "$@"

@@ -5,6 +5,9 @@ set -euo pipefail
 packages=(
     cmake make g++ pkg-config binutils libelf-dev
     qtbase5-dev libqt5serialport5-dev libqt5svg5-dev libudev-dev
+    qttools5-dev qttranslations5-l10n
+    # Linguist tools and Qt's own catalogues for builds with -DBOOTLDR_QT=6
+    qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     fonts-wqy-microhei
     "$@"
 )

@@ -1,5 +1,6 @@
 #include "e2efixture.h"
 
+#include "app/appidentity.h"
 #include "app/spinimage.h"
 #include "tests/support/testsupport.h"
 
@@ -61,6 +62,7 @@ void pollForDialog(const DialogResult &result, E2eFixture::DialogAnswer answer,
 
 E2eFixture::E2eFixture(const SimFaults &faults, bool lineEmulation)
 {
+    setApplicationIdentity();
     if (settingsDir.isValid()) {
         useSettingsIn(settingsDir.path());
     } else {

@@ -399,9 +399,11 @@ void TestE2eOperations::longestMemoryRead()
     const QList<QByteArray> frames = operationRequests(f);
     QCOMPARE(frames.size(), 1);
     QCOMPARE(FrameView(frames.first()).data(), QByteArray::fromHex("00100000fe3f"));
-    const QString text = part<QPlainTextEdit>(view, "memText")->toPlainText();
-    QCOMPARE(text.size(), pattern.size() * 2);
-    QVERIFY(text == QString::fromLatin1(pattern.toHex().toUpper()));
+    // Lines of 32 bytes: 2047 full ones and one of 24.
+    const QStringList lines = part<QPlainTextEdit>(view, "memText")->toPlainText().split('\n');
+    QCOMPARE(lines.size(), 2048);
+    QCOMPARE(lines.last().size(), 48);
+    QVERIFY(lines.join(QString()) == QString::fromLatin1(pattern.toHex().toUpper()));
 }
 
 void TestE2eOperations::otpTestButtonOnlyOnOtpTab_data()

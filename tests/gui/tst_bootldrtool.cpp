@@ -1,12 +1,15 @@
 // The main window, offscreen: its state after construction, the type tabs, the register panel's
 // limits, the key field, the port list, the status line, the engine's reports and the look.
 
+#include "app/appidentity.h"
 #include "app/bootldrtool.h"
+#include "app/portchoice.h"
 #include "app/portwatcher.h"
 #include "app/spinimage.h"
 #include "link/serialiohelper.h"
 #include "tests/support/testsupport.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
@@ -92,12 +95,21 @@ private slots:
     void portList_data();
     void portList();
     void deviceEventsRefreshPorts();
+    void choosePort_data();
+    void choosePort();
+    void portListRefreshedOnOpening();
     void statusLineReplaced();
     void engineReportsReachWidgets();
     void indicatorFollowsEngine();
+    void indicatorStateForAssistiveTools();
     void dragByTitleBar_data();
     void dragByTitleBar();
     void look();
+    void statusLineInLineWithContent();
+    void progressBarReadable();
+    void comboPopupRows_data();
+    void comboPopupRows();
+    void memoryViewerSize();
     void emptyKeyLooksPale();
 
 private:
@@ -107,6 +119,7 @@ private:
 void TestBootldrTool::initTestCase()
 {
     QVERIFY(settingsDir.isValid());
+    setApplicationIdentity();
     useSettingsIn(settingsDir.path());
 }
 
@@ -114,11 +127,13 @@ void TestBootldrTool::init()
 {
     clearSettings();
     qunsetenv("BOOTLDR_PORTS");
+    qunsetenv("BOOTLDR_PORT");
 }
 
 void TestBootldrTool::cleanup()
 {
     qunsetenv("BOOTLDR_PORTS");
+    qunsetenv("BOOTLDR_PORT");
 }
 
 void TestBootldrTool::stateAfterConstruction()
@@ -218,12 +233,8 @@ void TestBootldrTool::accessibleNames()
     QVERIFY(widget);
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(iface);
-    // Off Windows and macOS a combo box names itself by its current text and is named through
-    // its label instead; the name it is given still serves the other platforms.
-    if (qobject_cast<QComboBox *>(widget))
-        QCOMPARE(widget->accessibleName(), name);
-    else
-        QCOMPARE(iface->text(QAccessible::Name), name);
+    // Combo boxes too, although Qt names them by their current text on Linux.
+    QCOMPARE(iface->text(QAccessible::Name), name);
 }
 
 void TestBootldrTool::portComboLabelled()
@@ -388,37 +399,61 @@ void TestBootldrTool::typedAddressStays()
 
 void TestBootldrTool::portList_data()
 {
-    QTest::addColumn<QString>("extra"); // BOOTLDR_PORTS
-    QTest::addColumn<QString>("saved"); // the "Port" setting, empty for none
+    QTest::addColumn<QString>("extra");  // BOOTLDR_PORTS
+    QTest::addColumn<QString>("forced"); // BOOTLDR_PORT
+    QTest::addColumn<QString>("saved");  // the "Port" setting, empty for none
     QTest::addColumn<QStringList>("virtualPorts");
     QTest::addColumn<QString>("current"); // data of the chosen entry; "<first>" or "<none>"
 
     QTest::newRow("nothing saved") << ""
+                                   << ""
                                    << "" << QStringList{} << "<first>";
+    // A port named in the environment before a system port that may have nothing on it.
     QTest::newRow("nothing saved, virtual ports")
         << "/tmp/ttyVA:/tmp/ttyVB"
-        << "" << QStringList{"/tmp/ttyVA", "/tmp/ttyVB"} << "<first>";
+        << ""
+        << "" << QStringList{"/tmp/ttyVA", "/tmp/ttyVB"} << "/tmp/ttyVA";
     QTest::newRow("saved virtual port")
         << "/tmp/ttyVA:/tmp/ttyVB"
+        << ""
         << "/tmp/ttyVB" << QStringList{"/tmp/ttyVA", "/tmp/ttyVB"} << "/tmp/ttyVB";
     QTest::newRow("saved port absent") << "/tmp/ttyVA"
+                                       << ""
                                        << "/tmp/ttyGone" << QStringList{"/tmp/ttyVA"} << "<none>";
     QTest::newRow("saved port differs in case")
         << "/tmp/ttyVA"
+        << ""
         << "/tmp/TTYVA" << QStringList{"/tmp/ttyVA"} << "<none>";
     QTest::newRow("empty parts and repeats")
         << ":/tmp/ttyVA::/tmp/ttyVA:"
+        << ""
         << "/tmp/ttyVA" << QStringList{"/tmp/ttyVA"} << "/tmp/ttyVA";
+    // The start port comes first among the named ones.
+    QTest::newRow("start port over the saved one")
+        << "/tmp/ttyVA:/tmp/ttyVB"
+        << "/tmp/ttyVB"
+        << "/tmp/ttyVA" << QStringList{"/tmp/ttyVB", "/tmp/ttyVA"} << "/tmp/ttyVB";
+    QTest::newRow("start port listed by itself")
+        << ""
+        << "/tmp/ttyBoot"
+        << "/tmp/ttyVA" << QStringList{"/tmp/ttyBoot"} << "/tmp/ttyBoot";
+    QTest::newRow("start port first, other named ports after")
+        << "/tmp/ttyVA"
+        << "/tmp/ttyBoot"
+        << "" << QStringList{"/tmp/ttyBoot", "/tmp/ttyVA"} << "/tmp/ttyBoot";
 }
 
 void TestBootldrTool::portList()
 {
     QFETCH(QString, extra);
+    QFETCH(QString, forced);
     QFETCH(QString, saved);
     QFETCH(QStringList, virtualPorts);
     QFETCH(QString, current);
     if (!extra.isEmpty())
         qputenv("BOOTLDR_PORTS", extra.toLocal8Bit());
+    if (!forced.isEmpty())
+        qputenv("BOOTLDR_PORT", forced.toLocal8Bit());
     if (!saved.isEmpty())
         savePort(saved);
 
@@ -458,6 +493,104 @@ void TestBootldrTool::deviceEventsRefreshPorts()
     QVERIFY(!entryData(ports).contains(QStringLiteral("/tmp/ttyVB")));
     // Refilling the list is no choice of the user's.
     QCOMPARE(indexChanges.count(), 0);
+}
+
+void TestBootldrTool::choosePort_data()
+{
+    // Entries by name, "+n" for a port named in the environment, "+u" for a USB adapter.
+    QTest::addColumn<QString>("entries");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("forced");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<int>("chosen");
+
+    QTest::newRow("empty list") << ""
+                                << ""
+                                << ""
+                                << "" << -1;
+    QTest::newRow("empty list, something saved") << ""
+                                                 << ""
+                                                 << ""
+                                                 << "ttyS0" << -1;
+    QTest::newRow("nothing saved: first") << "ttyS0,ttyS1"
+                                          << ""
+                                          << ""
+                                          << "" << 0;
+    QTest::newRow("nothing saved: named first") << "ttyS0,ttyUSB0+u,/tmp/v+n"
+                                                << ""
+                                                << ""
+                                                << "" << 2;
+    QTest::newRow("nothing saved: USB adapter next") << "ttyS0,ttyUSB0+u,ttyS1"
+                                                     << ""
+                                                     << ""
+                                                     << "" << 1;
+    QTest::newRow("saved") << "ttyS0,ttyUSB0+u,/tmp/v+n"
+                           << ""
+                           << ""
+                           << "ttyS0" << 0;
+    QTest::newRow("saved gone: none") << "ttyS0,/tmp/v+n"
+                                      << ""
+                                      << ""
+                                      << "ttyUSB0" << -1;
+    QTest::newRow("forced over saved") << "ttyS0,/tmp/v+n"
+                                       << ""
+                                       << "ttyS0"
+                                       << "/tmp/v" << 0;
+    QTest::newRow("forced gone: saved") << "ttyS0,/tmp/v+n"
+                                        << ""
+                                        << "/tmp/x"
+                                        << "/tmp/v" << 1;
+    QTest::newRow("current kept") << "ttyS0,ttyS1,/tmp/v+n"
+                                  << "ttyS1"
+                                  << "/tmp/v"
+                                  << "ttyS0" << 1;
+    QTest::newRow("current gone: saved") << "ttyS0,/tmp/v+n"
+                                         << "ttyS1"
+                                         << ""
+                                         << "ttyS0" << 0;
+    QTest::newRow("current gone, nothing saved") << "ttyS0,/tmp/v+n"
+                                                 << "ttyS1"
+                                                 << ""
+                                                 << "" << 1;
+}
+
+// Which entry the port list selects when it is filled.
+void TestBootldrTool::choosePort()
+{
+    QFETCH(QString, entries);
+    QFETCH(QString, current);
+    QFETCH(QString, forced);
+    QFETCH(QString, saved);
+    QFETCH(int, chosen);
+    QList<PortEntry> list;
+    for (const QString &text : entries.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        PortEntry entry;
+        entry.name = text.section(QLatin1Char('+'), 0, 0);
+        entry.named = text.endsWith(QLatin1String("+n"));
+        entry.adapter = text.endsWith(QLatin1String("+u"));
+        list << entry;
+    }
+    QCOMPARE(::choosePort(list, current, forced, saved), chosen);
+}
+
+void TestBootldrTool::portListRefreshedOnOpening()
+{
+    // No device events: a port that appears is listed when the list opens, and the chosen entry
+    // stays chosen.
+    qputenv("BOOTLDR_PORTS", "/tmp/ttyVA");
+    BootldrTool w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto *ports = part<QComboBox>(w, "portCombo");
+    QCOMPARE(ports->currentData().toString(), QStringLiteral("/tmp/ttyVA"));
+    QSignalSpy indexChanges(ports, QOverload<int>::of(&QComboBox::currentIndexChanged));
+
+    qputenv("BOOTLDR_PORTS", "/tmp/ttyVB:/tmp/ttyVA");
+    ports->showPopup();
+    QVERIFY(entryData(ports).contains(QStringLiteral("/tmp/ttyVB")));
+    QCOMPARE(ports->currentData().toString(), QStringLiteral("/tmp/ttyVA"));
+    QCOMPARE(indexChanges.count(), 0);
+    ports->hidePopup();
 }
 
 void TestBootldrTool::statusLineReplaced()
@@ -558,6 +691,51 @@ void TestBootldrTool::indicatorFollowsEngine()
         QColor("#d81e06"));
 }
 
+namespace
+{
+QList<QPair<QAccessible::Event, QObject *>> accessibilityEvents;
+void recordAccessibilityEvent(QAccessibleEvent *event)
+{
+    accessibilityEvents << qMakePair(event->type(), event->object());
+}
+} // namespace
+
+// Screen readers learn the connection state from the indicator's description, and when it
+// changes.
+void TestBootldrTool::indicatorStateForAssistiveTools()
+{
+    BootldrTool w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto *indicator = w.findChild<SpinImage *>();
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(indicator);
+    QVERIFY(iface);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("连接状态"));
+
+    // Events are raised only while an assistive tool listens (the platform's accessibility is
+    // active); offscreen it never is, and only the description can be checked.
+    const bool listened = QTest::qWaitFor([] { return QAccessible::isActive(); }, 2000);
+    if (!listened)
+        qInfo("no assistive tool listens: the events are not checked");
+    const QAccessible::UpdateHandler previous =
+        QAccessible::installUpdateHandler(recordAccessibilityEvent);
+    const QList<QPair<TaskEngine::Indicator, QString>> states = {
+        {TaskEngine::Indicator::Connecting, "正在连接"},
+        {TaskEngine::Indicator::Connected, "已连接"},
+        {TaskEngine::Indicator::Disconnected, "连接失败"},
+        {TaskEngine::Indicator::Connecting, "正在连接"},
+    };
+    for (const auto &state : states) {
+        accessibilityEvents.clear();
+        emit w.taskEngine()->indicatorChanged(state.first);
+        QCOMPARE(iface->text(QAccessible::Description), state.second);
+        if (listened)
+            QVERIFY(accessibilityEvents.contains(
+                qMakePair(QAccessible::DescriptionChanged, static_cast<QObject *>(indicator))));
+    }
+    QAccessible::installUpdateHandler(previous);
+}
+
 void TestBootldrTool::dragByTitleBar_data()
 {
     QTest::addColumn<QString>("pressedOn");
@@ -619,9 +797,13 @@ void TestBootldrTool::look()
     for (const QPoint corner : {QPoint(0, 0), QPoint(639, 0), QPoint(0, 639), QPoint(639, 639),
                                 QPoint(1, 1), QPoint(638, 1), QPoint(1, 638)})
         QCOMPARE(qAlpha(shot.pixel(corner)), 0);
-    // Window background and border.
+    // Window background and border; the border runs along the title bar too.
     QCOMPARE(QColor(shot.pixel(0, 320)), QColor("#b8b8b8"));
     QCOMPARE(QColor(shot.pixel(4, 320)), QColor("#fcfcfc"));
+    for (const QPoint edge : {QPoint(320, 0), QPoint(0, 20), QPoint(639, 20)})
+        QCOMPARE(QColor(shot.pixel(edge)), QColor("#b8b8b8"));
+    QCOMPARE(QColor(shot.pixel(320, 1)), QColor("#6abe3a"));
+    QCOMPARE(QColor(shot.pixel(1, 20)), QColor("#6abe3a"));
 
     const QWidget *title = part(w, "title");
     QCOMPARE(QColor(pixelAt(shot, &w, title, QPoint(20, title->height() / 2))), QColor("#6abe3a"));
@@ -658,6 +840,155 @@ void TestBootldrTool::look()
     const QString family = QFontInfo(part(w, "titleLabel")->font()).family();
     QVERIFY2(cjk.contains(family), qPrintable(family));
     QCOMPARE(part(w, "titleLabel")->font().pixelSize(), 18);
+}
+
+namespace
+{
+
+// Text drawn in a dark grey (antialiased); the blue fill is no dark pixel.
+bool isDark(QRgb pixel)
+{
+    return qAlpha(pixel) > 200 && qRed(pixel) < 140 && qGreen(pixel) < 140 && qBlue(pixel) < 140;
+}
+
+// Columns of image (x from..to) in rows top..bottom that hold a dark pixel.
+QList<int> darkColumns(const QImage &image, int from, int to, int top, int bottom)
+{
+    QList<int> columns;
+    for (int x = from; x <= to; ++x)
+        for (int y = top; y <= bottom; ++y)
+            if (isDark(image.pixel(x, y))) {
+                columns << x;
+                break;
+            }
+    return columns;
+}
+
+} // namespace
+
+// The status line starts where the content above it does, not at the status bar's edge.
+void TestBootldrTool::statusLineInLineWithContent()
+{
+    BootldrTool w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    emit w.showMessage(QStringLiteral("连接成功"));
+    const QImage shot = w.grab().toImage();
+    const QWidget *bar = part(w, "statusbar");
+    const QRect area(bar->mapTo(&w, QPoint(0, 0)), bar->size());
+    const QList<int> text =
+        darkColumns(shot, area.left(), area.center().x(), area.top() + 2, area.bottom() - 2);
+    QVERIFY(!text.isEmpty());
+    const int contentLeft = part(w, "binAddBtn")->mapTo(&w, QPoint(0, 0)).x();
+    QCOMPARE(contentLeft, BootldrTool::ContentInset);
+    QVERIFY2(qAbs(text.first() - contentLeft) <= 2, qPrintable(QString::number(text.first())));
+}
+
+// The percentage shows whole, white over the fill and dark beside it; the bar keeps clear of
+// the window's border and corner.
+void TestBootldrTool::progressBarReadable()
+{
+    BootldrTool w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    emit w.taskEngine()->progressStarted(100);
+    emit w.taskEngine()->progressChanged(50);
+    auto *progress = w.findChild<QProgressBar *>();
+    QVERIFY(progress->isVisible());
+    QCOMPARE(progress->text(), QStringLiteral("50%"));
+
+    const QRect bar(progress->mapTo(&w, QPoint(0, 0)), progress->size());
+    QCOMPARE(bar.right(), w.width() - 1 - BootldrTool::ContentInset);
+    QVERIFY(bar.bottom() < w.height() - 1);
+
+    const QImage image = progress->grab().toImage();
+    const int middle = image.width() / 2; // the fill ends here, under the text
+    // The text's rows, with white (over the fill) or dark pixels, clear of the 1 px border.
+    int top = image.height(), bottom = -1;
+    bool whiteOnFill = false, darkOnFill = false, darkBeside = false;
+    for (int y = 1; y < image.height() - 1; ++y)
+        for (int x = middle - 20; x < middle + 20; ++x) {
+            const QRgb p = image.pixel(x, y);
+            const bool onFill = x < middle - 1;
+            const bool white = qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200;
+            if (onFill && white) {
+                whiteOnFill = true;
+                top = qMin(top, y);
+                bottom = qMax(bottom, y);
+            }
+            if (isDark(p)) {
+                (onFill ? darkOnFill : darkBeside) = true;
+                top = qMin(top, y);
+                bottom = qMax(bottom, y);
+            }
+        }
+    QVERIFY(whiteOnFill);
+    QVERIFY(!darkOnFill);
+    QVERIFY(darkBeside);
+    // The glyphs' full height fits: nothing of them in the rows next to the border.
+    QVERIFY2(
+        top >= 2 && bottom <= image.height() - 3,
+        qPrintable(
+            QStringLiteral("text rows %1..%2 of %3").arg(top).arg(bottom).arg(image.height())));
+}
+
+void TestBootldrTool::comboPopupRows_data()
+{
+    QTest::addColumn<QString>("combo");
+    QTest::newRow("port") << "portCombo";
+    QTest::newRow("rate") << "baudCombo";
+}
+
+// The popups' rows are as high as the style sheet says (30 px), the current one in green.
+void TestBootldrTool::comboPopupRows()
+{
+    QFETCH(QString, combo);
+    qputenv("BOOTLDR_PORTS", "/tmp/ttyVA:/tmp/ttyVB");
+    BootldrTool w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto *box = w.findChild<QComboBox *>(combo);
+    QVERIFY(box && box->currentIndex() >= 0);
+    box->showPopup();
+    QAbstractItemView *view = box->view();
+    QTRY_VERIFY(view->isVisible());
+    const QRect row = view->visualRect(view->model()->index(box->currentIndex(), 0));
+    QCOMPARE(row.height(), 30);
+    // The current row's green band (the style shades it a little), measured down one column.
+    const QImage image = view->viewport()->grab().toImage();
+    int green = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb p = image.pixel(row.left() + 2, y);
+        green += qGreen(p) > qRed(p) + 40 && qGreen(p) > qBlue(p) + 60;
+    }
+    QCOMPARE(green, 30);
+    box->hidePopup();
+}
+
+// The viewer opens at its 400 px with every address and length readable in the style in use.
+void TestBootldrTool::memoryViewerSize()
+{
+    BootldrTool w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    part<QPushButton>(w, "memoryBtn")->click();
+    auto *view = w.findChild<QWidget *>(QStringLiteral("MemView"));
+    QVERIFY(view);
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    QCOMPARE(view->size(), QSize(400, 300));
+    for (const char *name : {"addrSpin", "lenSpin"}) {
+        auto *spin = part<QSpinBox>(*view, name);
+        auto *field = spin->findChild<QLineEdit *>();
+        QVERIFY(field);
+        // The widest digits of each: 0x10000000 and 0x7fffffff, 16384.
+        const QStringList texts = spin->displayIntegerBase() == 16
+                                      ? QStringList{"0x10000000", "0x7fffffff", "0x1f800000"}
+                                      : QStringList{"16384", "10000"};
+        for (const QString &text : texts)
+            QVERIFY2(field->fontMetrics().horizontalAdvance(text) <=
+                         field->contentsRect().width() - 4,
+                     qPrintable(QString::fromLatin1(name) + QLatin1Char(' ') + text));
+    }
 }
 
 void TestBootldrTool::emptyKeyLooksPale()

@@ -1,21 +1,28 @@
 // The image list of the main window: rows from chosen files, the memory-type filter, address
 // edits, deletion and the controls that follow the list.
 
+#include "app/appidentity.h"
 #include "app/bootldrtool.h"
 #include "tests/support/testsupport.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 namespace
 {
@@ -100,6 +107,8 @@ private slots:
     void selectionShowsDelete();
     void optionsFollowAddAndDelete();
     void optionsWithOnlyRamRows();
+    void dropFiles_data();
+    void dropFiles();
 
 private:
     QTemporaryDir settingsDir;
@@ -108,6 +117,7 @@ private:
 void TestImageList::initTestCase()
 {
     QVERIFY(settingsDir.isValid());
+    setApplicationIdentity();
     useSettingsIn(settingsDir.path());
 }
 
@@ -194,7 +204,8 @@ void TestImageList::dialogAndBrowsePath()
         QCOMPARE(list.dialogs, 1);
         QCOMPARE(list.dialogParent, &list.window);
         QCOMPARE(list.dialogCaption, QStringLiteral("请选择 App 程序文件"));
-        QCOMPARE(list.dialogFilter, QStringLiteral("Bin(*.bin);;All Files(*.*)"));
+        // "*" shows files without an extension too.
+        QCOMPARE(list.dialogFilter, QStringLiteral("Bin(*.bin);;All Files(*)"));
         // Nothing remembered yet: the working folder.
         QCOMPARE(list.dialogDir, QDir::currentPath());
         list.add({QStringLiteral("/images/second/boot.bin")});
@@ -403,6 +414,87 @@ void TestImageList::optionsWithOnlyRamRows()
     // Delete with nothing selected applies the rules for the Flash rows: none.
     list.remove();
     QCOMPARE(list.options(), allHidden);
+}
+
+void TestImageList::dropFiles_data()
+{
+    QTest::addColumn<QString>("tab");           // clicked before the drop; empty for none
+    QTest::addColumn<QStringList>("dropped");   // in a temporary folder; "/" ends a folder
+    QTest::addColumn<QStringList>("remote");    // addresses that are no local files
+    QTest::addColumn<bool>("accepted");         // the drag is taken
+    QTest::addColumn<QStringList>("shown");     // the list after the drop
+    QTest::addColumn<QList<uint>>("addresses"); // their load addresses
+    QTest::addColumn<QString>("message");       // the status line after the drop
+
+    QTest::newRow("one image, Flash")
+        << "" << QStringList{"app_0x2000.bin"} << QStringList{} << true
+        << QStringList{"app_0x2000.bin"} << QList<uint>{0x10002000u} << "";
+    QTest::newRow("several images, RAM, folders left out")
+        << "ramBtn" << QStringList{"boot_10.bin", "fw/", "noext"} << QStringList{} << true
+        << QStringList{"boot_10.bin", "noext"} << QList<uint>{0x100Au, 0x1000u} << "";
+    QTest::newRow("remote addresses left out")
+        << "otpBtn" << QStringList{"otp.bin"} << QStringList{"https://example.org/fw.bin"} << true
+        << QStringList{"otp.bin"} << QList<uint>{0x1F800000u} << "";
+    QTest::newRow("no local file: refused")
+        << "" << QStringList{"fw/"} << QStringList{"https://example.org/fw.bin"} << false
+        << QStringList{} << QList<uint>{} << "";
+    QTest::newRow("no type chosen")
+        << "flashBtn" << QStringList{"app.bin"} << QStringList{} << true << QStringList{}
+        << QList<uint>{} << QStringLiteral("请先选择 App 类型");
+}
+
+// Files dropped onto the list become rows as chosen files do, without a dialog.
+void TestImageList::dropFiles()
+{
+    QFETCH(QString, tab);
+    QFETCH(QStringList, dropped);
+    QFETCH(QStringList, remote);
+    QFETCH(bool, accepted);
+    QFETCH(QStringList, shown);
+    QFETCH(QList<uint>, addresses);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QList<QUrl> urls;
+    for (const QString &name : dropped) {
+        const QString path = dir.filePath(name);
+        if (name.endsWith(QLatin1Char('/'))) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        urls << QUrl::fromLocalFile(path);
+    }
+    for (const QString &address : remote)
+        urls << QUrl(address);
+
+    ImageList list;
+    if (!tab.isEmpty())
+        list.tab(qPrintable(tab));
+    QMimeData data;
+    data.setUrls(urls);
+    QWidget *viewport = part<QTableView>(list.window, "binsTable")->viewport();
+    const QPoint at(20, 20);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QCOMPARE(enter.isAccepted(), accepted);
+    if (accepted) {
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        QVERIFY(drop.isAccepted());
+    }
+
+    QCOMPARE(list.dialogs, 0);
+    QCOMPARE(list.shownFiles(), shown);
+    for (int row = 0; row < addresses.size(); ++row)
+        QCOMPARE(list.cell(row, 1, BootldrTool::ImageRole).toUInt(), addresses[row]);
+    QCOMPARE(part<QStatusBar>(list.window, "statusbar")->currentMessage(), message);
+    QSettings settings(QStringLiteral("Korvanta"), QStringLiteral("BootLoader"));
+    QCOMPARE(settings.value(QStringLiteral("BrowsePath")).toString(),
+             shown.isEmpty() ? QString() : dir.filePath(shown.first()));
+    QCOMPARE(list.visible("autoBootCheck"), !shown.isEmpty());
 }
 
 QTEST_MAIN(TestImageList)

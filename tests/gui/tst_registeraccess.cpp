@@ -1,5 +1,6 @@
 // The register panel of the main window: input checks and the frames it queues.
 
+#include "app/appidentity.h"
 #include "app/bootldrtool.h"
 #include "protocol/frame.h"
 #include "tests/support/testsupport.h"
@@ -55,6 +56,7 @@ private:
 void TestRegisterAccess::initTestCase()
 {
     QVERIFY(settingsDir.isValid());
+    setApplicationIdentity();
     useSettingsIn(settingsDir.path());
 }
 

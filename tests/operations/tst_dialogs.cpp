@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -17,6 +18,7 @@
 #include <memory>
 
 using Factory = std::function<QWidget *()>;
+constexpr int FittedWidth = 0;
 Q_DECLARE_METATYPE(Factory)
 
 namespace
@@ -167,15 +169,16 @@ void TestDialogs::spinBoxes_data()
     QTest::addColumn<int>("step");
     QTest::addColumn<int>("base");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("width"); // FittedWidth: as wide as the longest value needs
 
-    QTest::newRow("MemView addrSpin")
-        << memView() << "addrSpin" << 0 << 0x7FFFFFFF << 0x1000 << 16 << "0x1f800000" << 100;
+    QTest::newRow("MemView addrSpin") << memView() << "addrSpin" << 0 << 0x7FFFFFFF << 0x1000 << 16
+                                      << "0x1f800000" << FittedWidth;
     QTest::newRow("MemView lenSpin")
-        << memView() << "lenSpin" << 1 << 0x4000 << 1 << 10 << "1" << 50;
+        << memView() << "lenSpin" << 1 << 0x4000 << 1 << 10 << "1" << FittedWidth;
     QTest::newRow("OTP addrSpin") << otpDialog() << "addrSpin" << 0 << 0x7FFFFFFF << 0x1000 << 16
                                   << "0x1f800000" << 100;
-    QTest::newRow("OTP lenSpin") << otpDialog() << "lenSpin" << 1 << 0x4000 << 1 << 10 << "1" << 50;
+    QTest::newRow("OTP lenSpin") << otpDialog() << "lenSpin" << 1 << 0x4000 << 1 << 10 << "1"
+                                 << FittedWidth;
     QTest::newRow("erase addrSpin") << flashEraseDialog() << "addrSpin" << 0x10000000 << 0x7FFFFFFF
                                     << 0x1000 << 16 << "0x10000000" << 100;
     QTest::newRow("erase blocksSpin")
@@ -204,8 +207,24 @@ void TestDialogs::spinBoxes()
     QCOMPARE(spin->singleStep(), step);
     QCOMPARE(spin->displayIntegerBase(), base);
     QCOMPARE(spin->text(), text);
-    QCOMPARE(spin->minimumWidth(), width);
-    QCOMPARE(spin->maximumWidth(), width);
+    QCOMPARE(spin->maximumWidth(), spin->minimumWidth());
+    if (width != FittedWidth) {
+        QCOMPARE(spin->minimumWidth(), width);
+    } else {
+        // The longest value shows whole in the spin box's text field, whatever the font.
+        spin->setValue(maximum);
+        auto *field = spin->findChild<QLineEdit *>();
+        QVERIFY(field);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const int needed = field->fontMetrics().horizontalAdvance(spin->text());
+        // The field keeps 2 px of margin on either side of its text.
+        QVERIFY2(needed <= field->contentsRect().width() - 4,
+                 qPrintable(QStringLiteral("%1 needs %2 px, has %3")
+                                .arg(spin->text())
+                                .arg(needed)
+                                .arg(field->contentsRect().width())));
+    }
 
     // The arrow keys move by one step.
     spin->setValue(minimum);

@@ -23,6 +23,21 @@ void TestHexText::encode_data()
     QTest::newRow("arrival order, upper case") << QByteArray::fromHex("1234ab00") << "1234AB00";
     QTest::newRow("little-endian word unchanged") << QByteArray::fromHex("341200ab") << "341200AB";
     QTest::newRow("extremes") << QByteArray::fromHex("00ff0f f0") << "00FF0FF0";
+
+    // Lines of 32 bytes, a break between lines and none after the last.
+    const QString line = QStringLiteral("A5").repeated(HexLineBytes);
+    QTest::newRow("one full line") << QByteArray(HexLineBytes, '\xa5') << line;
+    QTest::newRow("a byte past a line")
+        << QByteArray(HexLineBytes + 1, '\xa5') << line + QStringLiteral("\nA5");
+    QTest::newRow("two full lines") << QByteArray(2 * HexLineBytes, '\xa5') << line + "\n" + line;
+    QByteArray counting;
+    for (int i = 0; i < 256; ++i)
+        counting.append(char(i));
+    QString countingText;
+    for (int i = 0; i < 256; ++i)
+        countingText += (i > 0 && i % HexLineBytes == 0 ? "\n" : "") +
+                        QStringLiteral("%1").arg(i, 2, 16, QLatin1Char('0')).toUpper();
+    QTest::newRow("every byte value, in order") << counting << countingText;
 }
 
 void TestHexText::encode()

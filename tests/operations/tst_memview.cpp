@@ -1,8 +1,10 @@
+#include "app/appidentity.h"
 #include "operations/hextext.h"
 #include "operations/memview.h"
 #include "protocol/commands.h"
 #include "tests/support/testsupport.h"
 
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -10,7 +12,13 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 // The memory viewer: read requests, the text shown, and what a save writes where.
 class TestMemView : public QObject
@@ -33,6 +41,8 @@ private slots:
     void saveNothingShown();
     void saveCancelled();
     void saveTruncates();
+    void saveFails_data();
+    void saveFails();
     void proposal_data();
     void proposal();
 
@@ -55,6 +65,7 @@ void TestMemView::initTestCase()
     QVERIFY(platformDialog);
     // The viewer reads the application's settings; keep them apart from the user's.
     QStandardPaths::setTestModeEnabled(true);
+    setApplicationIdentity();
     useSettingsIn(settingsDir.path());
 }
 
@@ -171,8 +182,10 @@ void TestMemView::show_data()
 
     QTest::newRow("little-endian word") << QByteArray::fromHex("341200ab") << "341200AB";
     QTest::newRow("empty payload clears") << QByteArray() << "";
-    QTest::newRow("long block, one line of digits")
-        << QByteArray(300, '\x5a') << QStringLiteral("5A").repeated(300);
+    // 300 bytes: nine lines of 32 bytes and one of 12.
+    const QString line = QStringLiteral("5A").repeated(32) + QLatin1Char('\n');
+    QTest::newRow("long block, lines of 32 bytes")
+        << QByteArray(300, '\x5a') << line.repeated(9) + QStringLiteral("5A").repeated(12);
 }
 
 // Each read replaces the whole text.
@@ -198,6 +211,8 @@ void TestMemView::save_data()
     QTest::newRow("edited: blanks, line breaks, lower case")
         << "3412 00ab\nff" << QByteArray::fromHex("341200abff");
     QTest::newRow("no digits: empty file") << "--" << QByteArray();
+    QTest::newRow("as shown: lines of 32 bytes")
+        << QStringLiteral("0F").repeated(32) + "\n" + "1E" << QByteArray(32, '\x0f') + '\x1e';
 }
 
 // The file holds exactly the bytes the text encodes, as the user left it.
@@ -234,10 +249,82 @@ void TestMemView::saveCancelled()
     clickSave(view, QString());
     QCOMPARE(dialogCalls, 1);
     QVERIFY(QDir(dir.path()).entryList(QDir::Files).filter(QStringLiteral("1f800000")).isEmpty());
+}
 
-    // A name that cannot be opened is dropped without a word.
-    clickSave(view, dir.filePath(QStringLiteral("missing/folder/x.bin")));
-    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("missing/folder/x.bin"))));
+void TestMemView::saveFails_data()
+{
+    QTest::addColumn<QString>("target");       // in the temporary folder
+    QTest::addColumn<bool>("existing");        // a file of 64 bytes is there before
+    QTest::addColumn<qint64>("fileSizeLimit"); // bytes a file of this process may reach; 0: none
+
+    QTest::newRow("folder missing") << "missing/folder/x.bin" << false << qint64(0);
+    QTest::newRow("a folder of that name") << "folder.bin" << false << qint64(0);
+#ifdef Q_OS_UNIX
+    // The disk fills up half-way: the file size limit stands in for it.
+    QTest::newRow("full half-way, new file") << "new.bin" << false << qint64(4096);
+    QTest::newRow("full half-way, file there before") << "old.bin" << true << qint64(4096);
+#endif
+}
+
+// A failed save says so, naming the file, and leaves no part of the dump behind: a file that was
+// there keeps its contents.
+void TestMemView::saveFails()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, existing);
+    QFETCH(qint64, fileSizeLimit);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("folder.bin")));
+    const QString path = folder.filePath(target);
+    const QByteArray before(64, 'x');
+    if (existing) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+    }
+    const QStringList entriesBefore =
+        QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+
+    MemView view(OtpBaseAddress);
+    view.onMemReady(QByteArray(64 * 1024, '\x5a'));
+    // The warning is modal: read and close it from the event loop it runs.
+    QString title, text;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            title = box->windowTitle();
+            text = box->text();
+            box->close();
+        }
+    });
+    poll.start(10);
+#ifdef Q_OS_UNIX
+    rlimit limit{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit unlimited = limit;
+    if (fileSizeLimit > 0) {
+        std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead of ending us
+        limit.rlim_cur = rlim_t(fileSizeLimit);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+#endif
+    clickSave(view, path);
+#ifdef Q_OS_UNIX
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+#endif
+    poll.stop();
+
+    QCOMPARE(dialogCalls, 1);
+    QCOMPARE(title, QStringLiteral("保存失败"));
+    QVERIFY2(text.contains(QDir::toNativeSeparators(path)), qPrintable(text));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), entriesBefore);
+    if (existing) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    }
 }
 
 void TestMemView::saveTruncates()
