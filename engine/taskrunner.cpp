@@ -6,7 +6,6 @@
 #include "protocol/requests.h"
 #include "protocol/status.h"
 
-#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -20,11 +19,6 @@ namespace
 constexpr int ProgressIntervalMs = 33; // at most 30 progress reports a second
 constexpr int RegisterValueSize = 4;   // bytes
 constexpr int WordSize = 4;            // bytes of one memory word
-
-QString text(const char *source)
-{
-    return QCoreApplication::translate("TaskEngine", source);
-}
 
 // Data bytes the answer to a request carries when the target accepts it.
 int answerDataLength(const Frame &request)
@@ -59,19 +53,19 @@ void TaskRunner::startTaskRun(const TaskRun &run)
     }
     if (state != State::Idle) {
         // The run in flight goes on untouched; nothing of this one is sent.
-        const QString busy = text("任务运行中，请稍候");
+        const QString busy = tr("任务运行中，请稍候");
         emit showMessage(busy);
         emit runRefused(busy);
         return;
     }
 
     emit indicatorChanged(TaskEngine::Indicator::Connecting);
-    emit showMessage(text("正在连接设备"));
+    emit showMessage(tr("正在连接设备"));
     if (run.pendingBaud)
         pendingBaudValue = *run.pendingBaud;
     cancelRequested = false;
     if (!selectPort(run.portName, run.baud)) {
-        const QString noPort = text("请检查设备连接");
+        const QString noPort = tr("请检查设备连接");
         emit showMessage(noPort);
         emit indicatorChanged(TaskEngine::Indicator::Disconnected);
         if (!run.announcement.isEmpty())
@@ -184,7 +178,7 @@ void TaskRunner::onReceived(const QByteArray &rsp)
         return;
     case State::Connecting:
         emit indicatorChanged(TaskEngine::Indicator::Connected);
-        emit showMessage(text("连接成功"));
+        emit showMessage(tr("连接成功"));
         if (unmatched > 0) {
             // Earlier requests went unanswered: their answers may still come and must not be
             // taken for those of the run's frames.
@@ -208,14 +202,14 @@ void TaskRunner::onReceived(const QByteArray &rsp)
     if (taskQueue.isEmpty()) {
         reportProgress(true);
         emit progressFinished();
-        const QString done = text("任务运行完成");
+        const QString done = tr("任务运行完成");
         emit showMessage(done);
         state = State::Idle;
         emit runFinished(RunOutcome::Completed, done);
         return;
     }
     if (cancelRequested) {
-        finish(RunOutcome::Cancelled, text("已中断：%1/%2 帧已完成").arg(taskDone).arg(taskTotal));
+        finish(RunOutcome::Cancelled, tr("已中断：%1/%2 帧已完成").arg(taskDone).arg(taskTotal));
         return;
     }
     state = State::Running;
@@ -227,7 +221,7 @@ void TaskRunner::actOnAnswer(const QByteArray &rsp)
     const FrameView response(rsp);
     const bool registerRead = currentCode == Read && currentParam == ReadRegister;
     if (registerRead && !response.word(0)) {
-        finish(RunOutcome::BadResponse, text("错误：寄存器读取的响应不完整"));
+        finish(RunOutcome::BadResponse, tr("错误：寄存器读取的响应不完整"));
         return;
     }
 
@@ -244,7 +238,7 @@ void TaskRunner::actOnAnswer(const QByteArray &rsp)
         }
         if (differs >= 0) {
             finish(RunOutcome::VerifyFailed,
-                   text("校验失败：0x%1")
+                   tr("校验失败：0x%1")
                        .arg(QString::number(check.address + quint32(differs), 16).toUpper()));
             return;
         }
@@ -279,14 +273,14 @@ void TaskRunner::actOnAnswer(const QByteArray &rsp)
     }
     progressDirty = true;
     if (currentCode == Download)
-        progressLine = text("任务运行 %1/%2").arg(taskDone).arg(taskTotal);
+        progressLine = tr("任务运行 %1/%2").arg(taskDone).arg(taskTotal);
     else if (readBack)
-        progressLine = text("校验 %1/%2").arg(readBacksDone).arg(readBacksDone + readBacks.size());
+        progressLine = tr("校验 %1/%2").arg(readBacksDone).arg(readBacksDone + readBacks.size());
     // The read-back's beginning is said at once; the end of the queue always.
     reportProgress(taskQueue.isEmpty() || (readBack && readBacksDone == 1));
     if (readBack && readBacks.isEmpty()) {
         reportProgress(true);
-        emit showMessage(text("校验成功"));
+        emit showMessage(tr("校验成功"));
     }
 }
 
@@ -315,7 +309,7 @@ void TaskRunner::onLinkTimeout()
         return;
     if (state == State::Connecting) {
         if (cancelRequested) {
-            finish(RunOutcome::Cancelled, text("已中断：设备尚未连接"));
+            finish(RunOutcome::Cancelled, tr("已中断：设备尚未连接"));
             return;
         }
         if (handshakeCount < TaskEngine::HandshakeLimit) {
@@ -327,21 +321,21 @@ void TaskRunner::onLinkTimeout()
         return;
     }
     if (state == State::Syncing) {
-        finish(RunOutcome::TimedOut, text("操作超时：设备未应答同步请求"));
+        finish(RunOutcome::TimedOut, tr("操作超时：设备未应答同步请求"));
         return;
     }
-    finish(RunOutcome::TimedOut, text("操作超时"));
+    finish(RunOutcome::TimedOut, tr("操作超时"));
 }
 
 QString TaskRunner::handshakeTimeoutText() const
 {
     const LineStats line = serialIO->lineStats();
     if (line.badFrames > 0)
-        return text("操作超时：收到校验和错误的帧，线路可能有干扰");
+        return tr("操作超时：收到校验和错误的帧，线路可能有干扰");
     if (line.bytesReceived > 0)
-        return text("操作超时：收到的数据无法组成帧，可能是波特率不匹配（当前 %1）")
+        return tr("操作超时：收到的数据无法组成帧，可能是波特率不匹配（当前 %1）")
             .arg(serialIO->baudRate());
-    return text("操作超时：线路上没有任何数据，请检查电源、连线和启动模式");
+    return tr("操作超时：线路上没有任何数据，请检查电源、连线和启动模式");
 }
 
 void TaskRunner::onLinkError(const QString &err)
@@ -358,7 +352,7 @@ void TaskRunner::onPortLost(const QString &name)
 {
     if (state == State::Idle)
         return;
-    finish(RunOutcome::PortLost, text("串口已断开：%1").arg(name.isEmpty() ? runPort : name));
+    finish(RunOutcome::PortLost, tr("串口已断开：%1").arg(name.isEmpty() ? runPort : name));
 }
 
 void TaskRunner::finish(RunOutcome outcome, const QString &message)

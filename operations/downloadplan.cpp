@@ -16,23 +16,18 @@ constexpr int MaxReadBackBytes = MaxMemoryReadWords * WordSize; // bytes in one 
 constexpr quint64 FlashEndAddress =
     quint64(FlashBaseAddress) + quint64(FlashBlockSize) * FlashBlockCount;
 
-QString text(const char *source)
-{
-    return QCoreApplication::translate("Download", source);
-}
-
 // The whole file, or why it cannot be read.
 std::optional<QByteArray> readImage(const QString &path, QString *error)
 {
     const QFileInfo info(path);
     QFile file(path);
     if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
-        *error = text("无法读取镜像文件：%1").arg(path);
+        *error = QCoreApplication::translate("Download", "无法读取镜像文件：%1").arg(path);
         return std::nullopt;
     }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        *error = text("无法读取镜像文件：%1").arg(path);
+        *error = QCoreApplication::translate("Download", "无法读取镜像文件：%1").arg(path);
         return std::nullopt;
     }
     return bytes;
@@ -69,18 +64,19 @@ DownloadPlan planDownload(const QList<DownloadImage> &images, const DownloadOpti
             wire += downloadChunkImageBytes(frame);
         if (image.type == Flash &&
             quint64(image.address) + quint64(wire.size()) > FlashEndAddress) {
-            return {QList<Frame>(),
-                    {},
-                    text("镜像超出 Flash 区域（结束于 0x%1）：%2")
-                        .arg(QString::number(FlashEndAddress, 16).toUpper(), image.path),
-                    0};
+            return {
+                QList<Frame>(),
+                {},
+                QCoreApplication::translate("Download", "镜像超出 Flash 区域（结束于 0x%1）：%2")
+                    .arg(QString::number(FlashEndAddress, 16).toUpper(), image.path),
+                0};
         }
         plan.frames += frames;
         plan.imageBytes += bytes.size();
         sent.append({image.address, wire});
     }
     if (plan.frames.isEmpty()) {
-        plan.error = text("请先指定需要烧录的 App 文件");
+        plan.error = QCoreApplication::translate("Download", "请先指定需要烧录的 App 文件");
         return plan;
     }
 

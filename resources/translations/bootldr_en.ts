@@ -223,16 +223,31 @@
         <translation>Check the key</translation>
     </message>
     <message>
-        <source>请先指定需要烧录的 App 文件</source>
-        <translation>Add the image files to program first</translation>
-    </message>
-    <message>
         <source>正在从地址 0x%1启动</source>
         <translation>Starting at address 0x%1</translation>
     </message>
     <message>
         <source>请检查长度是否合法（最多 %1 Word）</source>
         <translation>Check the length (at most %1 words)</translation>
+    </message>
+    <message>
+        <source>任务运行中，请稍候</source>
+        <translation>A task is running, please wait</translation>
+    </message>
+</context>
+<context>
+    <name>Download</name>
+    <message>
+        <source>无法读取镜像文件：%1</source>
+        <translation>Cannot read the image file: %1</translation>
+    </message>
+    <message>
+        <source>镜像超出 Flash 区域（结束于 0x%1）：%2</source>
+        <translation>The image runs past the Flash area (it ends at 0x%1): %2</translation>
+    </message>
+    <message>
+        <source>请先指定需要烧录的 App 文件</source>
+        <translation>Add the image files to program first</translation>
     </message>
 </context>
 <context>
@@ -260,6 +275,101 @@
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>ImageLoader</name>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>无法使用 ELF 库</source>
+        <translation>The ELF library cannot be used</translation>
+    </message>
+    <message>
+        <source>不是有效的 ELF 文件</source>
+        <translation>Not a valid ELF file</translation>
+    </message>
+    <message>
+        <source>只支持 32 位或 64 位小端 ELF 文件</source>
+        <translation>Only 32- or 64-bit little-endian ELF files are supported</translation>
+    </message>
+    <message>
+        <source>ELF 程序头表已损坏</source>
+        <translation>The ELF program header table is damaged</translation>
+    </message>
+    <message>
+        <source>ELF 段的文件大小超过了内存大小</source>
+        <translation>An ELF segment has more file data than memory</translation>
+    </message>
+    <message>
+        <source>文件不完整，ELF 段超出了文件末尾</source>
+        <translation>The file is incomplete: an ELF segment runs past its end</translation>
+    </message>
+    <message>
+        <source>%1：地址 0x%2 起的 ELF 段超出了 32 位地址范围</source>
+        <translation>%1: the ELF segment at 0x%2 runs past the 32-bit address range</translation>
+    </message>
+    <message>
+        <source>%1：地址 0x%2 处的数据在两个 ELF 段中重复出现</source>
+        <translation>%1: the data at 0x%2 appears in two ELF segments</translation>
+    </message>
+    <message>
+        <source>无法读取镜像文件：%1</source>
+        <translation>Cannot read the image file: %1</translation>
+    </message>
+    <message>
+        <source>%1：文件中没有可下载的数据</source>
+        <translation>%1: the file holds no data to download</translation>
+    </message>
+    <message>
+        <source>%1：地址 0x%2 不在 RAM、Flash 或 OTP 内</source>
+        <translation>%1: address 0x%2 is not in RAM, Flash or OTP</translation>
+    </message>
+    <message>
+        <source>%1：地址 0x%2 起的数据越过了 %3 的末尾 0x%4</source>
+        <translation>%1: the data from 0x%2 runs past the end of %3 at 0x%4</translation>
+    </message>
+    <message>
+        <source>数据超出了 32 位地址范围</source>
+        <translation>data past the 32-bit address range</translation>
+    </message>
+    <message>
+        <source>地址 0x%1 处的数据重复出现</source>
+        <translation>the data at 0x%1 appears twice</translation>
+    </message>
+    <message>
+        <source>记录格式错误</source>
+        <translation>malformed record</translation>
+    </message>
+    <message>
+        <source>校验和错误</source>
+        <translation>checksum error</translation>
+    </message>
+    <message>
+        <source>不支持的记录类型 %1</source>
+        <translation>unsupported record type %1</translation>
+    </message>
+    <message>
+        <source>结束记录之后还有内容</source>
+        <translation>content after the end record</translation>
+    </message>
+    <message>
+        <source>%1：文件是空的</source>
+        <translation>%1: the file is empty</translation>
+    </message>
+    <message>
+        <source>%1 第 %2 行之后：文件不完整，缺少结束记录</source>
+        <translation>%1 after line %2: the file is incomplete, the end record is missing</translation>
+    </message>
+    <message>
+        <source>%1 第 %2 行：%3</source>
+        <translation>%1 line %2: %3</translation>
+    </message>
+    <message>
+        <source>记录数为 %1，实际有 %2 条数据记录</source>
+        <translation>the record count says %1, there are %2 data records</translation>
     </message>
 </context>
 <context>
@@ -384,34 +494,78 @@
     </message>
 </context>
 <context>
-    <name>TaskEngine</name>
+    <name>TaskRunner</name>
+    <message>
+        <source>任务运行中，请稍候</source>
+        <translation>A task is running, please wait</translation>
+    </message>
     <message>
         <source>正在连接设备</source>
-        <translation type="vanished">Connecting to the device</translation>
+        <translation>Connecting to the device</translation>
     </message>
     <message>
         <source>请检查设备连接</source>
-        <translation type="vanished">Check the device connection</translation>
-    </message>
-    <message>
-        <source>错误：寄存器读取的响应不完整</source>
-        <translation type="vanished">Error: incomplete answer to the register read</translation>
+        <translation>Check the device connection</translation>
     </message>
     <message>
         <source>连接成功</source>
-        <translation type="vanished">Connected</translation>
-    </message>
-    <message>
-        <source>任务运行 %1/%2</source>
-        <translation type="vanished">Running %1/%2</translation>
+        <translation>Connected</translation>
     </message>
     <message>
         <source>任务运行完成</source>
-        <translation type="vanished">Done</translation>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>已中断：%1/%2 帧已完成</source>
+        <translation>Interrupted: %1/%2 frames done</translation>
+    </message>
+    <message>
+        <source>错误：寄存器读取的响应不完整</source>
+        <translation>Error: incomplete answer to the register read</translation>
+    </message>
+    <message>
+        <source>校验失败：0x%1</source>
+        <translation>Verification failed: 0x%1</translation>
+    </message>
+    <message>
+        <source>任务运行 %1/%2</source>
+        <translation>Running %1/%2</translation>
+    </message>
+    <message>
+        <source>校验 %1/%2</source>
+        <translation>Verifying %1/%2</translation>
+    </message>
+    <message>
+        <source>校验成功</source>
+        <translation>Verification passed</translation>
+    </message>
+    <message>
+        <source>已中断：设备尚未连接</source>
+        <translation>Interrupted: the device was not connected yet</translation>
+    </message>
+    <message>
+        <source>操作超时：设备未应答同步请求</source>
+        <translation>Timed out: the device did not answer the synchronisation request</translation>
     </message>
     <message>
         <source>操作超时</source>
-        <translation type="vanished">Timed out</translation>
+        <translation>Timed out</translation>
+    </message>
+    <message>
+        <source>操作超时：收到校验和错误的帧，线路可能有干扰</source>
+        <translation>Timed out: frames with wrong checksums came back; the line may be noisy</translation>
+    </message>
+    <message>
+        <source>操作超时：收到的数据无法组成帧，可能是波特率不匹配（当前 %1）</source>
+        <translation>Timed out: bytes came back but formed no frame; probably a rate mismatch (now %1 baud)</translation>
+    </message>
+    <message>
+        <source>操作超时：线路上没有任何数据，请检查电源、连线和启动模式</source>
+        <translation>Timed out: nothing at all came back; check the power, the cable and the boot mode</translation>
+    </message>
+    <message>
+        <source>串口已断开：%1</source>
+        <translation>The serial port is gone: %1</translation>
     </message>
 </context>
 <context>
