@@ -14,6 +14,8 @@
 #include "operations/download.h"
 #include "operations/downloadplan.h"
 #include "operations/flasherasedialog.h"
+#include "operations/imagefilename.h"
+#include "operations/imageloader.h"
 #include "operations/memview.h"
 #include "operations/numberparser.h"
 #include "operations/otpdialog.h"
@@ -68,6 +70,7 @@ namespace
 
 const QString PortKey = QStringLiteral("Port");
 const QString BrowsePathKey = QStringLiteral("BrowsePath");
+const QString VerifyKey = QStringLiteral("VerifyAfterWrite");
 // Serial devices the system does not enumerate, paths separated by ':'.
 const char *const ExtraPortsVariable = "BOOTLDR_PORTS";
 // The port to choose at start, whatever port was saved; listed like those above if need be.
@@ -239,6 +242,11 @@ BootldrTool::BootldrTool(QWidget *parent)
     ui->otpTestBtn->setVisible(memoryType == Otp);
     updateFlashOptions(true);
     ui->autoBootCheck->hide();
+    // Verification after a download is remembered from one start to the next.
+    ui->verifyCheck->hide();
+    ui->verifyCheck->setChecked(settings.value(VerifyKey, false).toBool());
+    connect(ui->verifyCheck, &QCheckBox::toggled, this,
+            [this](bool on) { settings.setValue(VerifyKey, on); });
 }
 
 BootldrTool::~BootldrTool()
@@ -569,40 +577,91 @@ QStringList BootldrTool::askImageFiles()
     if (browsePath.isEmpty())
         browsePath = QDir::currentPath();
     return openFileNames(this, tr("请选择 App 程序文件"), browsePath,
-                         tr("Bin(*.bin);;All Files(*)"));
+                         tr("Bin(*.bin);;Intel HEX(*.hex *.ihex);;"
+                            "S-record(*.srec *.s19 *.s28 *.s37 *.mot);;ELF(*.elf *.axf *.out);;"
+                            "All Files(*)"));
 }
 
 void BootldrTool::addImageFiles(const QStringList &paths)
 {
-    const auto type = MemoryType(memoryType);
-    const quint32 baseAddress = memoryBaseAddress(memoryType);
     if (!paths.isEmpty()) {
         browsePath = QFileInfo(paths.first()).absoluteFilePath();
         settings.setValue(BrowsePathKey, browsePath);
     }
+    // The extension names the format; a file without a known one shows it by its first bytes.
+    QList<ImageFormat> formats;
+    bool load = false;
     for (const QString &path : paths) {
-        const QFileInfo file(path);
-        // A number after the base name's last '_' (or the whole base name) moves the image
-        // within the first 64 KiB of its memory.
-        const QString addressText = file.baseName().section(QLatin1Char('_'), -1);
-        bool ok = false;
-        const quint32 offset = parseNumber(addressText, &ok);
-        const quint32 loadAddress = baseAddress + (ok ? offset % 0x10000 : 0);
-
-        auto *typeItem = new QStandardItem(QString::fromLatin1(memoryTypeNames[type]));
-        typeItem->setData(int(type), ImageRole);
-        typeItem->setEditable(false);
-        auto *addressItem =
-            new QStandardItem(QStringLiteral("0x") + QString::number(loadAddress, 16).toUpper());
-        addressItem->setData(uint(loadAddress), ImageRole);
-        auto *fileItem = new QStandardItem(file.fileName());
-        fileItem->setData(path, ImageRole);
-        fileItem->setEditable(false);
-        imageModel->appendRow({typeItem, addressItem, fileItem});
+        formats << imageFormatFromExtension(path).value_or(imageFormatFromFile(path));
+        load = load || formats.last() != ImageFormat::Raw;
     }
 
+    const auto type = quint8(memoryType);
+    const quint32 baseAddress = memoryBaseAddress(memoryType);
+    auto addRows = [this, paths, formats, type,
+                    baseAddress](const QList<ImageLoader::Result> &results) {
+        QString refusal;
+        for (int i = 0; i < paths.size(); ++i) {
+            if (formats.at(i) == ImageFormat::Raw) {
+                appendImageRow(type, loadAddressFromFileName(paths.at(i), baseAddress), paths.at(i),
+                               ImageFormat::Raw, 0);
+                continue;
+            }
+            const ImageLoader::Result &result = results.at(i);
+            if (!result.ok()) {
+                if (refusal.isEmpty())
+                    refusal = result.error;
+                continue;
+            }
+            for (int k = 0; k < result.images.size(); ++k)
+                appendImageRow(result.images.at(k).memoryType, result.images.at(k).address,
+                               paths.at(i), result.format, k);
+        }
+        updateImageOptions();
+        if (!refusal.isEmpty())
+            emit showMessage(refusal);
+    };
+    if (!load) {
+        addRows({});
+        return;
+    }
+
+    // Loading a large HEX or ELF file takes longer than the GUI thread may stall.
+    QPointer<BootldrTool> self(this);
+    QThreadPool::globalInstance()->start([self, paths, formats, addRows] {
+        QList<ImageLoader::Result> results;
+        for (int i = 0; i < paths.size(); ++i)
+            results << (formats.at(i) == ImageFormat::Raw
+                            ? ImageLoader::Result()
+                            : ImageLoader::load(paths.at(i), formats.at(i)));
+        if (self)
+            QMetaObject::invokeMethod(
+                self, [addRows, results] { addRows(results); }, Qt::QueuedConnection);
+    });
+}
+
+void BootldrTool::appendImageRow(quint8 type, quint32 address, const QString &path,
+                                 ImageFormat format, int segment)
+{
+    auto *typeItem = new QStandardItem(QString::fromLatin1(memoryTypeNames[type]));
+    typeItem->setData(int(type), ImageRole);
+    typeItem->setEditable(false);
+    auto *addressItem =
+        new QStandardItem(QStringLiteral("0x") + QString::number(address, 16).toUpper());
+    addressItem->setData(uint(address), ImageRole);
+    auto *fileItem = new QStandardItem(QFileInfo(path).fileName());
+    fileItem->setData(path, ImageRole);
+    fileItem->setData(int(format), FormatRole);
+    fileItem->setData(segment, SegmentRole);
+    fileItem->setEditable(false);
+    imageModel->appendRow({typeItem, addressItem, fileItem});
+}
+
+void BootldrTool::updateImageOptions()
+{
     const int shown = imageFilter->rowCount();
     ui->autoBootCheck->setVisible(shown > 0);
+    ui->verifyCheck->setVisible(shown > 0);
     updateFlashOptions(memoryType == Flash && shown > 0);
 }
 
@@ -613,9 +672,7 @@ void BootldrTool::on_binDelBtn_clicked()
     selectedRow = imageFilter->mapFromSource(selectedImage).row();
     if (selectedRow >= 0)
         imageFilter->removeRow(selectedRow);
-    const int shown = imageFilter->rowCount();
-    ui->autoBootCheck->setVisible(shown > 0);
-    updateFlashOptions(memoryType == Flash && shown > 0);
+    updateImageOptions();
 }
 
 void BootldrTool::onImageSelectionChanged(const QItemSelection &selected,
@@ -679,6 +736,7 @@ void BootldrTool::downloadImages()
     }
     if (ui->autoBootCheck->isVisibleTo(this) && ui->autoBootCheck->isChecked())
         options.bootAddress = memoryBaseAddress(memoryType);
+    options.verify = ui->verifyCheck->isVisibleTo(this) && ui->verifyCheck->isChecked();
 
     QList<DownloadImage> images;
     for (int row = 0; row < imageModel->rowCount(); ++row) {
@@ -686,6 +744,8 @@ void BootldrTool::downloadImages()
         image.type = quint8(imageModel->item(row, 0)->data(ImageRole).toInt());
         image.address = imageModel->item(row, 1)->data(ImageRole).toUInt();
         image.path = imageModel->item(row, 2)->data(ImageRole).toString();
+        image.format = ImageFormat(imageModel->item(row, 2)->data(FormatRole).toInt());
+        image.segment = imageModel->item(row, 2)->data(SegmentRole).toInt();
         images.append(image);
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/taskengine.h"
+#include "operations/imageformat.h"
 #include "protocol/commands.h"
 
 #include <QByteArray>
@@ -41,6 +42,10 @@ class BootldrTool : public QMainWindow
 public:
     // Item data role under which the image list keeps the machine value of every cell.
     static constexpr int ImageRole = Qt::UserRole + 1;
+    // Under these roles the image column keeps the file's format (an ImageFormat as int) and, for
+    // a file that carries its own addresses, which of its images the row is.
+    static constexpr int FormatRole = Qt::UserRole + 2;
+    static constexpr int SegmentRole = Qt::UserRole + 3;
     // Texts of the image list's type column, indexed by MemoryType.
     static constexpr const char *memoryTypeNames[] = {"RAM", "FLASH", "OTP"};
     static constexpr int StatusTimeout = 15000;  // ms a status line stays
@@ -126,9 +131,16 @@ private:
     void bootFromAddress();
     // Asks for image files with the file dialog; empty when cancelled.
     QStringList askImageFiles();
-    // Adds image files to the list as images of the chosen memory type, one row each, and
-    // remembers the first one's path for the next dialog: where the add button and a drop end.
+    // Adds image files to the list, and remembers the first one's path for the next dialog:
+    // where the add button and a drop end. A raw file becomes one row of the chosen memory type
+    // at the address its name gives; a HEX, S-record or ELF file becomes one row per run of data,
+    // each with its own address and type. Such files are loaded off the GUI thread first; a file
+    // that does not load is refused with a message and adds nothing.
     void addImageFiles(const QStringList &paths);
+    void appendImageRow(quint8 type, quint32 address, const QString &path, ImageFormat format,
+                        int segment);
+    // Shows autoBootCheck, verifyCheck and the Flash options as the rows of the chosen type say.
+    void updateImageOptions();
     // The local files among dropped data, folders left out.
     static QStringList droppedFiles(const QMimeData *data);
     void updateFlashOptions(bool show);

@@ -112,7 +112,11 @@ int main(int argc, char **argv)
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             return 1;
         file.close();
-        const DownloadPlan plan = planDownload({{Flash, FlashBaseAddress, image, {}}}, {});
+        DownloadImage flash;
+        flash.type = Flash;
+        flash.address = FlashBaseAddress;
+        flash.path = image;
+        const DownloadPlan plan = planDownload({flash}, {});
 
         sim->setFaults(fault.faults);
         QTextStream(stderr) << "run " << run << ": " << fault.name << "\n";

@@ -27,8 +27,11 @@ int answerDataLength(const Frame &request)
     if (view.code() != Read)
         return 0;
     if (view.parameter() == ReadMemory) {
-        const std::optional<quint32> word1 = view.word(1);
-        return word1 ? WordSize * int(*word1 & 0xFFFF) : 0;
+        // The word count: two bytes after the address.
+        constexpr int CountOffset = DataOffset + 4;
+        return request.size() >= CountOffset + 2
+                   ? WordSize * int(readLe16(request.constData() + CountOffset))
+                   : 0;
     }
     return RegisterValueSize;
 }

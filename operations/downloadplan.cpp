@@ -1,12 +1,14 @@
 #include "operations/downloadplan.h"
 
 #include "operations/download.h"
+#include "operations/imageloader.h"
 #include "protocol/commands.h"
 #include "protocol/requests.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 namespace
 {
@@ -44,10 +46,24 @@ DownloadPlan planDownload(const QList<DownloadImage> &images, const DownloadOpti
     };
     QList<Sent> sent;
 
+    QHash<QString, ImageLoader::Result> loaded; // files loaded again, each once
     for (const DownloadImage &image : images) {
         QByteArray bytes;
         if (image.bytes) {
             bytes = *image.bytes;
+        } else if (image.format && *image.format != ImageFormat::Raw) {
+            auto file = loaded.find(image.path);
+            if (file == loaded.end())
+                file = loaded.insert(image.path, ImageLoader::load(image.path, image.format));
+            if (!file->ok())
+                return {QList<Frame>(), {}, file->error, 0};
+            if (image.segment < 0 || image.segment >= file->images.size())
+                return {
+                    QList<Frame>(),
+                    {},
+                    QCoreApplication::translate("Download", "镜像文件已改变：%1").arg(image.path),
+                    0};
+            bytes = file->images.at(image.segment).bytes;
         } else {
             const std::optional<QByteArray> read = readImage(image.path, &plan.error);
             if (!read)
@@ -81,7 +97,21 @@ DownloadPlan planDownload(const QList<DownloadImage> &images, const DownloadOpti
     }
 
     if (options.verify) {
-        for (const Sent &image : qAsConst(sent)) {
+        for (int i = 0; i < sent.size(); ++i) {
+            // What the range holds at the end: this image, and whatever later images (or the
+            // completing bytes of a keyed chunk) wrote over it.
+            Sent image = sent.at(i);
+            const qint64 begin = image.address;
+            const qint64 end = begin + image.bytes.size();
+            for (int j = i + 1; j < sent.size(); ++j) {
+                const qint64 laterBegin = sent.at(j).address;
+                const qint64 from = qMax(begin, laterBegin);
+                const qint64 to = qMin(end, laterBegin + sent.at(j).bytes.size());
+                if (from < to)
+                    image.bytes.replace(
+                        int(from - begin), int(to - from),
+                        sent.at(j).bytes.mid(int(from - laterBegin), int(to - from)));
+            }
             for (int offset = 0; offset < image.bytes.size(); offset += MaxReadBackBytes) {
                 const QByteArray expected = image.bytes.mid(offset, MaxReadBackBytes);
                 const quint32 address = image.address + quint32(offset);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/taskrun.h"
+#include "operations/imageformat.h"
 #include "protocol/frame.h"
 
 #include <QByteArray>
@@ -15,9 +16,13 @@ struct DownloadImage {
     quint8 type = 0;     // MemoryType
     quint32 address = 0; // load address
     QString path;        // the file, named in messages
-    // The image's bytes when they were loaded already (from a HEX, S-record or ELF file); without
-    // them the file at path is read whole as a raw image.
+    // The image's bytes when they were loaded already; without them the file at path is read.
     std::optional<QByteArray> bytes;
+    // The file's format; a raw file (or none given) is read whole as one image. A file of a
+    // format that carries its own addresses is loaded again, and this image is the segment-th of
+    // its images in address order.
+    std::optional<ImageFormat> format;
+    int segment = 0;
 };
 
 // Everything a download sends, built before the first frame goes out; or why nothing may go.
@@ -37,8 +42,10 @@ struct DownloadOptions {
     std::optional<quint32> bootAddress; // a boot request at the end (after verification)
 };
 
-// Builds the frames of all images in list order. An image that cannot be read, or a Flash image
-// that would run past the end of the Flash area, refuses the whole download, naming the file.
+// Builds the frames of all images in list order. An image that cannot be read or loaded, one
+// whose file no longer holds it, or a Flash image that would run past the end of the Flash area,
+// refuses the whole download, naming the file. A verification reads back what each image's range
+// holds once every image is written (a later image may cover part of an earlier one).
 // Empty images send nothing; when nothing at all is left to send, that is the error. Pure apart
 // from reading the files; safe on any thread.
 DownloadPlan planDownload(const QList<DownloadImage> &images, const DownloadOptions &options);

@@ -215,10 +215,6 @@
         <translation>Choose image files</translation>
     </message>
     <message>
-        <source>Bin(*.bin);;All Files(*)</source>
-        <translation>Images (*.bin);;All files (*)</translation>
-    </message>
-    <message>
         <source>请检查密钥是否合法</source>
         <translation>Check the key</translation>
     </message>
@@ -234,6 +230,14 @@
         <source>任务运行中，请稍候</source>
         <translation>A task is running, please wait</translation>
     </message>
+    <message>
+        <source>烧录后校验</source>
+        <translation>Verify after programming</translation>
+    </message>
+    <message>
+        <source>Bin(*.bin);;Intel HEX(*.hex *.ihex);;S-record(*.srec *.s19 *.s28 *.s37 *.mot);;ELF(*.elf *.axf *.out);;All Files(*)</source>
+        <translation>Binary (*.bin);;Intel HEX (*.hex *.ihex);;S-record (*.srec *.s19 *.s28 *.s37 *.mot);;ELF (*.elf *.axf *.out);;All Files (*)</translation>
+    </message>
 </context>
 <context>
     <name>Download</name>
@@ -248,6 +252,10 @@
     <message>
         <source>请先指定需要烧录的 App 文件</source>
         <translation>Add the image files to program first</translation>
+    </message>
+    <message>
+        <source>镜像文件已改变：%1</source>
+        <translation>The image file has changed since it was added: %1</translation>
     </message>
 </context>
 <context>

@@ -204,8 +204,11 @@ void TestImageList::dialogAndBrowsePath()
         QCOMPARE(list.dialogs, 1);
         QCOMPARE(list.dialogParent, &list.window);
         QCOMPARE(list.dialogCaption, QStringLiteral("请选择 App 程序文件"));
-        // "*" shows files without an extension too.
-        QCOMPARE(list.dialogFilter, QStringLiteral("Bin(*.bin);;All Files(*)"));
+        // One entry per format; "*" shows files without an extension too.
+        QCOMPARE(list.dialogFilter,
+                 QStringLiteral("Bin(*.bin);;Intel HEX(*.hex *.ihex);;"
+                                "S-record(*.srec *.s19 *.s28 *.s37 *.mot);;"
+                                "ELF(*.elf *.axf *.out);;All Files(*)"));
         // Nothing remembered yet: the working folder.
         QCOMPARE(list.dialogDir, QDir::currentPath());
         list.add({QStringLiteral("/images/second/boot.bin")});
