@@ -5,7 +5,11 @@ set -euo pipefail
 packages=(
     cmake make g++ pkg-config
     qtbase5-dev libqt5serialport5-dev libqt5svg5-dev libudev-dev
+    qt6-base-dev qt6-serialport-dev qt6-svg-dev
     fonts-wqy-microhei
+    # Installation and the Debian package: icons, manual pages, metainfo and desktop-entry checks,
+    # cpack's dependency search.
+    librsvg2-bin help2man appstream desktop-file-utils dpkg-dev file
     "$@"
 )
 
