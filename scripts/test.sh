@@ -45,7 +45,8 @@ scripts/setup.sh || exit 1
 for run in "${runs[@]}"; do
     case $run in
     qt5) suite "Qt 5" "${BUILD_DIR:-build}" -DBOOTLDR_QT=5 ;;
-    qt6) suite "Qt 6" build-qt6 -DBOOTLDR_QT=6 ;;
+    # Without debug information: Qt 6's headers make this the longest build.
+    qt6) suite "Qt 6" build-qt6 -DBOOTLDR_QT=6 -DCMAKE_BUILD_TYPE=Release ;;
     asan)
         suite "Qt 5, AddressSanitizer and UndefinedBehaviorSanitizer" build-asan -DBOOTLDR_QT=5 \
             -DBOOTLDR_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug -DBOOTLDR_BUILD_BENCH=OFF
