@@ -5,10 +5,14 @@ set -euo pipefail
 packages=(
     cmake make g++ pkg-config binutils libelf-dev
     qtbase5-dev libqt5serialport5-dev libqt5svg5-dev libudev-dev
+    qt6-base-dev qt6-serialport-dev qt6-svg-dev
     qttools5-dev qttranslations5-l10n
     # Linguist tools and Qt's own catalogues for builds with -DBOOTLDR_QT=6
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     fonts-wqy-microhei
+    # Installation and the Debian package: icons, manual pages, metainfo and desktop-entry checks,
+    # cpack's dependency search.
+    librsvg2-bin help2man appstream desktop-file-utils dpkg-dev file
     "$@"
 )
 
