@@ -9,6 +9,7 @@
 #include "operations/download.h"
 #include "operations/downloadplan.h"
 #include "operations/flasherasedialog.h"
+#include "operations/imagefilename.h"
 #include "operations/memview.h"
 #include "operations/numberparser.h"
 #include "operations/otpdialog.h"
@@ -486,12 +487,7 @@ void BootldrTool::addImageFiles(MemoryType type, quint32 baseAddress)
 
     for (const QString &path : files) {
         const QFileInfo file(path);
-        // A number after the base name's last '_' (or the whole base name) moves the image
-        // within the first 64 KiB of its memory.
-        const QString addressText = file.baseName().section(QLatin1Char('_'), -1);
-        bool ok = false;
-        const quint32 offset = parseNumber(addressText, &ok);
-        const quint32 loadAddress = baseAddress + (ok ? offset % 0x10000 : 0);
+        const quint32 loadAddress = loadAddressFromFileName(path, baseAddress);
 
         auto *typeItem = new QStandardItem(QString::fromLatin1(memoryTypeNames[type]));
         typeItem->setData(int(type), ImageRole);
