@@ -154,6 +154,10 @@ int main(int argc, char *argv[])
          "Hold every answer MS milliseconds after its last byte, as a USB serial adapter's "
          "latency timer does.",
          "MS"},
+        {"corrupt",
+         "Store the byte of a download at ADDR inverted, so that a verification by read-back "
+         "finds a difference there.",
+         "ADDR"},
         {"log", "Write every request and its answer to FILE.", "FILE"},
         {"dump",
          "Write the memory at ADDR, SIZE bytes, to FILE at exit and on SIGUSR1. "
@@ -185,6 +189,13 @@ int main(int argc, char *argv[])
     faults.badChecksums = parser.isSet("bad-checksums");
     faults.garbledAnswers = parser.isSet("garbled-answers");
     faults.latencyMs = intOption(parser, "latency", 0, 1000, 0);
+    if (parser.isSet("corrupt")) {
+        quint64 address = 0;
+        if (!parseUnsigned(parser.value("corrupt"), &address) || address > 0xFFFFFFFFu)
+            usageError(QStringLiteral("--corrupt wants a 32-bit address, not '%1'")
+                           .arg(parser.value("corrupt")));
+        faults.corruptAddress = quint32(address);
+    }
 
     qint32 baud = 115200;
     if (parser.isSet("baud")) {

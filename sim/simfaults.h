@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <optional>
+
 // Faults the virtual target can be told to show. Counting faults (ignoreHandshakes,
 // silentRequest) count from the moment the faults are set, so a test may change them between
 // exchanges; a program that sets them once before it starts counts from its start.
@@ -24,4 +26,7 @@ struct SimFaults {
                                    // target talking at another rate
     int latencyMs = 0; // every answer is held this long after its last byte, as a USB serial
                        // adapter's latency timer does
+    // A download that writes this address stores its byte inverted there (a cell that does not
+    // keep what it was given), so that a read-back finds a difference.
+    std::optional<quint32> corruptAddress;
 };

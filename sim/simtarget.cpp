@@ -264,6 +264,9 @@ quint8 SimTarget::download(quint16 parameter, const QByteArray &payload, QString
         nextChunkAddress.reset();
         return StatusRefused;
     }
+    const std::optional<quint32> corrupt = activeFaults.corruptAddress;
+    if (corrupt && *corrupt >= address && *corrupt - address < quint32(bytes.size()))
+        writeMemory(*corrupt, QByteArray(1, char(~bytes.at(int(*corrupt - address)))));
     nextChunkAddress = address + quint32(bytes.size());
     *note = QStringLiteral("download: %1 bytes at 0x%2%3")
                 .arg(bytes.size())
