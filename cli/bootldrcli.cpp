@@ -107,7 +107,7 @@ int BootldrCli::run(const QStringList &arguments)
     Reporter::Mode mode;
     mode.json = line.json();
     if (action != CommandLine::Action::Run) {
-        Reporter reporter(context.out, context.err, mode, QString());
+        Reporter reporter(context.out, context.err, mode, QString(), startNs);
         switch (action) {
         case CommandLine::Action::Help:
             reporter.print(line.helpText());
@@ -144,7 +144,7 @@ int BootldrCli::run(const QStringList &arguments)
             context.environment.value(QLatin1String(PortCatalog::ExtraPortsVariable)));
     }
     mode.severalPorts = ports.size() > 1;
-    Reporter reporter(context.out, context.err, mode, command.name());
+    Reporter reporter(context.out, context.err, mode, command.name(), startNs);
     TargetJob job;
     if (!usable || !command.prepare(input, job, &error)) {
         reporter.usageError(error, false);

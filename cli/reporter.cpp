@@ -7,18 +7,21 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <chrono>
+
 namespace
 {
 
 constexpr double BytesPerKilobyte = 1000;
+constexpr qint64 NsPerMs = 1000000;
 const QString ClearToEnd = QStringLiteral("\033[K"); // erases the rest of a terminal line
 
 } // namespace
 
-Reporter::Reporter(QIODevice *out, QIODevice *err, const Mode &mode, const QString &command)
-    : out(out), err(err), mode(mode), command(command)
+Reporter::Reporter(QIODevice *out, QIODevice *err, const Mode &mode, const QString &command,
+                   qint64 startNs)
+    : out(out), err(err), mode(mode), command(command), startNs(startNs)
 {
-    clock.start();
 }
 
 void Reporter::write(QIODevice *device, const QString &text)
@@ -50,7 +53,10 @@ void Reporter::toOut(const QString &port, const QString &text)
 void Reporter::event(const QString &kind, const QString &port, QJsonObject fields)
 {
     fields.insert(QStringLiteral("event"), kind);
-    fields.insert(QStringLiteral("time_ms"), clock.elapsed());
+    const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    fields.insert(QStringLiteral("time_ms"), (now - startNs) / NsPerMs);
     if (!command.isEmpty())
         fields.insert(QStringLiteral("command"), command);
     if (!port.isEmpty())

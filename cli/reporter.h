@@ -3,7 +3,6 @@
 #include "cli/progresssnapshot.h"
 #include "cli/targetresult.h"
 
-#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -29,7 +28,10 @@ public:
         bool severalPorts = false;
     };
 
-    Reporter(QIODevice *out, QIODevice *err, const Mode &mode, const QString &command);
+    // startNs: the program's start on the steady clock (std::chrono::steady_clock), from which
+    // the events count their time, as the traces do.
+    Reporter(QIODevice *out, QIODevice *err, const Mode &mode, const QString &command,
+             qint64 startNs);
 
     // Bad input found before anything was sent (exit code 2); with the hint to --help.
     void usageError(const QString &text, bool hint);
@@ -68,7 +70,7 @@ private:
     QIODevice *err;
     Mode mode;
     QString command;
-    QElapsedTimer clock;
+    qint64 startNs = 0;
     // The ports whose progress the live line shows, in the order they started, with their last
     // figures; the tens of percent already reported (off a terminal); the last percentage sent
     // as a JSON event.
