@@ -43,6 +43,13 @@ BootldrCli::BootldrCli(const CliContext &context, QObject *parent)
 
 BootldrCli::~BootldrCli() = default;
 
+QList<KnownPort> BootldrCli::knownPorts() const
+{
+    return PortCatalog::knownPorts(
+        context.systemPorts ? context.systemPorts() : PortCatalog::systemPorts(),
+        context.environment.value(QLatin1String(PortCatalog::ExtraPortsVariable)));
+}
+
 bool BootldrCli::choosePorts(const QStringList &given, QStringList *ports, QString *error) const
 {
     if (!given.isEmpty()) {
@@ -60,9 +67,7 @@ bool BootldrCli::choosePorts(const QStringList &given, QStringList *ports, QStri
         *ports = QStringList{named};
         return true;
     }
-    const QList<KnownPort> known = PortCatalog::knownPorts(
-        context.systemPorts ? context.systemPorts() : PortCatalog::systemPorts(),
-        context.environment.value(QLatin1String(PortCatalog::ExtraPortsVariable)));
+    const QList<KnownPort> known = knownPorts();
     if (known.size() == 1) {
         *ports = QStringList{known.first().location};
         return true;
@@ -139,9 +144,7 @@ int BootldrCli::run(const QStringList &arguments)
         input.baud = baud.value_or(0);
         input.portCount = ports.size();
     } else {
-        input.knownPorts = PortCatalog::knownPorts(
-            context.systemPorts ? context.systemPorts() : PortCatalog::systemPorts(),
-            context.environment.value(QLatin1String(PortCatalog::ExtraPortsVariable)));
+        input.knownPorts = knownPorts();
     }
     mode.severalPorts = ports.size() > 1;
     Reporter reporter(context.out, context.err, mode, command.name(), startNs);

@@ -40,6 +40,7 @@ signals:
     void started();
 
 private:
+    QList<KnownPort> knownPorts() const;
     // The ports to use, or none (and the reason, with the list) when none can be chosen.
     bool choosePorts(const QStringList &given, QStringList *ports, QString *error) const;
     void finishPort(PortSession *session, Command &command, Reporter &reporter);
