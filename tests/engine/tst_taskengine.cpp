@@ -34,13 +34,17 @@ QByteArray response(quint8 status = 0, const QByteArray &data = QByteArray())
     return rsp;
 }
 
-// The request frames in a stream of bytes the peer received, cut at their lengths.
+// The whole request frames in a stream of bytes the peer received, cut at their lengths. The
+// link writes a header and its body separately, so a frame may have arrived in part: it is left
+// for the next look.
 QList<QByteArray> framesIn(const QByteArray &stream)
 {
     QList<QByteArray> frames;
     int at = 0;
     while (stream.size() - at >= HeaderSize) {
         const int size = HeaderSize + readLe16(stream.constData() + at + LengthOffset);
+        if (stream.size() - at < size)
+            break;
         frames << stream.mid(at, size);
         at += size;
     }
