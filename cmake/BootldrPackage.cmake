@@ -21,7 +21,11 @@ set(CPACK_PACKAGE_DESCRIPTION
     "A desktop tool (bootldr-tool) for talking to a microcontroller's boot
 loader over a serial port: register reads and writes, memory dumps,
 downloads of RAM, Flash and OTP images, Flash erase, a start at an
-address, the OTP test and the target's UART settings.
+address, the OTP test and the target's UART settings. Raw, Intel HEX,
+S-record and ELF images; verification by read-back.
+
+The command-line tool bootldr does the same from a shell, for scripts
+and production lines, on several targets at once.
 
 It comes with bootldr-sim, a virtual target on a pseudo-terminal, for
 trying the tool without hardware.

@@ -87,11 +87,12 @@ DownloadPlan planDownload(const QList<DownloadImage> &images, const DownloadOpti
                     .arg(QString::number(FlashEndAddress, 16).toUpper(), image.path),
                 0};
         }
-        plan.frames += frames;
+        if (options.sendImages)
+            plan.frames += frames;
         plan.imageBytes += bytes.size();
         sent.append({image.address, wire});
     }
-    if (plan.frames.isEmpty()) {
+    if (sent.isEmpty()) {
         plan.error = QCoreApplication::translate("Download", "请先指定需要烧录的 App 文件");
         return plan;
     }

@@ -30,15 +30,18 @@ struct DownloadPlan {
     QList<Frame> frames;
     QList<TaskRun::ReadBack> readBacks; // the read-back checks among frames, when verifying
     QString error;                      // not empty: nothing may be sent
-    qint64 imageBytes = 0;              // image bytes in the download requests
+    qint64 imageBytes = 0;              // image bytes of the images (sent, or only read back)
 
     bool ok() const { return error.isEmpty(); }
 };
 
 // Options of a download besides its images.
 struct DownloadOptions {
-    quint32 key = 0;                    // XOR key of the image bytes; 0 sends them as they are
-    bool verify = false;                // read every image back after the last chunk
+    quint32 key = 0;     // XOR key of the image bytes; 0 sends them as they are
+    bool verify = false; // read every image back after the last chunk
+    // False: no download requests, only the read-backs (with verify) of what a download of the
+    // same images would leave on the target.
+    bool sendImages = true;
     std::optional<quint32> bootAddress; // a boot request at the end (after verification)
 };
 

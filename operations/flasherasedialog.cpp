@@ -1,6 +1,6 @@
 #include "operations/flasherasedialog.h"
 
-#include "protocol/commands.h"
+#include "operations/eraseblocks.h"
 #include "ui_flasherasedialog.h"
 
 FlashEraseDialog::FlashEraseDialog(QWidget *parent, quint32 baseAddress, quint16 blockTotal)
@@ -41,8 +41,7 @@ void FlashEraseDialog::accept()
 // none is left: the count stays at 1 and the dialog cannot be confirmed.
 void FlashEraseDialog::limitBlocks(int address)
 {
-    const quint32 offset = static_cast<quint32>(address) - baseAddress;
-    const qint64 left = qint64(blockTotal) - qint64(offset / FlashBlockSize);
+    const qint64 left = eraseBlocksLeft(static_cast<quint32>(address), baseAddress, blockTotal);
     const bool hasBlocks = left >= 1;
     ui->blocksSpin->setMaximum(hasBlocks ? static_cast<int>(left) : 1);
     ui->blocksSpin->setEnabled(hasBlocks);

@@ -48,3 +48,23 @@ quint32 parseNumber(const QString &text, bool *ok)
         *ok = good;
     return value;
 }
+
+quint32 parseLength(const QString &text, bool *ok)
+{
+    constexpr quint64 KiB = 1024;        // bytes
+    constexpr quint64 MiB = 1024 * 1024; // bytes
+    QString number = text;
+    quint64 unit = 1;
+    if (number.endsWith(QLatin1Char('k')) || number.endsWith(QLatin1Char('K')))
+        unit = KiB;
+    else if (number.endsWith(QLatin1Char('M')))
+        unit = MiB;
+    if (unit != 1)
+        number.chop(1);
+    bool good = false;
+    const quint64 length = quint64(parseNumber(number, &good)) * unit;
+    good = good && length <= 0xFFFFFFFFull;
+    if (ok)
+        *ok = good;
+    return good ? quint32(length) : 0;
+}

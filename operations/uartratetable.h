@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <optional>
 
 // One rate the target's UART can be switched to, with the code the setting word carries for it.
 struct UartRate {
@@ -32,3 +33,8 @@ constexpr quint32 DefaultClockSelector = 0xFF;
 // The word written to UartConfigAddress: the clock source selector in bits 24..31 (entry index
 // minus 1, DefaultClockSelector for entry 0) and the rate code in bits 0..23.
 quint32 uartSettingWord(int clockIndex, quint32 rateCode);
+
+// The entry of UartRateTable for a rate in bits/s, none for a rate the target cannot use.
+std::optional<UartRate> uartRateFor(qint32 baud);
+// The entry whose rate code the bits 0..23 of a setting word carry, none for an unknown code.
+std::optional<UartRate> uartRateForSettingWord(quint32 settingWord);

@@ -149,10 +149,6 @@ int main(int argc, char *argv[])
          "N"},
         {"late-ms", "How much later --late-request is answered (default 2000).", "MS"},
         {"duplicate-answers", "Write every answer twice, back to back."},
-        {"corrupt",
-         "Store the byte a download writes at ADDR with one bit flipped, as a failing memory "
-         "cell would (the answer is still status 0).",
-         "ADDR"},
         {"bad-checksums", "Give every answer a wrong header checksum, as noise on the line would."},
         {"garbled-answers",
          "Let every answer arrive as bytes that form no frame, as from a target talking at "
@@ -161,6 +157,10 @@ int main(int argc, char *argv[])
          "Hold every answer MS milliseconds after its last byte, as a USB serial adapter's "
          "latency timer does.",
          "MS"},
+        {"corrupt",
+         "Store the byte of a download at ADDR inverted, so that a verification by read-back "
+         "finds a difference there.",
+         "ADDR"},
         {"log", "Write every request and its answer to FILE.", "FILE"},
         {"dump",
          "Write the memory at ADDR, SIZE bytes, to FILE at exit and on SIGUSR1. "
@@ -189,16 +189,16 @@ int main(int argc, char *argv[])
     faults.lateRequest = intOption(parser, "late-request", 0, 1000000000, 0);
     faults.lateMs = intOption(parser, "late-ms", 0, 3600000, 2000);
     faults.duplicateAnswers = parser.isSet("duplicate-answers");
-    if (parser.isSet("corrupt")) {
-        quint64 address = 0;
-        if (!parseUnsigned(parser.value("corrupt"), &address) || address > 0xFFFFFFFFu)
-            usageError(QStringLiteral("--corrupt wants an address, not '%1'")
-                           .arg(parser.value("corrupt")));
-        faults.corruptAddress = qint64(address);
-    }
     faults.badChecksums = parser.isSet("bad-checksums");
     faults.garbledAnswers = parser.isSet("garbled-answers");
     faults.latencyMs = intOption(parser, "latency", 0, 1000, 0);
+    if (parser.isSet("corrupt")) {
+        quint64 address = 0;
+        if (!parseUnsigned(parser.value("corrupt"), &address) || address > 0xFFFFFFFFu)
+            usageError(QStringLiteral("--corrupt wants a 32-bit address, not '%1'")
+                           .arg(parser.value("corrupt")));
+        faults.corruptAddress = quint32(address);
+    }
 
     qint32 baud = 115200;
     if (parser.isSet("baud")) {

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <optional>
+
 // Faults the virtual target can be told to show. Counting faults (ignoreHandshakes,
 // silentRequest) count from the moment the faults are set, so a test may change them between
 // exchanges; a program that sets them once before it starts counts from its start.
@@ -22,7 +24,9 @@ struct SimFaults {
     bool badChecksums = false;     // every answer's header checksum is wrong (line noise)
     bool garbledAnswers = false;   // every answer arrives as bytes that form no frame, as from a
                                    // target talking at another rate
-    qint64 corruptAddress = -1;    // a download keeps this byte with one bit flipped; -1 = none
     int latencyMs = 0; // every answer is held this long after its last byte, as a USB serial
                        // adapter's latency timer does
+    // A download that writes this address stores its byte inverted there (a cell that does not
+    // keep what it was given), so that a read-back finds a difference.
+    std::optional<quint32> corruptAddress;
 };

@@ -256,12 +256,6 @@ quint8 SimTarget::download(quint16 parameter, const QByteArray &payload, QString
     }
     // Writes stay inside the area the memory type names.
     const Area *areas[] = {&ram, &flash, &otp};
-    if (activeFaults.corruptAddress >= 0) {
-        // The cell at that address keeps a wrong value: one bit flipped.
-        const qint64 at = activeFaults.corruptAddress - qint64(address);
-        if (at >= 0 && at < bytes.size())
-            bytes[int(at)] = char(bytes.at(int(at)) ^ 0x01);
-    }
     if (!areas[type]->contains(address, bytes.size()) || !writeMemory(address, bytes)) {
         *note = QStringLiteral("download: %1 bytes at 0x%2 outside the area of type %3")
                     .arg(bytes.size())
@@ -270,6 +264,9 @@ quint8 SimTarget::download(quint16 parameter, const QByteArray &payload, QString
         nextChunkAddress.reset();
         return StatusRefused;
     }
+    const std::optional<quint32> corrupt = activeFaults.corruptAddress;
+    if (corrupt && *corrupt >= address && *corrupt - address < quint32(bytes.size()))
+        writeMemory(*corrupt, QByteArray(1, char(~bytes.at(int(*corrupt - address)))));
     nextChunkAddress = address + quint32(bytes.size());
     *note = QStringLiteral("download: %1 bytes at 0x%2%3")
                 .arg(bytes.size())

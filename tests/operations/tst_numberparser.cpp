@@ -10,6 +10,8 @@ class TestNumberParser : public QObject
 private slots:
     void parse_data();
     void parse();
+    void parseLength_data();
+    void parseLength();
 };
 
 void TestNumberParser::parse_data()
@@ -74,6 +76,36 @@ void TestNumberParser::parse()
     QCOMPARE(parseNumber(text, &parsed), value);
     QCOMPARE(parsed, ok);
     QCOMPARE(text, before);
+}
+
+void TestNumberParser::parseLength_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<quint32>("value");
+    QTest::addColumn<bool>("ok");
+
+    QTest::newRow("plain") << "1000" << 1000u << true;
+    QTest::newRow("hexadecimal") << "0x400" << 1024u << true;
+    QTest::newRow("k") << "64k" << 65536u << true;
+    QTest::newRow("K") << "2K" << 2048u << true;
+    QTest::newRow("M") << "1M" << 1048576u << true;
+    QTest::newRow("hexadecimal k") << "0x10k" << 16384u << true;
+    QTest::newRow("m is not M") << "1m" << 0u << false;
+    QTest::newRow("suffix alone") << "k" << 0u << false;
+    QTest::newRow("two suffixes") << "1kk" << 0u << false;
+    QTest::newRow("largest") << "4095M" << 4095u * 1048576u << true;
+    QTest::newRow("past 32 bits") << "4096M" << 0u << false;
+    QTest::newRow("number past 32 bits") << "4294967296" << 0u << false;
+}
+
+void TestNumberParser::parseLength()
+{
+    QFETCH(QString, text);
+    QFETCH(quint32, value);
+    QFETCH(bool, ok);
+    bool parsed = !ok;
+    QCOMPARE(::parseLength(text, &parsed), value);
+    QCOMPARE(parsed, ok);
 }
 
 QTEST_APPLESS_MAIN(TestNumberParser)

@@ -1,0 +1,135 @@
+#include "cli/argumentreader.h"
+
+#include "operations/numberparser.h"
+#include "operations/uartratetable.h"
+#include "protocol/commands.h"
+
+#include <QCommandLineParser>
+#include <QStringList>
+
+namespace
+{
+
+const QStringList ClockNames = {QStringLiteral("default"), QStringLiteral("rc24m"),
+                                QStringLiteral("xtal24m"), QStringLiteral("dpll48m")};
+
+QString rateList()
+{
+    QStringList rates;
+    for (const UartRate &rate : UartRateTable)
+        rates << QString::number(rate.baud);
+    return rates.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+std::optional<quint32> ArgumentReader::number(const QString &what, const QString &text)
+{
+    bool ok = false;
+    const quint32 value = parseNumber(text, &ok);
+    if (!ok)
+        return refuse<quint32>(
+            QStringLiteral("%1: '%2' is not a 32-bit number (decimal, 0x hexadecimal or 0b binary)")
+                .arg(what, text));
+    return value;
+}
+
+std::optional<quint32> ArgumentReader::number(const QString &what, const QString &text, quint32 min,
+                                              quint32 max)
+{
+    const std::optional<quint32> value = number(what, text);
+    if (value && (*value < min || *value > max))
+        return refuse<quint32>(
+            QStringLiteral("%1: %2 is not from %3 to %4").arg(what, text).arg(min).arg(max));
+    return value;
+}
+
+std::optional<quint32> ArgumentReader::length(const QString &what, const QString &text)
+{
+    bool ok = false;
+    const quint32 value = parseLength(text, &ok);
+    if (!ok || value == 0)
+        return refuse<quint32>(
+            QStringLiteral("%1: '%2' is not a length of 1 byte or more (a number, optionally "
+                           "with k for 1024 or M for 1048576 bytes)")
+                .arg(what, text));
+    return value;
+}
+
+std::optional<qint32> ArgumentReader::rate(const QString &what, const QString &text)
+{
+    bool ok = false;
+    const quint32 value = parseNumber(text, &ok);
+    const std::optional<UartRate> rate =
+        ok && value <= 0x7FFFFFFF ? uartRateFor(qint32(value)) : std::nullopt;
+    if (!rate)
+        return refuse<qint32>(QStringLiteral("%1: '%2' is not a rate of the target (%3)")
+                                  .arg(what, text, rateList()));
+    return rate->baud;
+}
+
+std::optional<quint8> ArgumentReader::memoryType(const QString &what, const QString &text)
+{
+    for (quint8 type : {Ram, Flash, Otp})
+        if (text.compare(memoryTypeName(type), Qt::CaseInsensitive) == 0)
+            return type;
+    return refuse<quint8>(
+        QStringLiteral("%1: '%2' is not a memory type (ram, flash or otp)").arg(what, text));
+}
+
+std::optional<int> ArgumentReader::clockSource(const QString &what, const QString &text)
+{
+    const int index = ClockNames.indexOf(text.toLower());
+    if (index < 0)
+        return refuse<int>(QStringLiteral("%1: '%2' is not a clock source (%3)")
+                               .arg(what, text, ClockNames.join(QStringLiteral(", "))));
+    return index;
+}
+
+QString ArgumentReader::memoryTypeName(quint8 type)
+{
+    return type == Ram     ? QStringLiteral("ram")
+           : type == Flash ? QStringLiteral("flash")
+           : type == Otp   ? QStringLiteral("otp")
+                           : QString();
+}
+
+bool ArgumentReader::count(const QStringList &arguments, int min, int max, const QString &syntax)
+{
+    if (arguments.size() >= min && (max < 0 || arguments.size() <= max))
+        return true;
+    if (max >= 0 && arguments.size() > max)
+        refuse<bool>(QStringLiteral("unexpected argument '%1' (the arguments are: %2)")
+                         .arg(arguments.at(max), syntax));
+    else
+        refuse<bool>(QStringLiteral("missing arguments (the arguments are: %1)").arg(syntax));
+    return false;
+}
+
+QList<QCommandLineOption> ArgumentReader::bitFieldOptions()
+{
+    return {
+        {QStringLiteral("msb"), "The highest bit of the field, 0 to 31 (default 31).", "N"},
+        {QStringLiteral("lsb"), "The lowest bit of the field, 0 to MSB (default 0).", "N"},
+    };
+}
+
+bool ArgumentReader::bitField(const QCommandLineParser &parser, quint8 *msb, quint8 *lsb)
+{
+    constexpr quint32 HighestBit = 31;
+    std::optional<quint32> high = HighestBit;
+    std::optional<quint32> low = 0;
+    if (parser.isSet(QStringLiteral("msb")))
+        high = number(QStringLiteral("--msb"), parser.value(QStringLiteral("msb")), 0, HighestBit);
+    if (parser.isSet(QStringLiteral("lsb")))
+        low = number(QStringLiteral("--lsb"), parser.value(QStringLiteral("lsb")), 0, HighestBit);
+    if (!high || !low)
+        return false;
+    if (*low > *high) {
+        refuse<bool>(QStringLiteral("--lsb %1 is above --msb %2").arg(*low).arg(*high));
+        return false;
+    }
+    *msb = quint8(*high);
+    *lsb = quint8(*low);
+    return true;
+}

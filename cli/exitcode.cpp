@@ -1,0 +1,51 @@
+#include "cli/exitcode.h"
+
+int exitCodeFor(RunOutcome outcome)
+{
+    switch (outcome) {
+    case RunOutcome::Completed:
+        return ExitSuccess;
+    case RunOutcome::ErrorStatus:
+    case RunOutcome::BadResponse:
+        return ExitTargetError;
+    case RunOutcome::NoAnswer:
+    case RunOutcome::TimedOut:
+        return ExitNoAnswer;
+    case RunOutcome::PortError:
+    case RunOutcome::PortLost:
+    case RunOutcome::NoPort:
+        return ExitPort;
+    case RunOutcome::VerifyFailed:
+        return ExitVerify;
+    case RunOutcome::Cancelled:
+        return ExitInterrupted;
+    }
+    return ExitTargetError;
+}
+
+QString outcomeName(RunOutcome outcome)
+{
+    switch (outcome) {
+    case RunOutcome::Completed:
+        return QStringLiteral("completed");
+    case RunOutcome::ErrorStatus:
+        return QStringLiteral("error-status");
+    case RunOutcome::BadResponse:
+        return QStringLiteral("bad-response");
+    case RunOutcome::NoAnswer:
+        return QStringLiteral("no-answer");
+    case RunOutcome::TimedOut:
+        return QStringLiteral("timed-out");
+    case RunOutcome::PortError:
+        return QStringLiteral("port-error");
+    case RunOutcome::PortLost:
+        return QStringLiteral("port-lost");
+    case RunOutcome::NoPort:
+        return QStringLiteral("no-port");
+    case RunOutcome::VerifyFailed:
+        return QStringLiteral("verify-failed");
+    case RunOutcome::Cancelled:
+        return QStringLiteral("cancelled");
+    }
+    return QStringLiteral("unknown");
+}

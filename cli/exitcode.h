@@ -1,0 +1,29 @@
+#pragma once
+
+#include "engine/runoutcome.h"
+
+#include <QString>
+
+// The exit codes of bootldr, and how the end of a task run maps onto them. With several ports the
+// highest code of all of them is the program's.
+enum ExitCode : int {
+    ExitSuccess = 0,
+    ExitTargetError = 1,   // the target answered with an error status (or without what was asked)
+    ExitUsage = 2,         // usage or bad input: nothing was sent
+    ExitNoAnswer = 3,      // the handshakes ran out, or a frame timed out
+    ExitPort = 4,          // the port could not be opened, or was lost
+    ExitVerify = 5,        // the read-back differed from what was sent
+    ExitInterrupted = 130, // Ctrl-C: stopped after the frame in flight
+};
+
+// The exit code of a task run that ended this way.
+int exitCodeFor(RunOutcome outcome);
+
+// The stable name of an outcome in JSON events ("completed", "no-answer", ...).
+QString outcomeName(RunOutcome outcome);
+
+// The name for bad input found before anything was sent.
+inline QString usageOutcomeName()
+{
+    return QStringLiteral("usage");
+}

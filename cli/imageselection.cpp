@@ -1,0 +1,92 @@
+#include "cli/imageselection.h"
+
+#include "cli/argumentreader.h"
+#include "operations/hextext.h"
+#include "operations/imagefilename.h"
+#include "operations/imageloader.h"
+#include "operations/numberparser.h"
+#include "protocol/commands.h"
+
+#include <QFileInfo>
+
+namespace
+{
+
+// FILE@ADDR: the text after the last '@' when it is a number; otherwise the whole argument is
+// the file's name.
+void splitArgument(const QString &argument, QString *path, std::optional<quint32> *address)
+{
+    const int at = argument.lastIndexOf(QLatin1Char('@'));
+    if (at > 0) {
+        bool ok = false;
+        const quint32 value = parseNumber(argument.mid(at + 1), &ok);
+        if (ok) {
+            *path = argument.left(at);
+            *address = value;
+            return;
+        }
+    }
+    *path = argument;
+    address->reset();
+}
+
+} // namespace
+
+bool ImageSelection::load(const QStringList &arguments, quint8 type, QString *error)
+{
+    loaded.clear();
+    for (const QString &argument : arguments) {
+        QString path;
+        std::optional<quint32> address;
+        splitArgument(argument, &path, &address);
+        const ImageLoader::Result file = ImageLoader::load(path);
+        if (!file.ok()) {
+            *error = file.error;
+            return false;
+        }
+        if (file.format != ImageFormat::Raw) {
+            if (address) {
+                *error = QStringLiteral("%1: the file carries its own addresses; @ADDR is for raw "
+                                        "images only")
+                             .arg(path);
+                return false;
+            }
+            for (const LoadedImage &image : file.images)
+                loaded.append(
+                    {image.memoryType, image.address, path, image.bytes, std::nullopt, 0});
+            continue;
+        }
+        // An empty raw file sends nothing, as in the window.
+        if (file.images.isEmpty())
+            continue;
+        quint8 imageType = type;
+        if (imageType == NoMemoryType)
+            imageType = address ? memoryTypeAt(*address) : quint8(Flash);
+        if (imageType == NoMemoryType) {
+            *error = QStringLiteral("%1: 0x%2 is not in RAM, Flash or OTP; give --type")
+                         .arg(path, hexAddressText(*address));
+            return false;
+        }
+        const quint32 at =
+            address ? *address : loadAddressFromFileName(path, memoryBaseAddress(imageType));
+        loaded.append({imageType, at, path, file.images.first().bytes, std::nullopt, 0});
+    }
+    return true;
+}
+
+QStringList ImageSelection::descriptions() const
+{
+    QStringList lines;
+    for (const DownloadImage &image : loaded)
+        lines << QStringLiteral("%1: %2 at 0x%3, %4 bytes")
+                     .arg(QFileInfo(image.path).fileName(),
+                          ArgumentReader::memoryTypeName(image.type).toUpper(),
+                          hexAddressText(image.address))
+                     .arg(image.bytes ? image.bytes->size() : 0);
+    return lines;
+}
+
+quint8 ImageSelection::firstType() const
+{
+    return loaded.isEmpty() ? quint8(NoMemoryType) : loaded.first().type;
+}

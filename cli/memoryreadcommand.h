@@ -1,0 +1,29 @@
+#pragma once
+
+#include "cli/command.h"
+
+// read ADDR LENGTH [-o FILE]: reads memory of any length, in reads that each fit one response;
+// prints a hex dump, or writes the bytes to FILE.
+class MemoryReadCommand : public Command
+{
+public:
+    QString name() const override { return QStringLiteral("read"); }
+    QString syntax() const override { return QStringLiteral("ADDR LENGTH [-o FILE]"); }
+    QString summary() const override;
+    QString details() const override;
+    QList<QCommandLineOption> options() const override;
+    bool prepare(const CommandInput &input, TargetJob &job, QString *error) override;
+    int keep(const TargetResult &result, QString *error) override;
+    QStringList resultLines(const TargetResult &result) const override;
+    QJsonObject resultFields(const TargetResult &result) const override;
+
+    // The file a port's bytes go to: FILE itself for one port; with several, FILE with the
+    // port's name before its extension (dump.bin from /dev/ttyUSB0: dump.ttyUSB0.bin).
+    static QString outputFileFor(const QString &file, const QString &port, int portCount);
+
+private:
+    quint32 address = 0;
+    quint32 length = 0; // bytes
+    QString outputFile;
+    int portCount = 1;
+};

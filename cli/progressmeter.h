@@ -1,0 +1,34 @@
+#pragma once
+
+#include "cli/progresssnapshot.h"
+#include "engine/taskrun.h"
+#include "protocol/frame.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QStringList>
+#include <QVector>
+
+// Turns the frames answered so far into bytes, a percentage, a speed and the time left, from the
+// frames of the run: image bytes for download chunks, data bytes for memory reads.
+class ProgressMeter
+{
+public:
+    ProgressMeter() = default;
+    ProgressMeter(const QList<Frame> &frames, const QList<TaskRun::ReadBack> &readBacks);
+
+    // Progress is worth showing: the run has more than one frame.
+    bool worthShowing() const { return cumulative.size() > 1; }
+    qint64 totalBytes() const { return cumulative.isEmpty() ? 0 : cumulative.last(); }
+    // Bytes of the first doneFrames frames.
+    qint64 bytesAfter(int doneFrames) const;
+
+    // Speeds are measured from now on (call it when the target has answered the handshake).
+    void startClock() { clock.start(); }
+    ProgressSnapshot at(int doneFrames) const;
+
+private:
+    QVector<qint64> cumulative; // bytes of frames 0..i
+    QStringList phases;         // of each frame
+    QElapsedTimer clock;
+};

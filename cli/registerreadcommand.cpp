@@ -1,0 +1,51 @@
+#include "cli/registerreadcommand.h"
+
+#include "cli/argumentreader.h"
+#include "cli/exitcode.h"
+#include "protocol/requests.h"
+
+QString RegisterReadCommand::summary() const
+{
+    return QStringLiteral("Read a 32-bit register, whole or as the bit field MSB..LSB; print "
+                          "its value.");
+}
+
+QList<QCommandLineOption> RegisterReadCommand::options() const
+{
+    return ArgumentReader::bitFieldOptions();
+}
+
+bool RegisterReadCommand::prepare(const CommandInput &input, TargetJob &job, QString *error)
+{
+    ArgumentReader read(error);
+    if (!read.count(input.arguments, 1, 1, syntax()) || !read.bitField(*input.parser, &msb, &lsb))
+        return false;
+    const std::optional<quint32> at = read.number(QStringLiteral("ADDR"), input.arguments.at(0));
+    if (!at)
+        return false;
+    address = *at;
+    job = TargetJob();
+    job.frames = {registerReadRequest(address, msb, lsb)};
+    return true;
+}
+
+int RegisterReadCommand::keep(const TargetResult &result, QString *error)
+{
+    if (result.registerValue)
+        return ExitSuccess;
+    *error = QStringLiteral("the target sent no register value");
+    return ExitTargetError;
+}
+
+QStringList RegisterReadCommand::resultLines(const TargetResult &result) const
+{
+    return {QStringLiteral("0x") + QString::number(result.registerValue.value_or(0), 16).toUpper()};
+}
+
+QJsonObject RegisterReadCommand::resultFields(const TargetResult &result) const
+{
+    return {{QStringLiteral("address"), qint64(address)},
+            {QStringLiteral("msb"), msb},
+            {QStringLiteral("lsb"), lsb},
+            {QStringLiteral("value"), qint64(result.registerValue.value_or(0))}};
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "engine/runoutcome.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <optional>
+
+// How a command ended on one port, with what the target sent back.
+struct TargetResult {
+    QString port;
+    RunOutcome outcome = RunOutcome::Completed;
+    int exitCode = 0;
+    QString message;    // the engine's last word on the run, or why it never started
+    int handshakes = 0; // handshake frames until the target answered (the command's run)
+    QByteArray memory;  // the data of the memory reads, in order
+    std::optional<quint32> registerValue;
+    qint32 baud = 0;    // the rate the target talks at afterwards (bits/s)
+    int framesDone = 0; // frames of the command's run answered
+    int framesTotal = 0;
+    qint64 bytesDone = 0; // image or memory bytes of those frames
+    qint64 bytesTotal = 0;
+    bool verified = false; // every read-back matched
+    qint64 elapsedMs = 0;
+    QStringList warnings;
+
+    bool ok() const { return exitCode == 0; }
+};

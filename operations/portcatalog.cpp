@@ -1,0 +1,29 @@
+#include "operations/portcatalog.h"
+
+#include <QSerialPortInfo>
+#include <QStringList>
+
+QList<KnownPort> PortCatalog::systemPorts()
+{
+    QList<KnownPort> ports;
+    const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : infos)
+        ports.append({info.portName(), info.systemLocation(), info.description(), true});
+    return ports;
+}
+
+QList<KnownPort> PortCatalog::knownPorts(const QList<KnownPort> &system, const QString &extraPorts)
+{
+    QList<KnownPort> ports = system;
+    QStringList listed;
+    for (const KnownPort &port : system)
+        listed << port.name << port.location;
+    const QStringList extra = extraPorts.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString &path : extra) {
+        if (listed.contains(path))
+            continue;
+        listed << path;
+        ports.append({path, path, QString(), false});
+    }
+    return ports;
+}

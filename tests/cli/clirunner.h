@@ -1,0 +1,44 @@
+#pragma once
+
+#include "cli/bootldrcli.h"
+#include "operations/knownport.h"
+#include "sim/simport.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// What one run of bootldr left: its exit code and everything it wrote.
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+
+    // stdout as JSON events, one per line; *ok is false when a line is not a JSON object.
+    QList<QJsonObject> events(bool *ok) const;
+    QStringList errLines() const;
+};
+
+// Runs bootldr in this process, arguments in, exit code and captured output out, with an
+// environment and system port list of its own (none unless set): never the machine's.
+class CliRunner
+{
+public:
+    QProcessEnvironment environment;
+    QList<KnownPort> systemPorts;
+    bool terminal = false; // stderr is taken for a terminal
+    // Called from the event loop once every port's run has started.
+    std::function<void(BootldrCli &)> whileRunning;
+
+    CliRun run(const QStringList &arguments);
+};
+
+// Opens and starts a virtual target with these faults; false (and a warning) when it cannot.
+bool startTarget(SimPort &sim, const SimFaults &faults = SimFaults(), bool lineEmulation = false);
+
+// The request frames (or dropped bytes) the target saw, in order.
+QList<QByteArray> requestsSeen(const SimPort &sim);
