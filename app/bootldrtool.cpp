@@ -19,6 +19,7 @@
 #include "operations/memview.h"
 #include "operations/numberparser.h"
 #include "operations/otpdialog.h"
+#include "operations/portcatalog.h"
 #include "operations/uartsetting.h"
 #include "operations/widgetlook.h"
 #include "protocol/requests.h"
@@ -44,7 +45,6 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
-#include <QSerialPortInfo>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
@@ -71,8 +71,7 @@ namespace
 const QString PortKey = QStringLiteral("Port");
 const QString BrowsePathKey = QStringLiteral("BrowsePath");
 const QString VerifyKey = QStringLiteral("VerifyAfterWrite");
-// Serial devices the system does not enumerate, paths separated by ':'.
-const char *const ExtraPortsVariable = "BOOTLDR_PORTS";
+
 // The port to choose at start, whatever port was saved; listed like those above if need be.
 const char *const StartPortVariable = "BOOTLDR_PORT";
 const QString FailedChunkStyle = QStringLiteral("QProgressBar::chunk { background: #f82020; }");
@@ -339,39 +338,29 @@ void BootldrTool::refreshPorts()
     const QSignalBlocker blocker(ui->portCombo);
     ui->portCombo->clear();
 
-    QList<PortEntry> entries;
-    QStringList listed;
-    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo &port : ports) {
-        // A port without a description (common off Windows) shows its name alone.
-        const QString description = port.description();
-        ui->portCombo->addItem(description.isEmpty() ? port.portName()
-                                                     : port.portName() + QStringLiteral(" (") +
-                                                           description + QStringLiteral(")"),
-                               port.portName());
-        PortEntry entry;
-        entry.name = port.portName();
-        entry.adapter = port.hasVendorIdentifier();
-        entries << entry;
-        listed << port.portName() << port.systemLocation();
-    }
-    QStringList named = QString::fromLocal8Bit(qgetenv(ExtraPortsVariable))
+    // The ports named in the environment: BOOTLDR_PORT first, then those of BOOTLDR_PORTS.
+    QStringList named = QString::fromLocal8Bit(qgetenv(PortCatalog::ExtraPortsVariable))
                             .split(QLatin1Char(':'), Qt::SkipEmptyParts);
     const QString forced = QString::fromLocal8Bit(qgetenv(StartPortVariable));
     if (!forced.isEmpty())
         named.prepend(forced);
-    for (const QString &path : named) {
-        const int known = listed.indexOf(path);
-        if (known >= 0) {
-            entries[known / 2].named = true;
-            continue;
-        }
-        ui->portCombo->addItem(path + tr(" (虚拟串口)"), path);
+
+    QList<PortEntry> entries;
+    const QList<KnownPort> ports =
+        PortCatalog::knownPorts(PortCatalog::systemPorts(), named.join(QLatin1Char(':')));
+    for (const KnownPort &port : ports) {
+        // A port without a description (common off Windows) shows its name alone.
+        QString text = port.name;
+        if (!port.listedBySystem)
+            text += tr(" (虚拟串口)");
+        else if (!port.description.isEmpty())
+            text += QStringLiteral(" (") + port.description + QStringLiteral(")");
+        ui->portCombo->addItem(text, port.name);
         PortEntry entry;
-        entry.name = path;
-        entry.named = true;
+        entry.name = port.name;
+        entry.named = named.contains(port.name) || named.contains(port.location);
+        entry.adapter = port.adapter;
         entries << entry;
-        listed << path << path;
     }
 
     ui->portCombo->setCurrentIndex(

@@ -8,4 +8,5 @@ struct KnownPort {
     QString location;    // the device's path, e.g. /dev/ttyUSB0
     QString description; // the system's description; empty for ports it does not list
     bool listedBySystem = true;
+    bool adapter = false; // a USB device the system knows by its vendor: something is plugged in
 };

@@ -8,7 +8,8 @@ QList<KnownPort> PortCatalog::systemPorts()
     QList<KnownPort> ports;
     const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo &info : infos)
-        ports.append({info.portName(), info.systemLocation(), info.description(), true});
+        ports.append({info.portName(), info.systemLocation(), info.description(), true,
+                      info.hasVendorIdentifier()});
     return ports;
 }
 
@@ -23,7 +24,7 @@ QList<KnownPort> PortCatalog::knownPorts(const QList<KnownPort> &system, const Q
         if (listed.contains(path))
             continue;
         listed << path;
-        ports.append({path, path, QString(), false});
+        ports.append({path, path, QString(), false, false});
     }
     return ports;
 }

@@ -118,18 +118,16 @@ void SimTarget::setFaults(const SimFaults &f)
 
 quint32 SimTarget::uartRateCode(qint32 baud)
 {
-    for (const UartRate &r : UartRateTable)
-        if (r.baud == baud)
-            return r.code;
-    return 0;
+    const std::optional<UartRate> rate = uartRateFor(baud);
+    return rate ? rate->code : 0;
 }
 
 std::optional<qint32> SimTarget::uartRateForCode(quint32 code)
 {
-    for (const UartRate &r : UartRateTable)
-        if (r.code == code)
-            return r.baud;
-    return std::nullopt;
+    const std::optional<UartRate> rate = uartRateForSettingWord(code);
+    if (!rate || rate->code != code)
+        return std::nullopt; // bits above the code's 24 would be another word
+    return rate->baud;
 }
 
 QByteArray SimTarget::handleRequest(const QByteArray &request)
