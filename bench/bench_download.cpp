@@ -5,8 +5,8 @@
 #include "bench/benchutil.h"
 #include "link/linkevent.h"
 #include "operations/download.h"
-#include "protocol/requests.h"
 #include "protocol/commands.h"
+#include "protocol/requests.h"
 #include "sim/simport.h"
 
 #include <QRandomGenerator>

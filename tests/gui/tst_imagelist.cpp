@@ -205,10 +205,9 @@ void TestImageList::dialogAndBrowsePath()
         QCOMPARE(list.dialogParent, &list.window);
         QCOMPARE(list.dialogCaption, QStringLiteral("请选择 App 程序文件"));
         // One entry per format; "*" shows files without an extension too.
-        QCOMPARE(list.dialogFilter,
-                 QStringLiteral("Bin(*.bin);;Intel HEX(*.hex *.ihex);;"
-                                "S-record(*.srec *.s19 *.s28 *.s37 *.mot);;"
-                                "ELF(*.elf *.axf *.out);;All Files(*)"));
+        QCOMPARE(list.dialogFilter, QStringLiteral("Bin(*.bin);;Intel HEX(*.hex *.ihex);;"
+                                                   "S-record(*.srec *.s19 *.s28 *.s37 *.mot);;"
+                                                   "ELF(*.elf *.axf *.out);;All Files(*)"));
         // Nothing remembered yet: the working folder.
         QCOMPARE(list.dialogDir, QDir::currentPath());
         list.add({QStringLiteral("/images/second/boot.bin")});
