@@ -50,7 +50,6 @@ public:
     // Frame traces through the traced signal; off by default.
     void setTracing(bool on);
 
-    SerialIOHelper *link() const { return serialIO; }
 
 signals:
     void showMessage(QString text);

@@ -5,8 +5,6 @@
 // What the line showed since the link was last told to start counting: enough to tell a silent
 // target from a wrong rate or a noisy line when no answer came.
 struct LineStats {
-    qint64 bytesReceived = 0;  // every byte read from the port
-    qint64 bytesDiscarded = 0; // bytes that never became part of a frame
-    int badFrames = 0;         // frames whose header or body checksum was wrong
-    int lateFrames = 0;        // whole responses that answered no frame in flight
+    qint64 bytesReceived = 0; // every byte read from the port
+    int badFrames = 0;        // frames whose header or body checksum was wrong
 };

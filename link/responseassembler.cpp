@@ -16,8 +16,7 @@ QByteArray magicBytes()
 
 } // namespace
 
-ResponseAssembler::Outcome ResponseAssembler::takeResponse(QByteArray &buffer, QByteArray &response,
-                                                           qint64 *discarded)
+ResponseAssembler::Outcome ResponseAssembler::takeResponse(QByteArray &buffer, QByteArray &response)
 {
     if (buffer.size() < HeaderSize)
         return Outcome::NeedMore;
@@ -26,13 +25,9 @@ ResponseAssembler::Outcome ResponseAssembler::takeResponse(QByteArray &buffer, Q
     const auto start = buffer.indexOf(magic);
     if (start < 0) {
         // The last bytes may still be the beginning of a magic; everything before them is not.
-        if (discarded)
-            *discarded += buffer.size() - MagicSize;
         buffer.remove(0, buffer.size() - MagicSize);
         return Outcome::Searching;
     }
-    if (discarded)
-        *discarded += start;
     buffer.remove(0, start);
 
     // Skipping stray bytes can leave less than a header behind.

@@ -13,8 +13,6 @@ public:
         Complete,  // a whole response was taken from the front of the buffer
     };
 
-    // Looks at buffer; on Complete moves the response at its front into response. Bytes skipped
-    // because no response can begin with them are added to *discarded when it is given.
-    static Outcome takeResponse(QByteArray &buffer, QByteArray &response,
-                                qint64 *discarded = nullptr);
+    // Looks at buffer; on Complete moves the response at its front into response.
+    static Outcome takeResponse(QByteArray &buffer, QByteArray &response);
 };

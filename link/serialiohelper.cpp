@@ -270,7 +270,6 @@ void SerialIOHelper::dropInput()
     rxBuffer.clear();
     port->clear(QSerialPort::Input);
     if (!stale.isEmpty()) {
-        stats.bytesDiscarded += stale.size();
         trace(LinkEvent::Kind::Late, stale, QStringLiteral("dropped before the next request"));
     }
 }
@@ -288,7 +287,6 @@ void SerialIOHelper::receive()
     }
     if (!inFlight) {
         // No frame in flight: nothing here can answer anything.
-        stats.bytesDiscarded += rxBuffer.size() + bytes.size();
         trace(LinkEvent::Kind::Late, rxBuffer + bytes,
               QStringLiteral("dropped, no frame in flight"));
         rxBuffer.clear();
@@ -311,9 +309,7 @@ void SerialIOHelper::handOnResponse()
     }
     QByteArray response;
     for (;;) {
-        qint64 discarded = 0;
-        const auto outcome = ResponseAssembler::takeResponse(rxBuffer, response, &discarded);
-        stats.bytesDiscarded += discarded;
+        const auto outcome = ResponseAssembler::takeResponse(rxBuffer, response);
         if (outcome == ResponseAssembler::Outcome::Searching) {
             qCDebug(lcLink).noquote() << "receive buffer: " + rxBuffer.toHex();
             return;
@@ -338,7 +334,6 @@ void SerialIOHelper::handOnResponse()
             continue;
         }
         if (expectedDataLength >= 0 && dataLength(response) != expectedDataLength) {
-            ++stats.lateFrames;
             trace(LinkEvent::Kind::Late, response, QStringLiteral("late answer dropped"));
             if (lateAllowance > 0) {
                 // The target is still working through earlier requests: give it a full wait.
@@ -353,7 +348,6 @@ void SerialIOHelper::handOnResponse()
     responseTimer->stop();
     if (!rxBuffer.isEmpty()) {
         // Nothing after the answer can answer anything: the next request is not written yet.
-        stats.bytesDiscarded += rxBuffer.size();
         trace(LinkEvent::Kind::Late, rxBuffer, QStringLiteral("dropped after the answer"));
         rxBuffer.clear();
     }

@@ -68,7 +68,6 @@ private slots:
     void handOnResponse();
 
 private:
-    void write(const QByteArray &bytes);
     void onResponseTimeout();
     void onPortError(QSerialPort::SerialPortError code);
     void applyPortName(const QString &name);

@@ -6,7 +6,6 @@
 #include "protocol/requests.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
@@ -15,60 +14,46 @@ namespace
 
 constexpr int WordSize = 4;                                     // bytes
 constexpr int MaxReadBackBytes = MaxMemoryReadWords * WordSize; // bytes in one response
-constexpr quint64 FlashEndAddress =
-    quint64(FlashBaseAddress) + quint64(FlashBlockSize) * FlashBlockCount;
-
-// The whole file, or why it cannot be read.
-std::optional<QByteArray> readImage(const QString &path, QString *error)
-{
-    const QFileInfo info(path);
-    QFile file(path);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
-        *error = QCoreApplication::translate("Download", "无法读取镜像文件：%1").arg(path);
-        return std::nullopt;
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = QCoreApplication::translate("Download", "无法读取镜像文件：%1").arg(path);
-        return std::nullopt;
-    }
-    return bytes;
-}
+constexpr quint64 FlashEndAddress = quint64(FlashBaseAddress) + FlashAreaSize;
 
 } // namespace
 
 DownloadPlan planDownload(const QList<DownloadImage> &images, const DownloadOptions &options)
 {
     DownloadPlan plan;
+    auto refused = [](const QString &error) {
+        DownloadPlan none;
+        none.error = error;
+        return none;
+    };
     struct Sent {
         quint32 address;
         QByteArray bytes; // what the target keeps: the image bytes as transformed on the wire
     };
     QList<Sent> sent;
 
-    QHash<QString, ImageLoader::Result> loaded; // files loaded again, each once
+    QHash<QString, ImageLoader::Result> loaded; // files read again, each once
     for (const DownloadImage &image : images) {
         QByteArray bytes;
         if (image.bytes) {
             bytes = *image.bytes;
-        } else if (image.format && *image.format != ImageFormat::Raw) {
+        } else {
+            // A raw file is one image (none when empty); a file that carries its own addresses
+            // holds this one at its place among its images.
             auto file = loaded.find(image.path);
             if (file == loaded.end())
-                file = loaded.insert(image.path, ImageLoader::load(image.path, image.format));
+                file = loaded.insert(
+                    image.path,
+                    ImageLoader::load(image.path, image.format.value_or(ImageFormat::Raw)));
             if (!file->ok())
-                return {QList<Frame>(), {}, file->error, 0};
-            if (image.segment < 0 || image.segment >= file->images.size())
-                return {
-                    QList<Frame>(),
-                    {},
-                    QCoreApplication::translate("Download", "镜像文件已改变：%1").arg(image.path),
-                    0};
-            bytes = file->images.at(image.segment).bytes;
-        } else {
-            const std::optional<QByteArray> read = readImage(image.path, &plan.error);
-            if (!read)
-                return {QList<Frame>(), {}, plan.error, 0};
-            bytes = *read;
+                return refused(file->error);
+            const int segment = file->format == ImageFormat::Raw ? 0 : image.segment;
+            if (file->format == ImageFormat::Raw && file->images.isEmpty())
+                continue;
+            if (segment < 0 || segment >= file->images.size())
+                return refused(QCoreApplication::translate("Download", "镜像文件已改变：%1")
+                                   .arg(QFileInfo(image.path).fileName()));
+            bytes = file->images.at(segment).bytes;
         }
         if (bytes.isEmpty())
             continue;
@@ -80,16 +65,13 @@ DownloadPlan planDownload(const QList<DownloadImage> &images, const DownloadOpti
             wire += downloadChunkImageBytes(frame);
         if (image.type == Flash &&
             quint64(image.address) + quint64(wire.size()) > FlashEndAddress) {
-            return {
-                QList<Frame>(),
-                {},
+            return refused(
                 QCoreApplication::translate("Download", "镜像超出 Flash 区域（结束于 0x%1）：%2")
-                    .arg(QString::number(FlashEndAddress, 16).toUpper(), image.path),
-                0};
+                    .arg(QString::number(FlashEndAddress, 16).toUpper(),
+                         QFileInfo(image.path).fileName()));
         }
         if (options.sendImages)
             plan.frames += frames;
-        plan.imageBytes += bytes.size();
         sent.append({image.address, wire});
     }
     if (sent.isEmpty()) {

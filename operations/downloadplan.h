@@ -30,7 +30,6 @@ struct DownloadPlan {
     QList<Frame> frames;
     QList<TaskRun::ReadBack> readBacks; // the read-back checks among frames, when verifying
     QString error;                      // not empty: nothing may be sent
-    qint64 imageBytes = 0;              // image bytes of the images (sent, or only read back)
 
     bool ok() const { return error.isEmpty(); }
 };

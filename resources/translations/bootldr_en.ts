@@ -242,10 +242,6 @@
 <context>
     <name>Download</name>
     <message>
-        <source>无法读取镜像文件：%1</source>
-        <translation>Cannot read the image file: %1</translation>
-    </message>
-    <message>
         <source>镜像超出 Flash 区域（结束于 0x%1）：%2</source>
         <translation>The image runs past the Flash area (it ends at 0x%1): %2</translation>
     </message>

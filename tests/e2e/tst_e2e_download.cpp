@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QRandomGenerator>
 #include <QSet>
@@ -563,7 +564,8 @@ void TestE2eDownload::unusableFiles()
     if (refused) {
         // Nothing at all is sent: the good image would otherwise go out as if all were well.
         QVERIFY(!download());
-        QCOMPARE(fixture->messages(), QStringList{QStringLiteral("无法读取镜像文件：") + path});
+        QCOMPARE(fixture->messages(),
+                 QStringList{QStringLiteral("无法读取镜像文件：") + QFileInfo(path).fileName()});
         QTest::qWait(200);
         QVERIFY(fixture->requests().isEmpty());
         return;
@@ -618,9 +620,8 @@ void TestE2eDownload::flashImagePastTheEnd()
         return;
     }
     QVERIFY(!download());
-    const QString path = dir->filePath(name);
     QCOMPARE(fixture->messages(),
-             QStringList{QStringLiteral("镜像超出 Flash 区域（结束于 0x10080000）：") + path});
+             QStringList{QStringLiteral("镜像超出 Flash 区域（结束于 0x10080000）：") + name});
     QTest::qWait(200);
     QVERIFY(fixture->requests().isEmpty());
 }

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -241,7 +242,7 @@ void TestE2eFaults::runsStayTrue()
         if (killed)
             QCOMPARE(ends.first(), end + fx.portPath());
         if (operation.contains(QLatin1String("deleted"))) {
-            QCOMPARE(ends.first(), end + files.last());
+            QCOMPARE(ends.first(), end + QFileInfo(files.last()).fileName());
             QVERIFY(fx.requests().isEmpty()); // nothing at all went out
             return;
         }
