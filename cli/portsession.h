@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cli/progressmeter.h"
-#include "cli/progresssnapshot.h"
+#include "operations/progressmeter.h"
+#include "operations/progresssnapshot.h"
 #include "cli/targetjob.h"
 #include "cli/targetresult.h"
 #include "engine/runoutcome.h"

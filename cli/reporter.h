@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/progresssnapshot.h"
+#include "operations/progresssnapshot.h"
 #include "cli/targetresult.h"
 
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "cli/progressmeter.h"
+#include "operations/progressmeter.h"
 
 #include "operations/download.h"
 #include "protocol/commands.h"

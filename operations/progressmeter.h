@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/progresssnapshot.h"
+#include "operations/progresssnapshot.h"
 #include "engine/taskrun.h"
 #include "protocol/frame.h"
 
