@@ -1,5 +1,7 @@
 #include "link/serialiohelper.h"
 
+#include "link/porterrortext.h"
+#include "link/portlock.h"
 #include "link/responseassembler.h"
 #include "protocol/commands.h"
 #include "protocol/frame.h"
@@ -196,13 +198,27 @@ void SerialIOHelper::sendExpecting(const QByteArray &bytes, int dataLength, int 
         return;
     }
     if (!port->isOpen()) {
+        QString text;
         if (!port->open(QIODevice::ReadWrite)) {
-            const QString text = port->errorString();
-            qCDebug(lcLink).noquote() << text;
+            text = PortErrorText::openFailed(portName(), port->error(), port->errorString());
             port->clearError();
+        } else {
+            QString holder;
+            if (!PortLock::acquire(int(port->handle()), PortLock::devicePath(portName()),
+                                   &holder)) {
+                closePortNow();
+                text = PortErrorText::inUse(portName(), holder);
+            }
+        }
+        if (!text.isEmpty()) {
+            qCDebug(lcLink).noquote() << text;
             emit error(text);
             return;
         }
+        // What waited in the device before it was opened answers nothing of this program's;
+        // whatever comes later is told apart by its shape and the engine's barrier.
+        port->clear(QSerialPort::Input);
+        rxBuffer.clear();
         trace(LinkEvent::Kind::Note, QByteArray(),
               QStringLiteral("opened %1 at %2 baud").arg(port->portName()).arg(port->baudRate()));
         requestLowLatency();
@@ -213,6 +229,7 @@ void SerialIOHelper::sendExpecting(const QByteArray &bytes, int dataLength, int 
     dropInput();
     expectedDataLength = dataLength;
     lateAllowance = allowance;
+    misfits = 0;
     waitMs = responseTimeout(bytes, port->baudRate());
     {
         // Pending before the first byte leaves: an answer read while the frame is still being
@@ -264,14 +281,56 @@ bool SerialIOHelper::writePart(const QByteArray &part)
 
 void SerialIOHelper::dropInput()
 {
+    // Whatever is there came before this request. Whole responses in it are late answers: each
+    // is reported, so that a refusal among them is not lost. The beginning of a response still
+    // arriving stays, to be recognised as late once it is whole.
     const QByteArray unread = port->readAll();
     stats.bytesReceived += unread.size();
-    const QByteArray stale = rxBuffer + unread;
-    rxBuffer.clear();
-    port->clear(QSerialPort::Input);
-    if (!stale.isEmpty()) {
-        trace(LinkEvent::Kind::Late, stale, QStringLiteral("dropped before the next request"));
+    rxBuffer.append(unread);
+    dropWholeResponses(QStringLiteral("dropped before the next request"));
+}
+
+bool SerialIOHelper::fitsFrameInFlight(const QByteArray &response) const
+{
+    if (expectedDataLength < 0)
+        return true;
+    // Status 0 carries exactly what the request asks for; a refusal carries nothing.
+    const int data = dataLength(response);
+    return FrameView(response).status() == 0 ? data == expectedDataLength : data == 0;
+}
+
+void SerialIOHelper::dropWholeResponses(const QString &why)
+{
+    QByteArray response;
+    for (;;) {
+        const auto outcome = ResponseAssembler::takeResponse(rxBuffer, response);
+        if (outcome == ResponseAssembler::Outcome::Searching)
+            return;
+        if (outcome == ResponseAssembler::Outcome::NeedMore) {
+            if (rxBuffer.size() >= HeaderSize && !headerChecksumValid(rxBuffer)) {
+                ++stats.badFrames;
+                rxBuffer.remove(0, 1);
+                continue;
+            }
+            return;
+        }
+        if (!checksumsValid(response)) {
+            ++stats.badFrames;
+            trace(LinkEvent::Kind::Noise, response, QStringLiteral("checksum wrong"));
+            rxBuffer.prepend(response.mid(1));
+            continue;
+        }
+        dropLate(response, why);
     }
+}
+
+void SerialIOHelper::dropLate(const QByteArray &response, const QString &why)
+{
+    trace(LinkEvent::Kind::Late, response, why);
+    if (collectingBehind)
+        behindAnswer.append(FrameView(response).status());
+    else
+        emit lateAnswer(FrameView(response).status());
 }
 
 void SerialIOHelper::receive()
@@ -280,6 +339,7 @@ void SerialIOHelper::receive()
     if (bytes.isEmpty())
         return;
     stats.bytesReceived += bytes.size();
+    rxBuffer.append(bytes);
     bool inFlight = false;
     {
         QMutexLocker locker(&ioMutex);
@@ -287,12 +347,9 @@ void SerialIOHelper::receive()
     }
     if (!inFlight) {
         // No frame in flight: nothing here can answer anything.
-        trace(LinkEvent::Kind::Late, rxBuffer + bytes,
-              QStringLiteral("dropped, no frame in flight"));
-        rxBuffer.clear();
+        dropWholeResponses(QStringLiteral("dropped, no frame in flight"));
         return;
     }
-    rxBuffer.append(bytes);
     if (inSend) {
         readDuringSend = true;
         return;
@@ -333,8 +390,10 @@ void SerialIOHelper::handOnResponse()
             rxBuffer.prepend(response.mid(1));
             continue;
         }
-        if (expectedDataLength >= 0 && dataLength(response) != expectedDataLength) {
-            trace(LinkEvent::Kind::Late, response, QStringLiteral("late answer dropped"));
+        if (!fitsFrameInFlight(response)) {
+            if (FrameView(response).status() == 0)
+                ++misfits;
+            dropLate(response, QStringLiteral("answer of another shape dropped"));
             if (lateAllowance > 0) {
                 // The target is still working through earlier requests: give it a full wait.
                 --lateAllowance;
@@ -346,16 +405,17 @@ void SerialIOHelper::handOnResponse()
     }
 
     responseTimer->stop();
-    if (!rxBuffer.isEmpty()) {
-        // Nothing after the answer can answer anything: the next request is not written yet.
-        trace(LinkEvent::Kind::Late, rxBuffer, QStringLiteral("dropped after the answer"));
-        rxBuffer.clear();
-    }
     {
         QMutexLocker locker(&ioMutex);
         pending.clear();
     }
+    // Whole responses right behind the answer answer nothing (the next request is not written
+    // yet). They came after it: the receiver reads them with the answer (lateBehindAnswer).
     trace(LinkEvent::Kind::Received, response);
+    behindAnswer.clear();
+    collectingBehind = true;
+    dropWholeResponses(QStringLiteral("dropped after the answer"));
+    collectingBehind = false;
     emit received(response);
 }
 
