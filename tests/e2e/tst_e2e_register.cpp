@@ -294,9 +294,9 @@ void TestE2eRegister::portThatWillNotOpen()
     fx.click(QStringLiteral("regReadBtn"));
     QVERIFY(QTest::qWaitFor([&] { return fx.messages().size() >= 2; }, E2eFixture::DefaultWaitMs));
     QCOMPARE(fx.messages().first(), Connecting);
+    // One line in the window's words, naming the port and why.
     const QString failure = fx.messages().at(1);
-    QVERIFY2(!failure.isEmpty() && failure != Connected && failure != TimedOut,
-             qPrintable(failure));
+    QCOMPARE(failure, QStringLiteral("无法打开串口 /nonexistent/ttyBOOTLDR：设备不存在"));
     QVERIFY(!fx.indicator()->isSpinning());
     QCOMPARE(fx.indicatorImage(), fx.indicatorImage(QStringLiteral(":/disconnected.svg")));
 
@@ -306,6 +306,13 @@ void TestE2eRegister::portThatWillNotOpen()
     QVERIFY(readValueRegister(fx));
     QCOMPARE(fx.messages(), (QStringList{Connecting, failure, Connecting, Connected, Complete}));
     QCOMPARE(hex(fx.requests()), hex({HandshakeFrame, ReadFrame}));
+
+    // The target goes away: the next click says which port is missing, not the system's words.
+    fx.clearMessages();
+    fx.target().vanish();
+    fx.click(QStringLiteral("regReadBtn"));
+    QVERIFY(QTest::qWaitFor([&] { return fx.messages().size() >= 2; }, E2eFixture::DefaultWaitMs));
+    QCOMPARE(fx.messages().at(1), QStringLiteral("无法打开串口 %1：设备不存在").arg(fx.portPath()));
 }
 
 void TestE2eRegister::errorStatusEndsTheRun_data()
