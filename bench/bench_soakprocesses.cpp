@@ -21,6 +21,8 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <chrono>
+
 namespace
 {
 
@@ -33,7 +35,15 @@ struct Outcome {
     int exitCode = -1;
     bool killed = false;
     QString err;
+    qint64 endedNs = 0; // on the steady clock, within a millisecond of the program's end
 };
+
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Runs bootldr with the arguments; killAfterExchanges > 0 kills it once the target has recorded
 // that many exchanges since the start.
@@ -65,6 +75,7 @@ Outcome runProgram(const QStringList &arguments, SimPort &sim, int killAfterExch
             return result;
         }
     }
+    result.endedNs = steadyNs();
     result.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     result.err = QString::fromUtf8(program.readAllStandardError());
     return result;
@@ -148,12 +159,14 @@ int main(int argc, char **argv)
         QThread::msleep(faults.delayMs + 30); // late answers reach the log
 
         bool allConfirmed = true;
+        bool answeredInTime = true;
         int seen = 0;
         for (const SimExchange &e : sim.exchanges()) {
             if (!frames.contains(e.request))
                 continue;
             ++seen;
             allConfirmed = allConfirmed && e.answered() && FrameView(e.response).status() == 0;
+            answeredInTime = answeredInTime && e.answeredNs < result.endedNs;
         }
         QString problem;
         if (result.exitCode < 0) {
@@ -163,6 +176,8 @@ int main(int argc, char **argv)
                 sim.withTarget([&](SimTarget &t) { return t.memory(address, bytes.size()); });
             if (seen != frames.size() || !allConfirmed)
                 problem = QStringLiteral("exit 0, but the target did not confirm every frame");
+            else if (!answeredInTime)
+                problem = QStringLiteral("exit 0 before the target answered every frame");
             else if (landed != bytes)
                 problem = QStringLiteral("exit 0, but the image is not in the target's memory");
         }

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
 #include <unistd.h>
 
 namespace
@@ -27,6 +28,13 @@ QByteArray pattern(int size, int seed)
     for (int i = 0; i < size; ++i)
         bytes[i] = char((i * 13 + seed) & 0xFF);
     return bytes;
+}
+
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // The exchanges of the target's log whose request is one of frames, in log order.
@@ -112,6 +120,7 @@ void TestRunsInARow::aDownloadAfterATimedOutRead()
         const CliRun read = runner.run({"-p", port, "reg-read", "0x40000000"});
         QVERIFY2(read.exitCode == 0 || read.exitCode == 3, qPrintable(read.err));
         const CliRun write = runner.run({"-p", port, "write", file});
+        const qint64 endedNs = steadyNs();
 
         // The target's word on the chunk decides, whatever came late around it.
         QTest::qWait(delayMs + 20);
@@ -122,6 +131,8 @@ void TestRunsInARow::aDownloadAfterATimedOutRead()
         if (write.exitCode == 0) {
             QVERIFY2(confirmed, qPrintable(write.err));
             QVERIFY2(!refused, "a refused download reported success");
+            // Reported only after the target's answer to the chunk, not on an earlier one.
+            QVERIFY2(answered.last().answeredNs < endedNs, "success before the target answered");
         }
         if (refused) {
             QVERIFY2(write.exitCode == 1 || write.exitCode == 3, qPrintable(write.err));
