@@ -50,7 +50,8 @@ qint64 steadyNs()
 Outcome runProgram(const QStringList &arguments, SimPort &sim, int killAfterExchanges)
 {
     QProcess program;
-    program.setProgram(QStringLiteral(BOOTLDR_EXECUTABLE));
+    // BOOTLDR_PROGRAM runs another build of the program (an older one, to compare).
+    program.setProgram(qEnvironmentVariable("BOOTLDR_PROGRAM", QStringLiteral(BOOTLDR_EXECUTABLE)));
     program.setArguments(arguments);
     program.start();
     Outcome result;
