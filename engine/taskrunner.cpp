@@ -72,6 +72,7 @@ void TaskRunner::startTaskRun(const TaskRun &run)
         return;
     }
 
+    serialIO->flushTraces();
     emit indicatorChanged(TaskEngine::Indicator::Connecting);
     emit showMessage(tr("正在连接设备"));
     if (run.pendingBaud)
@@ -80,9 +81,11 @@ void TaskRunner::startTaskRun(const TaskRun &run)
     if (!selectPort(run.portName, run.baud)) {
         const QString noPort = tr("请检查设备连接");
         emit showMessage(noPort);
+        serialIO->flushTraces();
         emit indicatorChanged(TaskEngine::Indicator::Disconnected);
         if (!run.announcement.isEmpty())
             emit showMessage(run.announcement);
+        serialIO->flushTraces();
         emit runFinished(RunOutcome::NoPort, noPort);
         return;
     }
@@ -93,6 +96,7 @@ void TaskRunner::startTaskRun(const TaskRun &run)
     taskQueue = run.frames;
     readBacks = run.readBacks;
     readBacksDone = 0;
+    readBacksTotal = readBacks.size();
     headIndex = 0;
     taskDone = 0;
     taskTotal = taskQueue.size();
@@ -106,7 +110,7 @@ void TaskRunner::startTaskRun(const TaskRun &run)
     lateRefusal = 0;
     ownAnswersOnly = false;
     progressDirty = false;
-    progressLine.clear();
+    progressLine = ProgressLine::None;
     progressClock.invalidate();
     serialIO->resetLineStats();
     emit progressStarted(taskTotal);
@@ -215,6 +219,7 @@ void TaskRunner::onReceived(const QByteArray &rsp)
             finish(RunOutcome::ErrorStatus, statusText(status));
             return;
         }
+        serialIO->flushTraces();
         emit indicatorChanged(TaskEngine::Indicator::Connected);
         emit showMessage(tr("连接成功"));
         if (pastUnknown || unmatched > 0) {
@@ -277,6 +282,9 @@ void TaskRunner::onReceived(const QByteArray &rsp)
         break;
     }
     carryOn();
+    // Reports to the front end go out after the next frame, never in its way.
+    if (state != State::Idle)
+        reportProgress(false);
 }
 
 void TaskRunner::carryOn()
@@ -311,6 +319,7 @@ void TaskRunner::complete()
     const QString done = tr("任务运行完成");
     emit showMessage(done);
     state = State::Idle;
+    serialIO->flushTraces();
     emit runFinished(RunOutcome::Completed, done);
 }
 
@@ -370,12 +379,17 @@ void TaskRunner::actOnAnswer(const QByteArray &rsp)
         break;
     }
     progressDirty = true;
-    if (currentCode == Download)
-        progressLine = tr("任务运行 %1/%2").arg(taskDone).arg(taskTotal);
-    else if (readBack)
-        progressLine = tr("校验 %1/%2").arg(readBacksDone).arg(readBacksDone + readBacks.size());
-    // The read-back's beginning is said at once; the end of the queue always.
-    reportProgress(taskQueue.isEmpty() || (readBack && readBacksDone == 1));
+    if (currentCode == Download) {
+        progressLine = ProgressLine::Download;
+        progressLineDone = taskDone;
+    } else if (readBack) {
+        progressLine = ProgressLine::ReadBack;
+        progressLineDone = readBacksDone;
+    }
+    // The read-back's beginning is said at once, the end of the queue always; other reports
+    // wait until the next frame is on its way (onReceived).
+    if (taskQueue.isEmpty() || (readBack && readBacksDone == 1))
+        reportProgress(true);
     if (readBack && readBacks.isEmpty()) {
         reportProgress(true);
         emit showMessage(tr("校验成功"));
@@ -395,10 +409,12 @@ void TaskRunner::reportProgress(bool force)
     progressDirty = false;
     progressClock.start();
     emit progressChanged(taskDone);
-    if (!progressLine.isEmpty()) {
-        emit showMessage(progressLine);
-        progressLine.clear();
-    }
+    // The line says where the run is now, however many answers this report covers.
+    if (progressLine == ProgressLine::Download)
+        emit showMessage(tr("任务运行 %1/%2").arg(progressLineDone).arg(taskTotal));
+    else if (progressLine == ProgressLine::ReadBack)
+        emit showMessage(tr("校验 %1/%2").arg(progressLineDone).arg(readBacksTotal));
+    progressLine = ProgressLine::None;
 }
 
 void TaskRunner::onLinkTimeout()
@@ -484,7 +500,9 @@ void TaskRunner::finish(RunOutcome outcome, const QString &message)
     readBacks.clear();
     progressFlush->stop();
     emit showMessage(message);
+    serialIO->flushTraces();
     emit indicatorChanged(TaskEngine::Indicator::Disconnected);
     emit progressFailed();
+    serialIO->flushTraces();
     emit runFinished(outcome, message);
 }

@@ -116,6 +116,7 @@ private:
     // Read-backs of the run, by frame index into the run, and the index of the head frame.
     QList<TaskRun::ReadBack> readBacks;
     int readBacksDone = 0;
+    int readBacksTotal = 0;
     int headIndex = 0;
     int downloadsTotal = 0;
     int downloadsDone = 0;
@@ -123,5 +124,8 @@ private:
     QElapsedTimer progressClock;
     QTimer *progressFlush = nullptr;
     bool progressDirty = false; // a report is due
-    QString progressLine;       // the status line of the report due, if any
+    // The status line of the report due, if any.
+    enum class ProgressLine { None, Download, ReadBack };
+    ProgressLine progressLine = ProgressLine::None;
+    int progressLineDone = 0; // the count the line says (frames or read-backs answered)
 };

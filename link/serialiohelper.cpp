@@ -15,8 +15,12 @@
 #include <climits>
 #include <cstring>
 
-#ifdef Q_OS_LINUX
+#ifdef Q_OS_UNIX
 #include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 #endif
@@ -29,6 +33,7 @@ namespace
 {
 
 constexpr int WriteStallMs = 100;         // give up writing after this long without progress
+constexpr int TraceIntervalMs = 33;       // traces are handed over at most 30 times a second
 constexpr qint64 BitsPerByte = 10;        // 8N1: start bit, 8 data bits, stop bit
 constexpr qint32 SlowestBaud = 1200;      // bits/s, assumed when no rate is known
 constexpr int DownloadEraseBaseMs = 1000; // the target writes or erases Flash before it answers
@@ -61,9 +66,11 @@ bool headerChecksumValid(const QByteArray &bytes)
 } // namespace
 
 SerialIOHelper::SerialIOHelper()
-    : port(new QSerialPort), ioThread(new QThread), responseTimer(new QTimer)
+    : port(new QSerialPort), ioThread(new QThread), responseTimer(new QTimer),
+      traceFlush(new QTimer)
 {
     qRegisterMetaType<LinkEvent>();
+    qRegisterMetaType<QList<LinkEvent>>();
     port->setStopBits(QSerialPort::OneStop);
     port->setDataBits(QSerialPort::Data8);
     port->setFlowControl(QSerialPort::NoFlowControl);
@@ -75,10 +82,13 @@ SerialIOHelper::SerialIOHelper()
     moveToThread(ioThread);
     port->moveToThread(ioThread);
     responseTimer->moveToThread(ioThread);
+    traceFlush->setSingleShot(true);
+    traceFlush->moveToThread(ioThread);
 
     connect(port, &QSerialPort::readyRead, this, &SerialIOHelper::receive);
     connect(port, &QSerialPort::errorOccurred, this, &SerialIOHelper::onPortError);
     connect(responseTimer, &QTimer::timeout, this, &SerialIOHelper::onResponseTimeout);
+    connect(traceFlush, &QTimer::timeout, this, &SerialIOHelper::flushTraces);
     ioThread->start();
 }
 
@@ -93,6 +103,9 @@ SerialIOHelper::~SerialIOHelper()
         [this] {
             responseTimer->stop();
             closePortNow();
+            flushTraces();
+            delete traceFlush;
+            traceFlush = nullptr;
             delete responseTimer;
             responseTimer = nullptr;
             delete port;
@@ -245,29 +258,54 @@ void SerialIOHelper::sendExpecting(const QByteArray &bytes, int dataLength, int 
     portFailure.clear();
     qCDebug(lcLink).noquote() << "++++" << bytes.left(HeaderSize).toHex().toUpper();
     const qint64 writtenAt = steadyNs();
-    const QByteArray body = bytes.mid(HeaderSize);
-    if (writePart(bytes.left(HeaderSize)) && !body.isEmpty())
-        writePart(body);
+    const bool written = writeFrame(bytes);
     inSend = false;
 
-    if (!portFailure.isEmpty()) {
-        losePort(portFailure);
+    if (!portFailure.isEmpty() || !written) {
+        losePort(!portFailure.isEmpty() ? portFailure : port->errorString());
         return;
     }
     responseTimer->start(waitMs);
-    if (tracing) {
-        LinkEvent event{LinkEvent::Kind::Sent, bytes, QString(), writtenAt};
-        emit traced(event);
-    }
+    trace(LinkEvent::Kind::Sent, bytes, QString(), writtenAt);
     // An answer that came in during the write is handed on from the event loop, never from
     // inside this call: the engine sends the next frame from its handler.
     if (readDuringSend)
         QMetaObject::invokeMethod(this, &SerialIOHelper::handOnResponse, Qt::QueuedConnection);
 }
 
-bool SerialIOHelper::writePart(const QByteArray &part)
+bool SerialIOHelper::writeFrame(const QByteArray &frame)
 {
-    if (port->write(part) != part.size())
+#ifdef Q_OS_UNIX
+    // The whole frame in one system call, straight to the device: nothing between the answer
+    // and the next request but this write. The port's descriptor is non-blocking; what the
+    // driver cannot take at once is written as it drains, giving up when nothing moves for
+    // WriteStallMs.
+    const int fd = int(port->handle());
+    const char *data = frame.constData();
+    qint64 left = frame.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n > 0) {
+            data += n;
+            left -= n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            portFailure = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        pollfd writable{fd, POLLOUT, 0};
+        const int ready = ::poll(&writable, 1, WriteStallMs);
+        if (ready <= 0 || (writable.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+            portFailure = ready == 0 ? QStringLiteral("write stalled") : port->errorString();
+            return false;
+        }
+    }
+    return true;
+#else
+    if (port->write(frame) != frame.size())
         return false;
     port->flush();
     // The flush normally hands everything to the driver at once; wait only for what it could
@@ -277,6 +315,7 @@ bool SerialIOHelper::writePart(const QByteArray &part)
             return false;
     }
     return portFailure.isEmpty();
+#endif
 }
 
 void SerialIOHelper::dropInput()
@@ -514,10 +553,23 @@ void SerialIOHelper::requestLowLatency()
 #endif
 }
 
-void SerialIOHelper::trace(LinkEvent::Kind kind, const QByteArray &bytes, const QString &note)
+void SerialIOHelper::trace(LinkEvent::Kind kind, const QByteArray &bytes, const QString &note,
+                           qint64 atNs)
 {
     if (!tracing)
         return;
-    LinkEvent event{kind, bytes, note, steadyNs()};
-    emit traced(event);
+    LinkEvent event{kind, bytes, note, atNs ? atNs : steadyNs()};
+    traceBatch.append(event);
+    if (traceBatch.size() == 1)
+        traceFlush->start(TraceIntervalMs);
+}
+
+void SerialIOHelper::flushTraces()
+{
+    if (traceBatch.isEmpty())
+        return;
+    traceFlush->stop();
+    const QList<LinkEvent> batch = traceBatch;
+    traceBatch.clear();
+    emit traced(batch);
 }

@@ -42,6 +42,9 @@ public:
 
     // Frame traces (the traced signal); off by default. Callable from any thread.
     void setTracing(bool on) { tracing = on; }
+    // Link thread only: hands over the traces gathered so far at once (before news that must
+    // not overtake them).
+    void flushTraces();
 
     // Link thread only: what the line showed since the last resetLineStats.
     LineStats lineStats() const { return stats; }
@@ -62,7 +65,9 @@ signals:
     // The open port failed under the link (adapter unplugged, target process gone): it is closed
     // and the frame in flight, if any, is given up. The next send opens it afresh.
     void portLost(QString portName);
-    void traced(LinkEvent event);
+    // Frame traces, handed over in batches at most about 30 times a second, so that tracing
+    // puts no signal to another thread on the path from an answer to the next request.
+    void traced(QList<LinkEvent> events);
     // A whole response with valid checksums was dropped: it answered none of the frames in flight
     // (an answer to an earlier request, or one the target sent twice). Emitted on the link's
     // thread, also from inside send.
@@ -87,14 +92,16 @@ private:
     void applyPortName(const QString &name);
     void closePortNow();
     void requestLowLatency();
-    bool writePart(const QByteArray &part);
+    bool writeFrame(const QByteArray &frame);
     void dropInput();
     bool fitsFrameInFlight(const QByteArray &response) const;
     // Cuts the whole responses out of rxBuffer and drops them as late; keeps the beginning of
     // one that is still arriving.
     void dropWholeResponses(const QString &why);
     void dropLate(const QByteArray &response, const QString &why);
-    void trace(LinkEvent::Kind kind, const QByteArray &bytes, const QString &note = QString());
+    // atNs: when it happened on the steady clock; 0 for now.
+    void trace(LinkEvent::Kind kind, const QByteArray &bytes, const QString &note = QString(),
+               qint64 atNs = 0);
     void losePort(const QString &reason);
 
     QMutex ioMutex;
@@ -103,6 +110,7 @@ private:
     QSerialPort *port = nullptr;
     QThread *ioThread = nullptr;
     QTimer *responseTimer = nullptr;
+    QTimer *traceFlush = nullptr; // hands over the traces gathered since the last batch
 
     mutable QMutex nameMutex; // guards selectedName, the name readable from any thread
     QString selectedName;
@@ -120,4 +128,5 @@ private:
     bool closingPort = false;    // errors reported by close itself are not new failures
     QString portFailure;         // a port error seen while send was writing
     LineStats stats;
+    QList<LinkEvent> traceBatch;
 };
