@@ -698,8 +698,7 @@ void BootldrTool::runTask(const Frame &frame, const QString &announcement)
 {
     if (refuseWhilePreparing())
         return;
-    taskQueue.clear();
-    taskQueue.append(frame);
+    taskQueue = FrameList{frame};
     startTaskRun({}, announcement);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/framelist.h"
 #include "engine/taskengine.h"
 #include "operations/imageformat.h"
 #include "protocol/commands.h"
@@ -73,7 +74,7 @@ public slots:
     void refreshPorts();
 
     // The frames of the last task run this window started, in order.
-    const QList<Frame> &queuedFrames() const { return taskQueue; }
+    QList<Frame> queuedFrames() const { return taskQueue.toList(); }
 
 signals:
     void showMessage(QString text);
@@ -165,7 +166,7 @@ private:
     QPoint dragStart;
     QPoint dragOffset;
     QSettings settings;
-    QList<Frame> taskQueue;
+    FrameList taskQueue;
     QString browsePath;
     // The rate a UART setting request of the next run switches to.
     std::optional<qint32> pendingBaud;

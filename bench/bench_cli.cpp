@@ -120,7 +120,7 @@ int main(int argc, char **argv)
         out << "the download failed: " << one.err << "\n";
         return 1;
     }
-    const double writeWire = double(wireBits(write.frames, 0)) / StartBaud;
+    const double writeWire = double(wireBits(write.frames.toList(), 0)) / StartBaud;
     const double writeShare = writeWire / one.seconds;
     out << "download at " << StartBaud << ": " << one.seconds << " s against a wire time of "
         << writeWire << " s: " << writeShare << " of it (goal 0.95: " << verdict(writeShare >= 0.95)
@@ -133,7 +133,8 @@ int main(int argc, char **argv)
         return 1;
     }
     const double verifyWire =
-        double(wireBits(verify.frames, BodyChecksumSize * verify.frames.size() + size)) / StartBaud;
+        double(wireBits(verify.frames.toList(), BodyChecksumSize * verify.frames.size() + size)) /
+        StartBaud;
     const double verifyShare = verifyWire / check.seconds;
     out << "verify at " << StartBaud << ": " << check.seconds << " s against a wire time of "
         << verifyWire << " s: " << verifyShare

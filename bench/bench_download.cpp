@@ -1,19 +1,28 @@
 // Image download through the real engine, link and pseudo-terminal to the virtual target:
-// frames per second, the tool's overhead per frame, the share of the wire's limit reached with
-// the line emulated at 115200 and 1500000 baud, and the peak memory of a 16 MiB image.
+// frames per second; the share of the wire's limit reached against the exactly timed target at
+// 115200 and 1500000 baud; at 1500000 the turnaround next to that of a bare POSIX client doing
+// the same exchange (the floor this machine allows), as a ratio; verification by read-back; the
+// peak memory of a 16 MiB image in the engine and in the bootldr program. Every figure is
+// printed with its goal and MET or NOT MET, or marked as for information.
 #include "bench/ackpeer.h"
+#include "bench/bareclient.h"
 #include "bench/benchutil.h"
 #include "link/linkevent.h"
 #include "operations/download.h"
+#include "operations/downloadplan.h"
 #include "protocol/commands.h"
 #include "protocol/requests.h"
 #include "sim/simport.h"
 
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <algorithm>
+#include <vector>
+
+#include <sys/resource.h>
 
 static QTextStream out(stdout);
 
@@ -31,32 +40,39 @@ static QString writeImage(const QTemporaryDir &dir, const QString &name, qint64 
     return path;
 }
 
-// Bits on the wire for a run of these frames: every request and its 12-byte answer, 10 bits a
-// byte, the handshake included.
-static qint64 wireBits(const QList<QByteArray> &frames)
-{
-    qint64 bytes = 2 * HeaderSize;
-    for (const QByteArray &f : frames)
-        bytes += f.size() + HeaderSize;
-    return bytes * 10;
-}
+// What one run against the line-emulating target showed: the share of the wire's limit
+// reached, and the turnaround seen by the target (an answer's last byte written to the next
+// request's first byte read: both pseudo-terminal crossings and the client's own time).
+struct LineFigures {
+    double share = 0;
+    double turnaroundUs = 0; // median
+    double turnaroundP99Us = 0;
+    double ownUs = 0; // the tool's own time on its link thread, median (0 for the bare client)
+};
 
-// Median and 95th percentile of a list of figures.
-static QPair<double, double> spread(QList<double> values)
+static QPair<double, double> medianAndP99(QList<double> values)
 {
     if (values.isEmpty())
         return {0, 0};
     std::sort(values.begin(), values.end());
-    return {values.at(values.size() / 2), values.at(values.size() * 95 / 100)};
+    return {values.at(values.size() / 2), values.at(values.size() * 99 / 100)};
 }
 
-// A run against the line-emulating target: the share of the wire's limit reached, the tool's
-// turnaround (an answer's last byte written to the next request's first byte read, on the
-// target's side) and how late the target itself was.
-static bool emulated(const QList<QByteArray> &frames, qint32 baud, int latencyMs, bool exact,
-                     double goal)
+static LineFigures turnaroundsOf(const SimPort &sim)
 {
-    SimPort sim;
+    LineFigures figures;
+    QList<double> turnaroundUs;
+    const QList<SimExchange> log = sim.exchanges();
+    for (int i = 1; i < log.size(); ++i)
+        turnaroundUs << (log.at(i).firstByteSeenNs - log.at(i - 1).answeredNs) / 1e3;
+    const auto t = medianAndP99(turnaroundUs);
+    figures.turnaroundUs = t.first;
+    figures.turnaroundP99Us = t.second;
+    return figures;
+}
+
+static bool openTarget(SimPort &sim, qint32 baud, int latencyMs, bool exact)
+{
     if (!sim.open())
         return false;
     sim.withTarget([baud](SimTarget &t) { t.setUartRate(baud); });
@@ -66,6 +82,16 @@ static bool emulated(const QList<QByteArray> &frames, qint32 baud, int latencyMs
     faults.latencyMs = latencyMs;
     sim.setFaults(faults);
     sim.start();
+    return true;
+}
+
+// The tool: the real engine and link.
+static bool toolRun(const FrameList &frames, qint32 baud, int latencyMs, bool exact,
+                    LineFigures *figures)
+{
+    SimPort sim;
+    if (!openTarget(sim, baud, latencyMs, exact))
+        return false;
     TaskEngine engine;
     BenchRun bench(engine);
     // The link's own record of when it took each answer and wrote the next frame.
@@ -84,36 +110,54 @@ static bool emulated(const QList<QByteArray> &frames, qint32 baud, int latencyMs
         return false;
     }
     QCoreApplication::processEvents(); // the last trace events
-    const double limitS = double(wireBits(frames)) / baud;
-    const double share = limitS / (ns / 1e9);
-    out << "line emulated at " << baud << " baud" << (exact ? ", exact target" : "")
-        << (latencyMs ? QStringLiteral(", adapter latency %1 ms").arg(latencyMs) : QString())
-        << ": " << ns / 1e9 << " s against a wire limit of " << limitS << " s: " << share
-        << " of the limit";
-    if (goal > 0)
-        out << " (goal: at least " << goal << (share >= goal ? ", met)" : ", NOT MET)");
-    out << "\n";
-
-    QList<double> toolUs;
+    sim.stop();
+    *figures = turnaroundsOf(sim);
+    // The exchanges of the connection (handshake, barrier) are part of the run and its limit.
+    qint64 bits = 0;
+    for (const SimExchange &e : sim.exchanges())
+        bits += 10 * qint64(e.request.size() + e.response.size());
+    figures->share = double(bits) / baud / (ns / 1e9);
+    QList<double> own;
     for (int i = 0; i + 1 < writtenNs.size() && i < takenNs.size(); ++i)
-        toolUs << (writtenNs.at(i + 1) - takenNs.at(i)) / 1e3;
-    const auto own = spread(toolUs);
-    out << "  the tool's own turnaround (answer taken to next frame written, on the link's "
-        << "thread): median " << own.first << " us, 95th percentile " << own.second << " us"
-        << (own.first < 100 ? " (goal: under 100 us, met)" : " (goal: under 100 us, NOT MET)")
-        << "\n";
-    QList<double> turnaroundUs;
-    const QList<SimExchange> log = sim.exchanges();
-    for (int i = 1; i < log.size(); ++i)
-        turnaroundUs << (log.at(i).firstByteSeenNs - log.at(i - 1).answeredNs) / 1e3;
-    const auto t = spread(turnaroundUs);
-    const SimPort::Lateness late = sim.lateness();
-    out << "  round trip seen by the target (answer written to next request read, both "
-        << "pseudo-terminal crossings included): median " << t.first << " us, 95th percentile "
-        << t.second << " us" << (latencyMs ? " (latency included)" : "")
-        << "; target late by at most " << late.maxNs / 1e3 << " us, on average "
-        << (late.answers ? late.totalNs / 1e3 / late.answers : 0.0) << " us\n";
+        own << (writtenNs.at(i + 1) - takenNs.at(i)) / 1e3;
+    figures->ownUs = medianAndP99(own).first;
     return true;
+}
+
+// The floor: a bare POSIX client doing the same stop-and-wait exchange.
+static bool bareRun(const QList<QByteArray> &frames, qint32 baud, LineFigures *figures)
+{
+    SimPort sim;
+    if (!openTarget(sim, baud, 0, true))
+        return false;
+    QList<QByteArray> all = QList<QByteArray>{handshakeRequest()} + frames;
+    std::vector<const unsigned char *> pointers;
+    std::vector<int> sizes;
+    for (const QByteArray &f : all) {
+        pointers.push_back(reinterpret_cast<const unsigned char *>(f.constData()));
+        sizes.push_back(f.size());
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const int answered = bare_run(QFile::encodeName(sim.slavePath()).constData(), baud,
+                                  pointers.data(), sizes.data(), int(all.size()));
+    const qint64 ns = clock.nsecsElapsed();
+    if (answered != all.size()) {
+        out << "  the bare client failed after " << answered << " frames\n";
+        return false;
+    }
+    sim.stop();
+    *figures = turnaroundsOf(sim);
+    qint64 bits = 0;
+    for (const SimExchange &e : sim.exchanges())
+        bits += 10 * qint64(e.request.size() + e.response.size());
+    figures->share = double(bits) / baud / (ns / 1e9);
+    return true;
+}
+
+static QString verdict(bool met)
+{
+    return met ? QStringLiteral("MET") : QStringLiteral("NOT MET");
 }
 
 // Reading 512 KiB back for verification against the line-emulating target at 115200: the share
@@ -168,8 +212,21 @@ static bool verifyEmulated(const QByteArray &image, qint32 baud)
     const double share = limitS / (ns / 1e9);
     out << "verifying 512 KiB by read-back, line emulated at " << baud << " baud: " << ns / 1e9
         << " s against a wire limit of " << limitS << " s: " << share
-        << " of the limit (goal: at least 0.95, " << (share >= 0.95 ? "met" : "NOT MET") << ")\n";
+        << " of the limit (goal: at least 0.95): " << verdict(share >= 0.95) << "\n";
     return true;
+}
+
+// Peak resident memory (KiB) of the bootldr program writing a file, or -1.
+static qint64 programPeakKiB(const QString &file, const QString &port)
+{
+    QProcess program;
+    program.start(QStringLiteral(BOOTLDR_EXECUTABLE), {"-q", "-p", port, "write", file});
+    if (!program.waitForFinished(600000) || program.exitCode() != 0)
+        return -1;
+    rusage usage;
+    if (::getrusage(RUSAGE_CHILDREN, &usage) != 0)
+        return -1;
+    return usage.ru_maxrss; // the largest of the children so far: run the small one first
 }
 
 int main(int argc, char **argv)
@@ -195,50 +252,125 @@ int main(int argc, char **argv)
             return 1;
         }
         const double perFrameUs = (ns - connectedNs) / 1e3 / frames.size();
-        out << "no line emulation: " << frames.size() / ((ns - connectedNs) / 1e9) << " frames/s, "
-            << perFrameUs << " us a frame (link, pseudo-terminal and target"
-            << " included)\n";
         QFile f(image);
         f.open(QIODevice::ReadOnly);
         const QByteArray arrived =
             sim.withTarget([](SimTarget &t) { return t.memory(FlashBaseAddress, 512 * 1024); });
-        out << "  image arrived intact: " << (arrived == f.readAll() ? "yes" : "NO") << "\n";
+        out << "no line emulation: " << frames.size() / ((ns - connectedNs) / 1e9) << " frames/s, "
+            << perFrameUs
+            << " us a frame, link, pseudo-terminal and target included (for information); "
+            << "image arrived intact (goal): " << verdict(arrived == f.readAll()) << "\n";
     }
 
-    if (!quick && !emulated(frames, 115200, 0, true, 0.95))
-        return 1;
     if (!quick) {
+        LineFigures slow;
+        if (!toolRun(frames, 115200, 0, true, &slow))
+            return 1;
+        out << "115200 baud, exact target: " << slow.share
+            << " of the wire (goal: at least 0.99): " << verdict(slow.share >= 0.99) << "\n";
         QFile file(image);
         file.open(QIODevice::ReadOnly);
         if (!verifyEmulated(file.readAll(), 115200))
             return 1;
     }
-    if (!emulated(frames, 1500000, 0, false, 0))
-        return 1;
-    if (!emulated(frames, 1500000, 0, true, 0.97))
-        return 1;
-    // What the driver's low-latency mode is worth: a USB bridge's latency timer at 1 and 16 ms.
-    for (int latency : {1, 16})
-        if (!emulated(frames, 1500000, latency, true, 0))
+
+    // The floor this machine allows against the exactly timed target at 1500000 baud: the bare
+    // client, three runs, and the tool, three runs, one after the other.
+    constexpr qint32 Fast = 1500000;
+    QList<LineFigures> bare;
+    QList<LineFigures> tool;
+    for (int i = 0; i < 3; ++i) {
+        LineFigures b;
+        LineFigures t;
+        if (!bareRun(frames, Fast, &b) || !toolRun(frames, Fast, 0, true, &t))
             return 1;
+        bare << b;
+        tool << t;
+    }
+    auto column = [](const QList<LineFigures> &runs, double LineFigures::*field) {
+        QList<double> values;
+        for (const LineFigures &f : runs)
+            values << f.*field;
+        std::sort(values.begin(), values.end());
+        return values;
+    };
+    auto minMedMax = [](const QList<double> &v) {
+        return QStringLiteral("%1 / %2 / %3")
+            .arg(v.first(), 0, 'f', 3)
+            .arg(v.at(1), 0, 'f', 3)
+            .arg(v.last(), 0, 'f', 3);
+    };
+    const QList<double> bareShare = column(bare, &LineFigures::share);
+    const QList<double> toolShare = column(tool, &LineFigures::share);
+    const QList<double> bareTurn = column(bare, &LineFigures::turnaroundUs);
+    const QList<double> toolTurn = column(tool, &LineFigures::turnaroundUs);
+    const QList<double> toolP99 = column(tool, &LineFigures::turnaroundP99Us);
+    const QList<double> bareP99 = column(bare, &LineFigures::turnaroundP99Us);
+    const QList<double> own = column(tool, &LineFigures::ownUs);
+    const double ratio = toolTurn.at(1) / bareTurn.at(1);
+    out << "1500000 baud, exact target, three runs each (min / median / max):\n"
+        << "  share of the wire: bare client " << minMedMax(bareShare) << ", tool "
+        << minMedMax(toolShare)
+        << " (goal: tool median at least 0.97): " << verdict(toolShare.at(1) >= 0.97) << "\n"
+        << "  turnaround seen by the target, answer out to next request in, median: bare client "
+        << minMedMax(bareTurn) << " us, tool " << minMedMax(toolTurn)
+        << " us; 99th percentile: bare client " << minMedMax(bareP99) << " us, tool "
+        << minMedMax(toolP99) << " us\n"
+        << "  tool's turnaround over the bare client's (medians): " << ratio
+        << " (goal: at most 1.2): " << verdict(ratio <= 1.2) << "\n"
+        << "  of which the tool's own time on its link thread, answer taken to next frame "
+        << "written: median " << own.at(1) << " us (for information)\n";
+
+    // What the driver's low-latency mode is worth: a USB bridge's latency timer at 1 and 16 ms.
+    if (!quick) {
+        for (int latency : {1, 16}) {
+            LineFigures held;
+            if (!toolRun(frames, Fast, latency, true, &held))
+                return 1;
+            out << "1500000 baud with an adapter holding answers " << latency
+                << " ms: " << held.share << " of the wire (for information)\n";
+        }
+    }
 
     {
+        // One copy of the image: the engine in this process, then the program.
         const QString big = writeImage(dir, QStringLiteral("big.bin"), 16 * 1024 * 1024);
         AckPeer peer;
         TaskEngine engine;
         BenchRun bench(engine);
         const qint64 idleKiB = procStatusKiB("VmRSS:");
-        QList<Frame> bigFrames = buildDownloadFrames(FlashBaseAddress, Flash, big, 0x5A5AA5A5);
-        const int count = bigFrames.size();
-        const qint64 ns = bench.run(bigFrames, peer.slavePath(), 115200);
+        qint64 ns;
+        {
+            DownloadImage flash;
+            flash.type = Ram;
+            flash.address = RamBaseAddress;
+            flash.path = big;
+            DownloadOptions options;
+            options.key = 0x5A5AA5A5;
+            const DownloadPlan plan = planDownload({flash}, options);
+            ns = bench.run(plan.frames, peer.slavePath(), 115200);
+        }
         const qint64 peakKiB = procStatusKiB("VmHWM:");
         if (ns < 0) {
             out << "16 MiB run failed: " << bench.lastProblem << "\n";
             return 1;
         }
-        out << "16 MiB image, " << count << " frames sent in " << ns / 1e9 << " s: peak "
-            << (peakKiB - idleKiB) / 1024.0 << " MiB above the idle process ("
-            << (peakKiB - idleKiB) / (16.0 * 1024) << " times the image)\n";
+        const double times = (peakKiB - idleKiB) / (16.0 * 1024);
+        out << "16 MiB keyed image through the engine in " << ns / 1e9 << " s: peak "
+            << (peakKiB - idleKiB) / 1024.0 << " MiB above the idle process, " << times
+            << " times the image (goal: at most 1.5): " << verdict(times <= 1.5) << "\n";
+
+        const QString small = writeImage(dir, QStringLiteral("small.bin"), 64 * 1024);
+        const qint64 smallKiB = programPeakKiB(small, peer.slavePath());
+        const qint64 bigKiB = programPeakKiB(big, peer.slavePath());
+        if (smallKiB < 0 || bigKiB < 0) {
+            out << "bootldr write failed\n";
+            return 1;
+        }
+        const double programTimes = (bigKiB - smallKiB) / (16.0 * 1024);
+        out << "bootldr write of 16 MiB: peak " << bigKiB / 1024.0 << " MiB, "
+            << (bigKiB - smallKiB) / 1024.0 << " MiB above a 64 KiB write, " << programTimes
+            << " times the image (goal: at most 1.5): " << verdict(programTimes <= 1.5) << "\n";
     }
     return 0;
 }

@@ -16,7 +16,7 @@ public:
     explicit BenchRun(TaskEngine &engine) : engine(engine) {}
 
     // Runs frames and returns the nanoseconds until the run completed (-1 on another end).
-    qint64 run(const QList<Frame> &frames, const QString &port, qint32 baud,
+    qint64 run(const FrameList &frames, const QString &port, qint32 baud,
                qint64 *connectedNs = nullptr, int limitMs = 600000)
     {
         QEventLoop loop;

@@ -17,7 +17,7 @@ struct TargetJob {
         int clockIndex = 0; // clock source entry: 0 default, 1 RC 24M, 2 XTAL 24M, 3 DPLL 48M
     };
 
-    QList<Frame> frames;
+    FrameList frames;
     QList<TaskRun::ReadBack> readBacks;
     // The rate a UART setting request of the run switches to (the uart command, a register
     // write to the UART setting register).

@@ -52,7 +52,7 @@ void TaskEngine::startTaskRun(const TaskRun &run)
         worker, [worker, run] { worker->startTaskRun(run); }, Qt::QueuedConnection);
 }
 
-void TaskEngine::startTaskRun(const QList<Frame> &frames, const QString &portName, qint32 baud)
+void TaskEngine::startTaskRun(const FrameList &frames, const QString &portName, qint32 baud)
 {
     TaskRun run;
     run.frames = frames;

@@ -36,7 +36,7 @@ public:
     void startTaskRun(const TaskRun &run);
     // The same for frames on the chosen port (its system name, empty when none is chosen) at the
     // chosen rate, which applies only when the port changes.
-    void startTaskRun(const QList<Frame> &frames, const QString &portName, qint32 baud);
+    void startTaskRun(const FrameList &frames, const QString &portName, qint32 baud);
     // Stops the run after the frame in flight.
     void cancel();
 

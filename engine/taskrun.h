@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/framelist.h"
 #include "protocol/frame.h"
 
 #include <QByteArray>
@@ -20,7 +21,7 @@ struct TaskRun {
         QByteArray expected; // what must come back
     };
 
-    QList<Frame> frames;
+    FrameList frames;
     QString portName; // system name of the chosen port; empty when none is chosen
     qint32 baud = 0;  // bits/s of the chosen rate; applied only when the port changes
     // The rate to follow once a UART setting request of this run is acknowledged; without it the

@@ -100,12 +100,11 @@ void TaskRunner::startTaskRun(const TaskRun &run)
     headIndex = 0;
     taskDone = 0;
     taskTotal = taskQueue.size();
-    downloadsDone = 0;
-    downloadsTotal = 0;
     runDataLengths.clear();
-    for (const Frame &frame : qAsConst(taskQueue)) {
-        downloadsTotal += FrameView(frame).code() == Download ? 1 : 0;
-        runDataLengths.insert(answerDataLength(frame));
+    for (int i = 0; i < taskQueue.size(); ++i) {
+        // Download chunks (answered without data) are known without being made.
+        runDataLengths.insert(taskQueue.carriedBytes(i) > 0 ? 0
+                                                            : answerDataLength(taskQueue.at(i)));
     }
     lateRefusal = 0;
     ownAnswersOnly = false;
@@ -177,9 +176,9 @@ void TaskRunner::sendBarrier(Barrier purpose)
 
 void TaskRunner::sendNextTask()
 {
-    if (taskQueue.isEmpty())
+    if (queueDone())
         return;
-    const Frame &head = taskQueue.first();
+    const Frame head = taskQueue.at(headIndex);
     const FrameView view(head);
     currentCode = view.code();
     currentParam = view.parameter();
@@ -270,7 +269,7 @@ void TaskRunner::onReceived(const QByteArray &rsp)
         }
         {
             const bool lastEndsConversation =
-                taskQueue.size() == 1 && endsConversation(taskQueue.first());
+                headIndex + 1 == taskQueue.size() && endsConversation(taskQueue.at(headIndex));
             actOnAnswer(rsp);
             if (state == State::Idle)
                 return; // the answer ended the run
@@ -289,7 +288,7 @@ void TaskRunner::onReceived(const QByteArray &rsp)
 
 void TaskRunner::carryOn()
 {
-    if (taskQueue.isEmpty()) {
+    if (queueDone()) {
         if (pastUnknown) {
             // Answers came that answered nothing in flight: the run is complete only once every
             // answer to its frames is known to have come, and none refused anything.
@@ -303,7 +302,7 @@ void TaskRunner::carryOn()
         finish(RunOutcome::Cancelled, tr("已中断：%1/%2 帧已完成").arg(taskDone).arg(taskTotal));
         return;
     }
-    if (pastUnknown && endsConversation(taskQueue.first())) {
+    if (pastUnknown && endsConversation(taskQueue.at(headIndex))) {
         // After this frame nothing more can be checked at this rate.
         sendBarrier(Barrier::BeforeFrame);
         return;
@@ -352,14 +351,10 @@ void TaskRunner::actOnAnswer(const QByteArray &rsp)
         ++readBacksDone;
     }
 
-    taskQueue.removeFirst();
     ++headIndex;
     ++taskDone;
 
     switch (currentCode) {
-    case Download:
-        ++downloadsDone;
-        break;
     case Read:
         if (registerRead)
             emit registerValueRead(*response.word(0));
@@ -388,7 +383,7 @@ void TaskRunner::actOnAnswer(const QByteArray &rsp)
     }
     // The read-back's beginning is said at once, the end of the queue always; other reports
     // wait until the next frame is on its way (onReceived).
-    if (taskQueue.isEmpty() || (readBack && readBacksDone == 1))
+    if (queueDone() || (readBack && readBacksDone == 1))
         reportProgress(true);
     if (readBack && readBacks.isEmpty()) {
         reportProgress(true);
@@ -496,7 +491,8 @@ void TaskRunner::finish(RunOutcome outcome, const QString &message)
     reportProgress(true);
     // Nothing more of this run is sent: an answer still on its way finds no run.
     state = State::Idle;
-    taskQueue.clear();
+    taskQueue = FrameList();
+    headIndex = 0;
     readBacks.clear();
     progressFlush->stop();
     emit showMessage(message);

@@ -79,6 +79,7 @@ private:
     void write(const Frame &frame, int lateAllowance = 0);
     void actOnAnswer(const QByteArray &rsp);
     void complete();
+    bool queueDone() const { return headIndex >= taskQueue.size(); }
     QString badResponseText() const;
     void reportProgress(bool force);
     QString handshakeTimeoutText() const;
@@ -93,7 +94,9 @@ private:
     quint8 currentCode = 0;
     quint16 currentParam = 0;
     quint8 handshakeCount = 0;
-    QList<Frame> taskQueue;
+    // The run's frames; those before headIndex are answered, the one at headIndex is in flight
+    // once the handshake is answered.
+    FrameList taskQueue;
 
     State state = State::Idle;
     std::atomic<bool> cancelRequested{false};
@@ -118,8 +121,6 @@ private:
     int readBacksDone = 0;
     int readBacksTotal = 0;
     int headIndex = 0;
-    int downloadsTotal = 0;
-    int downloadsDone = 0;
     // Progress is coalesced to at most one report per ProgressIntervalMs.
     QElapsedTimer progressClock;
     QTimer *progressFlush = nullptr;

@@ -27,7 +27,7 @@ struct DownloadImage {
 
 // Everything a download sends, built before the first frame goes out; or why nothing may go.
 struct DownloadPlan {
-    QList<Frame> frames;
+    FrameList frames;
     QList<TaskRun::ReadBack> readBacks; // the read-back checks among frames, when verifying
     QString error;                      // not empty: nothing may be sent
 

@@ -1,6 +1,5 @@
 #include "operations/progressmeter.h"
 
-#include "operations/download.h"
 #include "protocol/commands.h"
 #include "protocol/frameview.h"
 
@@ -14,20 +13,28 @@ constexpr int WordCountOffset = DataOffset + 4; // the word count of a memory re
 
 } // namespace
 
-ProgressMeter::ProgressMeter(const QList<Frame> &frames, const QList<TaskRun::ReadBack> &readBacks)
+ProgressMeter::ProgressMeter(const FrameList &frames, const QList<TaskRun::ReadBack> &readBacks)
 {
     QSet<int> readBackFrames;
     for (const TaskRun::ReadBack &check : readBacks)
         readBackFrames.insert(check.frame);
     qint64 sum = 0;
+    cumulative.reserve(frames.size());
+    phases.reserve(frames.size());
+    const QString write = QStringLiteral("write");
     for (int i = 0; i < frames.size(); ++i) {
-        const FrameView view(frames.at(i));
+        // Download chunks are known without being made.
+        const int carried = frames.carriedBytes(i);
+        if (carried > 0) {
+            sum += carried;
+            cumulative.append(sum);
+            phases.append(write);
+            continue;
+        }
+        const Frame frame = frames.at(i);
+        const FrameView view(frame);
         QString phase = QStringLiteral("run");
-        if (view.code() == Download) {
-            sum += downloadChunkImageBytes(frames.at(i)).size();
-            phase = QStringLiteral("write");
-        } else if (view.code() == Read && view.parameter() == ReadMemory) {
-            const QByteArray &frame = frames.at(i);
+        if (view.code() == Read && view.parameter() == ReadMemory) {
             if (frame.size() >= WordCountOffset + 2)
                 sum += WordSize * qint64(readLe16(frame.constData() + WordCountOffset));
             phase = readBackFrames.contains(i) ? QStringLiteral("verify") : QStringLiteral("read");

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "operations/progresssnapshot.h"
+#include "engine/framelist.h"
 #include "engine/taskrun.h"
+#include "operations/progresssnapshot.h"
 #include "protocol/frame.h"
 
 #include <QElapsedTimer>
@@ -15,7 +16,7 @@ class ProgressMeter
 {
 public:
     ProgressMeter() = default;
-    ProgressMeter(const QList<Frame> &frames, const QList<TaskRun::ReadBack> &readBacks);
+    ProgressMeter(const FrameList &frames, const QList<TaskRun::ReadBack> &readBacks);
 
     // Progress is worth showing: the run has more than one frame.
     bool worthShowing() const { return cumulative.size() > 1; }

@@ -307,11 +307,15 @@ void TestE2eRegister::portThatWillNotOpen()
     QCOMPARE(fx.messages(), (QStringList{Connecting, failure, Connecting, Connected, Complete}));
     QCOMPARE(hex(fx.requests()), hex({HandshakeFrame, ReadFrame}));
 
-    // The target goes away: the next click says which port is missing, not the system's words.
-    fx.clearMessages();
+    // The target goes away: the port is lost (found at once, or by the next click), and the
+    // click after that says which port is missing, not the system's words.
     fx.target().vanish();
-    fx.click(QStringLiteral("regReadBtn"));
-    QVERIFY(QTest::qWaitFor([&] { return fx.messages().size() >= 2; }, E2eFixture::DefaultWaitMs));
+    for (int click = 0; click < 2; ++click) {
+        fx.clearMessages();
+        fx.click(QStringLiteral("regReadBtn"));
+        QVERIFY(
+            QTest::qWaitFor([&] { return fx.messages().size() >= 2; }, E2eFixture::DefaultWaitMs));
+    }
     QCOMPARE(fx.messages().at(1), QStringLiteral("无法打开串口 %1：设备不存在").arg(fx.portPath()));
 }
 

@@ -28,7 +28,7 @@ struct Panel {
     QLineEdit *address() const { return part<QLineEdit>(window, "regAddrEdit"); }
     QLineEdit *value() const { return part<QLineEdit>(window, "regValEdit"); }
     QString status() const { return part<QStatusBar>(window, "statusbar")->currentMessage(); }
-    const QList<Frame> &queue() const { return window.queuedFrames(); }
+    QList<Frame> queue() const { return window.queuedFrames(); }
     void click(const char *button) { part<QPushButton>(window, button)->click(); }
 
     BootldrTool window;

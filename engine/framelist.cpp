@@ -1,0 +1,92 @@
+#include "engine/framelist.h"
+
+#include "protocol/commands.h"
+#include "protocol/frameview.h"
+
+FrameList::FrameList(const QList<Frame> &frames)
+{
+    if (!frames.isEmpty()) {
+        parts.append(Part{frames, nullptr});
+        total = frames.size();
+    }
+}
+
+FrameList::FrameList(std::initializer_list<Frame> frames) : FrameList(QList<Frame>(frames)) {}
+
+const FrameList::Part &FrameList::partAt(int index, int *within) const
+{
+    Q_ASSERT(index >= 0 && index < total);
+    for (const Part &part : parts) {
+        const int size = part.size();
+        if (index < size) {
+            *within = index;
+            return part;
+        }
+        index -= size;
+    }
+    Q_UNREACHABLE();
+}
+
+Frame FrameList::at(int index) const
+{
+    int within = 0;
+    const Part &part = partAt(index, &within);
+    return part.source ? part.source->frame(within) : part.frames.at(within);
+}
+
+Frame FrameList::restartFrame(int index) const
+{
+    int within = 0;
+    const Part &part = partAt(index, &within);
+    return part.source ? part.source->restartFrame(within) : part.frames.at(within);
+}
+
+int FrameList::carriedBytes(int index) const
+{
+    int within = 0;
+    const Part &part = partAt(index, &within);
+    if (part.source)
+        return part.source->carriedBytes(within);
+    const FrameView view(part.frames.at(within));
+    if (view.code() != Download)
+        return 0;
+    // A first chunk carries its load address before the image bytes.
+    const int skip = (view.parameter() & FirstChunkFlag) ? 4 : 0;
+    return qMax(0, view.data().size() - skip);
+}
+
+void FrameList::append(const Frame &frame)
+{
+    if (parts.isEmpty() || parts.last().source)
+        parts.append(Part{});
+    parts.last().frames.append(frame);
+    ++total;
+}
+
+void FrameList::append(const FrameList &frames)
+{
+    for (const Part &part : frames.parts) {
+        if (part.source)
+            append(part.source);
+        else
+            for (const Frame &frame : part.frames)
+                append(frame);
+    }
+}
+
+void FrameList::append(std::shared_ptr<const FrameSource> source)
+{
+    if (!source || source->count() == 0)
+        return;
+    total += source->count();
+    parts.append(Part{{}, std::move(source)});
+}
+
+QList<Frame> FrameList::toList() const
+{
+    QList<Frame> list;
+    list.reserve(total);
+    for (int i = 0; i < total; ++i)
+        list.append(at(i));
+    return list;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "engine/framesource.h"
+#include "protocol/frame.h"
+
+#include <QList>
+#include <QVector>
+
+#include <initializer_list>
+#include <memory>
+
+// The request frames of a task run, in the order they go out: frames given one by one, and
+// frames of sources that make them when they are due (a download's chunks, from one copy of the
+// image). A value: copies share the frames and the sources.
+class FrameList
+{
+public:
+    FrameList() = default;
+    FrameList(const QList<Frame> &frames); // NOLINT: a list of frames is a frame list
+    FrameList(std::initializer_list<Frame> frames);
+
+    int size() const { return total; }
+    bool isEmpty() const { return total == 0; }
+    Frame at(int index) const;
+    Frame first() const { return at(0); }
+    Frame last() const { return at(total - 1); }
+    // See FrameSource::restartFrame and FrameSource::carriedBytes.
+    Frame restartFrame(int index) const;
+    int carriedBytes(int index) const;
+
+    void append(const Frame &frame);
+    void append(const FrameList &frames);
+    void append(std::shared_ptr<const FrameSource> source);
+    FrameList &operator<<(const Frame &frame)
+    {
+        append(frame);
+        return *this;
+    }
+    FrameList &operator+=(const FrameList &frames)
+    {
+        append(frames);
+        return *this;
+    }
+
+    // Every frame made at once (for tests and small runs).
+    QList<Frame> toList() const;
+    bool operator==(const FrameList &other) const { return toList() == other.toList(); }
+
+private:
+    // A run of frames: given ones, or a source's.
+    struct Part {
+        QList<Frame> frames;
+        std::shared_ptr<const FrameSource> source;
+        int size() const { return source ? source->count() : frames.size(); }
+    };
+
+    // The part holding index, and the index within it.
+    const Part &partAt(int index, int *within) const;
+
+    QVector<Part> parts;
+    int total = 0;
+};
