@@ -1,6 +1,7 @@
 #include "operations/downloadplan.h"
 
 #include "operations/download.h"
+#include "operations/downloadchunks.h"
 #include "operations/imageloader.h"
 #include "protocol/commands.h"
 #include "protocol/requests.h"
@@ -8,6 +9,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
+
+#include <memory>
 
 namespace
 {
@@ -58,11 +61,10 @@ DownloadPlan planDownload(const QList<DownloadImage> &images, const DownloadOpti
         if (bytes.isEmpty())
             continue;
 
-        const QList<QByteArray> frames =
-            buildDownloadFrames(LoadedImage{image.type, image.address, bytes}, options.key);
-        QByteArray wire;
-        for (const QByteArray &frame : frames)
-            wire += downloadChunkImageBytes(frame);
+        // The chunks are made when they are due, from this one copy of the image.
+        const auto chunks =
+            std::make_shared<DownloadChunks>(image.type, image.address, bytes, options.key);
+        const QByteArray wire = chunks->wireBytes();
         if (image.type == Flash &&
             quint64(image.address) + quint64(wire.size()) > FlashEndAddress) {
             return refused(
@@ -71,7 +73,7 @@ DownloadPlan planDownload(const QList<DownloadImage> &images, const DownloadOpti
                          QFileInfo(image.path).fileName()));
         }
         if (options.sendImages)
-            plan.frames += frames;
+            plan.frames.append(chunks);
         sent.append({image.address, wire});
     }
     if (sent.isEmpty()) {

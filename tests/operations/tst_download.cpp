@@ -1,4 +1,5 @@
 #include "operations/download.h"
+#include "operations/downloadchunks.h"
 #include "protocol/commands.h"
 #include "protocol/frameview.h"
 
@@ -22,6 +23,8 @@ private slots:
     void xorRoundTrip();
     void parseKeyText_data();
     void parseKeyText();
+    void chunksMadeWhenDue_data();
+    void chunksMadeWhenDue();
 
 private:
     QString writeFile(const QString &name, const QByteArray &bytes);
@@ -207,6 +210,42 @@ void TestDownload::parseKeyText()
     QCOMPARE(parsed.has_value(), valid);
     if (valid)
         QCOMPARE(*parsed, key);
+}
+
+void TestDownload::chunksMadeWhenDue_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<quint32>("key");
+    QTest::newRow("one byte") << 1 << 0u;
+    QTest::newRow("one chunk") << 1024 << 0u;
+    QTest::newRow("a chunk and a byte, keyed") << 1025 << 0xA5A55A5Au;
+    QTest::newRow("three chunks, odd end, keyed") << 3 * 1024 - 3 << 0x01020304u;
+}
+
+void TestDownload::chunksMadeWhenDue()
+{
+    // The chunks made one by one from one copy of the image are the frames built at once; a
+    // chunk made to start again is the first of the rest, with its own address and the same
+    // bytes on the wire.
+    QFETCH(int, size);
+    QFETCH(quint32, key);
+    const QByteArray image = pattern(size);
+    const LoadedImage loaded{Flash, 0x10000400, image};
+    const QList<QByteArray> built = buildDownloadFrames(loaded, key);
+    const DownloadChunks chunks(Flash, 0x10000400, image, key);
+    QCOMPARE(chunks.count(), built.size());
+    QByteArray wire;
+    for (int i = 0; i < chunks.count(); ++i) {
+        QCOMPARE(chunks.frame(i), built.at(i));
+        QCOMPARE(chunks.carriedBytes(i), downloadChunkImageBytes(built.at(i)).size());
+        wire += downloadChunkImageBytes(built.at(i));
+        const QByteArray again = chunks.restartFrame(i);
+        const FrameView view(again);
+        QVERIFY(view.parameter() & FirstChunkFlag);
+        QCOMPARE(view.word(0), std::optional<quint32>(0x10000400 + quint32(i) * 1024));
+        QCOMPARE(downloadChunkImageBytes(again), downloadChunkImageBytes(built.at(i)));
+    }
+    QCOMPARE(chunks.wireBytes(), wire);
 }
 
 QTEST_APPLESS_MAIN(TestDownload)
