@@ -13,8 +13,9 @@
 #include <thread>
 #include <unistd.h>
 
-// A peer that answers every request with a bare status-0 frame and keeps nothing: lets a
-// benchmark send more than the virtual target's memory holds without counting its memory.
+// A peer that answers every request with a bare status-0 frame (a memory read with zeros) and
+// keeps nothing: lets a benchmark send more than the virtual target's memory holds without
+// counting its memory.
 class AckPeer
 {
 public:
@@ -60,8 +61,12 @@ private:
                 const int size = HeaderSize + readLe16(rx.constData() + LengthOffset);
                 if (rx.size() < size)
                     break;
-                QByteArray ack = rx.left(HeaderSize);
-                ack[LengthOffset] = ack[LengthOffset + 1] = 0;
+                // A memory read (the engine's barrier) gets its words, as zeros.
+                const bool memoryRead = quint8(rx.at(CommandOffset)) == 5 &&
+                                        readLe16(rx.constData() + ParameterOffset) == 0x0010 &&
+                                        size >= DataOffset + 6;
+                const int words = memoryRead ? readLe16(rx.constData() + DataOffset + 4) : 0;
+                QByteArray ack = encodeFrame(0, QByteArray(4 * words, '\0'));
                 ack[CommandOffset] = 0;
                 const quint16 sum = quint16(byteSum(ack.left(HeaderChecksumOffset)));
                 ack[HeaderChecksumOffset] = char(sum & 0xFF);

@@ -20,6 +20,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include <sys/resource.h>
@@ -220,9 +221,12 @@ static bool verifyEmulated(const QByteArray &image, qint32 baud)
 static qint64 programPeakKiB(const QString &file, const QString &port)
 {
     QProcess program;
-    program.start(QStringLiteral(BOOTLDR_EXECUTABLE), {"-q", "-p", port, "write", file});
-    if (!program.waitForFinished(600000) || program.exitCode() != 0)
+    program.start(QStringLiteral(BOOTLDR_EXECUTABLE),
+                  {"-q", "-p", port, "write", file + QStringLiteral("@0x1000")});
+    if (!program.waitForFinished(600000) || program.exitCode() != 0) {
+        out << "bootldr write failed: " << program.readAllStandardError() << "\n";
         return -1;
+    }
     rusage usage;
     if (::getrusage(RUSAGE_CHILDREN, &usage) != 0)
         return -1;
@@ -336,8 +340,8 @@ int main(int argc, char **argv)
         // One copy of the image: the engine in this process, then the program.
         const QString big = writeImage(dir, QStringLiteral("big.bin"), 16 * 1024 * 1024);
         AckPeer peer;
-        TaskEngine engine;
-        BenchRun bench(engine);
+        auto engine = std::make_unique<TaskEngine>();
+        BenchRun bench(*engine);
         const qint64 idleKiB = procStatusKiB("VmRSS:");
         qint64 ns;
         {
@@ -360,6 +364,7 @@ int main(int argc, char **argv)
             << (peakKiB - idleKiB) / 1024.0 << " MiB above the idle process, " << times
             << " times the image (goal: at most 1.5): " << verdict(times <= 1.5) << "\n";
 
+        engine.reset(); // the port is free for the program
         const QString small = writeImage(dir, QStringLiteral("small.bin"), 64 * 1024);
         const qint64 smallKiB = programPeakKiB(small, peer.slavePath());
         const qint64 bigKiB = programPeakKiB(big, peer.slavePath());

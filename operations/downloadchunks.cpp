@@ -49,3 +49,11 @@ QByteArray DownloadChunks::wireBytes() const
         wire += chunk(i);
     return wire;
 }
+
+qint64 DownloadChunks::wireSize() const
+{
+    if (key == 0 || count() == 0)
+        return bytes.size();
+    // Only the last chunk can end inside a word.
+    return qint64(count() - 1) * ChunkSize + carriedBytes(count() - 1);
+}

@@ -22,6 +22,7 @@ public:
     // The image bytes as the target keeps them: transformed with the key (each chunk completed
     // to whole words when keyed).
     QByteArray wireBytes() const;
+    qint64 wireSize() const;
 
 private:
     QByteArray chunk(int index) const;

@@ -64,9 +64,11 @@ DownloadPlan planDownload(const QList<DownloadImage> &images, const DownloadOpti
         // The chunks are made when they are due, from this one copy of the image.
         const auto chunks =
             std::make_shared<DownloadChunks>(image.type, image.address, bytes, options.key);
-        const QByteArray wire = chunks->wireBytes();
-        if (image.type == Flash &&
-            quint64(image.address) + quint64(wire.size()) > FlashEndAddress) {
+        // What the target keeps is needed only to compare it; a keyed image's would be a
+        // second copy.
+        const QByteArray wire = options.verify ? chunks->wireBytes() : QByteArray();
+        const qint64 wireSize = chunks->wireSize();
+        if (image.type == Flash && quint64(image.address) + quint64(wireSize) > FlashEndAddress) {
             return refused(
                 QCoreApplication::translate("Download", "镜像超出 Flash 区域（结束于 0x%1）：%2")
                     .arg(QString::number(FlashEndAddress, 16).toUpper(),

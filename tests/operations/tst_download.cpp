@@ -246,6 +246,7 @@ void TestDownload::chunksMadeWhenDue()
         QCOMPARE(downloadChunkImageBytes(again), downloadChunkImageBytes(built.at(i)));
     }
     QCOMPARE(chunks.wireBytes(), wire);
+    QCOMPARE(chunks.wireSize(), qint64(wire.size()));
 }
 
 QTEST_APPLESS_MAIN(TestDownload)
