@@ -161,6 +161,13 @@ int main(int argc, char *argv[])
          "Store the byte of a download at ADDR inverted, so that a verification by read-back "
          "finds a difference there.",
          "ADDR"},
+        {"lose-answers",
+         "Lose each answer with the chance P (0 to 1); the request is still carried out.", "P"},
+        {"max-rate", "With --noise: the line damages frames only above this rate (bits/s).", "R"},
+        {"noise",
+         "Damage each request and each answer with the chance P (0 to 1), above --max-rate.", "P"},
+        {"lose-switch-answer", "Switch the UART as asked, but lose the switch's answer."},
+        {"seed", "Seed of the random faults (default 1).", "S"},
         {"log", "Write every request and its answer to FILE.", "FILE"},
         {"dump",
          "Write the memory at ADDR, SIZE bytes, to FILE at exit and on SIGUSR1. "
@@ -192,6 +199,21 @@ int main(int argc, char *argv[])
     faults.badChecksums = parser.isSet("bad-checksums");
     faults.garbledAnswers = parser.isSet("garbled-answers");
     faults.latencyMs = intOption(parser, "latency", 0, 1000, 0);
+    auto chanceOption = [&parser](const QString &name) {
+        if (!parser.isSet(name))
+            return 0.0;
+        bool ok = false;
+        const double p = parser.value(name).toDouble(&ok);
+        if (!ok || p < 0 || p > 1)
+            usageError(QStringLiteral("--%1 wants a chance from 0 to 1, not '%2'")
+                           .arg(name, parser.value(name)));
+        return p;
+    };
+    faults.loseAnswers = chanceOption("lose-answers");
+    faults.noise = chanceOption("noise");
+    faults.noiseAboveRate = intOption(parser, "max-rate", 0, 1500000, 0);
+    faults.loseSwitchAnswer = parser.isSet("lose-switch-answer");
+    faults.seed = quint32(intOption(parser, "seed", 0, 2147483647, 1));
     if (parser.isSet("corrupt")) {
         quint64 address = 0;
         if (!parseUnsigned(parser.value("corrupt"), &address) || address > 0xFFFFFFFFu)

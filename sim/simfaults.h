@@ -29,4 +29,10 @@ struct SimFaults {
     // A download that writes this address stores its byte inverted there (a cell that does not
     // keep what it was given), so that a read-back finds a difference.
     std::optional<quint32> corruptAddress;
+    // Random faults, drawn from a generator seeded with seed when the faults are set:
+    double loseAnswers = 0;        // each answer is lost with this chance (the request is done)
+    qint32 noiseAboveRate = 0;     // above this UART rate (bits/s) the line damages frames:
+    double noise = 0;              // each request and each answer with this chance
+    bool loseSwitchAnswer = false; // a UART switch takes effect, but its answer is lost
+    quint32 seed = 1;
 };

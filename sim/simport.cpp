@@ -211,6 +211,34 @@ void SimPort::vanish()
     linkPath.clear();
 }
 
+void SimPort::unplug()
+{
+    // The link stays named: replug points it at the new terminal.
+    stop();
+    closeAll();
+    if (!linkPath.isEmpty())
+        ::unlink(QFile::encodeName(linkPath).constData());
+    rxBuffer.clear();
+    rxArrivalNs.clear();
+    rxSeenNs.clear();
+    rxGarbage.clear();
+    outputs.clear();
+}
+
+bool SimPort::replug(QString *error)
+{
+    if (!open(error))
+        return false;
+    if (!linkPath.isEmpty()) {
+        const QString path = linkPath;
+        linkPath.clear();
+        if (!makeLink(path, error))
+            return false;
+    }
+    start();
+    return true;
+}
+
 void SimPort::closeAll()
 {
     for (int *fd : {&masterFd, &slaveFd, &wakeFd}) {
@@ -444,14 +472,26 @@ void SimPort::answer(const QByteArray &request, qint64 arrivedNs)
     SimReply reply;
     SimFaults f;
     bool emulate;
+    QByteArray received = request;
     {
         std::lock_guard<std::mutex> lock(targetMutex);
-        reply = target.process(request);
+        // A noisy line damages one byte of the request, or of the answer.
+        if (target.noisyLine() && target.chance(faults.noise)) {
+            const int at = int(target.chance(0.5) ? HeaderChecksumOffset : received.size() - 1);
+            received[at] = char(received.at(at) ^ 0x10);
+        }
+        const bool answerDamaged = target.noisyLine() && target.chance(faults.noise);
+        reply = target.process(received);
+        if (answerDamaged && !reply.response.isEmpty()) {
+            reply.response[HeaderChecksumOffset + 1] =
+                char(reply.response.at(HeaderChecksumOffset + 1) ^ 0x21);
+            reply.note += QStringLiteral(" (answer damaged on the line)");
+        }
         f = faults;
         emulate = lineEmulation;
     }
     if (reply.response.isEmpty()) {
-        queueNoAnswer(request, arrivedNs, reply.note);
+        queueNoAnswer(received, arrivedNs, reply.note);
         return;
     }
 
@@ -470,7 +510,7 @@ void SimPort::answer(const QByteArray &request, qint64 arrivedNs)
     if (f.duplicateAnswers)
         bytes += response;
     const int split = f.splitAt > 0 ? f.strayBytes + f.splitAt : 0;
-    SimExchange exchange{request, bytes, reply.note, arrivedNs, 0, firstByteSeenNs};
+    SimExchange exchange{received, bytes, reply.note, arrivedNs, 0, firstByteSeenNs};
 
     qint64 due = std::max(
         {arrivedNs + (f.delayMs + reply.extraDelayMs) * NsPerMs, txLineFreeNs, lastOutputDueNs});

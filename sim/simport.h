@@ -72,6 +72,11 @@ public:
     // Stops and closes the terminal for good, as when the target's process is killed: the
     // tool's open port fails and the port's name disappears.
     void vanish();
+    // A USB adapter pulled out and plugged in again: unplug closes the terminal and removes the
+    // link (the target keeps its memory and state); replug opens a new terminal behind the same
+    // link and serves it.
+    void unplug();
+    bool replug(QString *error = nullptr);
 
     QList<SimExchange> exchanges() const;
     void clearExchanges();

@@ -112,8 +112,16 @@ void SimTarget::setRegisterValue(quint32 address, quint32 value)
 void SimTarget::setFaults(const SimFaults &f)
 {
     activeFaults = f;
+    random.seed(f.seed);
     handshakesSeen = 0;
     requestsSeen = 0;
+}
+
+bool SimTarget::chance(double probability)
+{
+    if (probability <= 0)
+        return false;
+    return std::uniform_real_distribution<double>(0, 1)(random) < probability;
 }
 
 quint32 SimTarget::uartRateCode(qint32 baud)
@@ -136,6 +144,26 @@ QByteArray SimTarget::handleRequest(const QByteArray &request)
 }
 
 SimReply SimTarget::process(const QByteArray &request)
+{
+    const FrameView view(request);
+    const bool uartSwitch =
+        view.code() == Write && view.word(0) == std::optional<quint32>(UartConfigAddress);
+    SimReply reply = carryOut(request);
+    if (reply.response.isEmpty())
+        return reply;
+    const bool done = FrameView(reply.response).status() == StatusOk;
+    if (activeFaults.loseSwitchAnswer && uartSwitch && done) {
+        reply.response.clear();
+        reply.note =
+            QStringLiteral("no answer: the switch's answer lost (switched: %1)").arg(reply.note);
+    } else if (chance(activeFaults.loseAnswers)) {
+        reply.response.clear();
+        reply.note = QStringLiteral("no answer: lost (%1)").arg(reply.note);
+    }
+    return reply;
+}
+
+SimReply SimTarget::carryOut(const QByteArray &request)
 {
     SimReply reply;
     reply.answerRate = rate;

@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <optional>
+#include <random>
 
 // What the target made of one request.
 struct SimReply {
@@ -60,6 +61,11 @@ public:
     void setFaults(const SimFaults &f);
     SimFaults faults() const { return activeFaults; }
 
+    // True with the given chance, from the faults' seeded generator.
+    bool chance(double probability);
+    // The line damages frames at the target's present rate (the noise fault).
+    bool noisyLine() const { return activeFaults.noise > 0 && rate > activeFaults.noiseAboveRate; }
+
     // Rate code of the UART setting word for a baud rate, and back; 0 / nullopt when unknown.
     static quint32 uartRateCode(qint32 baud);
     static std::optional<qint32> uartRateForCode(quint32 code);
@@ -74,6 +80,8 @@ private:
     Area *areaFor(quint32 address, qint64 size);
     const Area *areaFor(quint32 address, qint64 size) const;
 
+    // process without the faults that lose answers.
+    SimReply carryOut(const QByteArray &request);
     quint8 download(quint16 parameter, const QByteArray &payload, QString *note);
     quint8 erase(const QByteArray &payload, QString *note);
     quint8 read(quint16 parameter, const QByteArray &payload, QByteArray *data, QString *note);
@@ -92,6 +100,7 @@ private:
     std::optional<quint32> nextChunkAddress;
 
     SimFaults activeFaults;
+    std::mt19937 random;
     int handshakesSeen = 0;
     int requestsSeen = 0;
 };
