@@ -90,6 +90,64 @@ JobDownload JobDownload::prepare(const Job &job, const QString &path, const QByt
     return download;
 }
 
+QString JobDownload::describe(Job &job, const QList<DownloadImage> &images,
+                              const DownloadOptions &options)
+{
+    QList<JobImage> entries;
+    QHash<QString, ImageLoader::Result> files;
+    for (int i = 0; i < images.size();) {
+        const DownloadImage &row = images.at(i);
+        const ImageFormat format = row.format.value_or(ImageFormat::Raw);
+        JobImage entry;
+        entry.file = QFileInfo(row.path).absoluteFilePath();
+        // The format only when the file would not be read as it by default.
+        if (imageFormatFromExtension(row.path).value_or(imageFormatFromFile(row.path)) != format)
+            entry.format = format;
+        if (format == ImageFormat::Raw) {
+            entry.address = row.address;
+            if (memoryTypeAt(row.address) != row.type)
+                entry.type = row.type;
+            entries << entry;
+            ++i;
+            continue;
+        }
+        auto file = files.find(row.path);
+        if (file == files.end())
+            file = files.insert(row.path, ImageLoader::load(row.path, format));
+        if (!file->ok())
+            return file->error;
+        const QList<LoadedImage> &runs = file->images;
+        // All its runs, in order, where they are: the file as a whole.
+        int whole = 0;
+        while (whole < runs.size() && i + whole < images.size()) {
+            const DownloadImage &next = images.at(i + whole);
+            if (next.path != row.path || next.format.value_or(ImageFormat::Raw) != format ||
+                next.segment != whole || next.address != runs.at(whole).address ||
+                next.type != runs.at(whole).memoryType)
+                break;
+            ++whole;
+        }
+        if (whole == runs.size()) {
+            entries << entry;
+            i += whole;
+            continue;
+        }
+        entry.segment = row.segment;
+        const bool known = row.segment >= 0 && row.segment < runs.size();
+        if (!known || runs.at(row.segment).address != row.address)
+            entry.address = row.address;
+        if (!known || runs.at(row.segment).memoryType != row.type)
+            entry.type = row.type;
+        entries << entry;
+        ++i;
+    }
+    job.images = entries;
+    job.verify = options.verify;
+    job.start = options.bootAddress.has_value();
+    job.startAddress = options.bootAddress;
+    return QString();
+}
+
 void JobDownload::refuse(const JsonKeyLines &lines, const QString &key, const QString &text)
 {
     if (failure.isEmpty())

@@ -28,6 +28,15 @@ public:
     // Loads the job file at path and everything it names, the key from environment. Refusals
     // name the job file, the line and the key's path: a job that loads runs whole or not at all.
     static JobDownload load(const QString &path, const QProcessEnvironment &environment);
+    // The other way: sets the job's images, verification and start from a download's inputs (the
+    // window's image list and options), so that the job, loaded again, gives the same inputs. The
+    // rows of a file that carries its own addresses, when they are all its runs in order at their
+    // own places, become one entry; other rows stay rows (with segment, and with address and
+    // type where they were moved). The key's value is never taken: the job keeps naming where
+    // its key comes from. Reads those files; returns the refusal when one cannot be read.
+    static QString describe(Job &job, const QList<DownloadImage> &images,
+                            const DownloadOptions &options);
+
     // The same for a job already parsed from text (whose SHA-256 is given) at path; lines
     // locate its keys.
     static JobDownload prepare(const Job &job, const QString &path, const QByteArray &sha256,

@@ -70,6 +70,7 @@ private slots:
     void serialNumberInThePlan_data();
     void serialNumberInThePlan();
     void keySources();
+    void windowListSavedAsJob();
     void schemaAgrees();
 
 private:
@@ -423,6 +424,61 @@ void TestJobFile::keySources()
     const JobDownload goodVariable = JobDownload::load(dir.filePath("env.bljob"), environment);
     QVERIFY2(goodVariable.ok(), qPrintable(goodVariable.error()));
     QCOMPARE(goodVariable.options().key, 0xA5A5u);
+}
+
+void TestJobFile::windowListSavedAsJob()
+{
+    // The window's rows: a HEX file whole, one of its runs again elsewhere, a raw image in OTP and
+    // one typed against its area.
+    const QString hex = dir.filePath("fw.hex");
+    const QString raw = dir.filePath("app.bin");
+    const QList<DownloadImage> rows = {
+        {Ram, RamBaseAddress, hex, std::nullopt, ImageFormat::IntelHex, 0},
+        {Flash, FlashBaseAddress + 0x1000, hex, std::nullopt, ImageFormat::IntelHex, 1},
+        {Flash, 0x10030000, hex, std::nullopt, ImageFormat::IntelHex, 1},
+        {Otp, OtpBaseAddress, raw, std::nullopt, ImageFormat::Raw, 0},
+        {Flash, 0x2000, raw, std::nullopt, ImageFormat::Raw, 0},
+    };
+    DownloadOptions options;
+    options.verify = true;
+    options.bootAddress = FlashBaseAddress;
+    options.key = 0x13579BDF;
+
+    Job job;
+    job.keyVariable = "FW_KEY"; // kept: the window's save changes only what it shows
+    QCOMPARE(JobDownload::describe(job, rows, options), QString());
+    QCOMPARE(job.images.size(), 4);
+    QCOMPARE(job.images.at(0),
+             (JobImage{hex, std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
+    QCOMPARE(job.images.at(1), (JobImage{hex, std::nullopt, 1, 0x10030000, std::nullopt}));
+    QCOMPARE(job.images.at(2),
+             (JobImage{raw, std::nullopt, std::nullopt, OtpBaseAddress, std::nullopt}));
+    QCOMPARE(job.images.at(3), (JobImage{raw, std::nullopt, std::nullopt, 0x2000, quint8(Flash)}));
+
+    const QString path = dir.filePath("window.bljob");
+    QCOMPARE(JobFile::save(job, path), QString());
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray text = saved.readAll();
+    QVERIFY(!text.contains("13579") && !text.contains(QByteArray::number(0x13579BDF)));
+
+    // Loaded again: the same rows and options, the key from where the job says.
+    QProcessEnvironment environment;
+    environment.insert("FW_KEY", "13579BDF");
+    const JobDownload loaded = JobDownload::load(path, environment);
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error()));
+    QCOMPARE(loaded.images().size(), rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        const DownloadImage &got = loaded.images().at(i);
+        QCOMPARE(got.type, rows.at(i).type);
+        QCOMPARE(got.address, rows.at(i).address);
+        QCOMPARE(got.path, rows.at(i).path);
+        QCOMPARE(got.format, rows.at(i).format);
+        QCOMPARE(got.segment, rows.at(i).segment);
+    }
+    QCOMPARE(loaded.options().verify, options.verify);
+    QCOMPARE(loaded.options().bootAddress, options.bootAddress);
+    QCOMPARE(loaded.plan().frames, planDownload(rows, options).frames);
 }
 
 void TestJobFile::schemaAgrees()
