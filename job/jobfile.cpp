@@ -49,6 +49,12 @@ const QString CounterKey = QStringLiteral("counter");
 const QStringList ReportExtensions = {QStringLiteral("csv"), QStringLiteral("jsonl"),
                                       QStringLiteral("ndjson")};
 
+// Between the items of a list in a refusal.
+QString listSeparator()
+{
+    return QCoreApplication::translate("Job", "、");
+}
+
 QString formatName(ImageFormat format)
 {
     switch (format) {
@@ -126,7 +132,7 @@ public:
             if (!known.contains(key)) {
                 refuse(JsonKeyLines::child(at, key),
                        QCoreApplication::translate("Job", "未知的键 %1（可用的键：%2）")
-                           .arg(JsonKeyLines::child(at, key), known.join(QStringLiteral("、"))));
+                           .arg(JsonKeyLines::child(at, key), known.join(listSeparator())));
                 return false;
             }
         }
@@ -228,7 +234,7 @@ public:
         const int index = value.isString() ? names.indexOf(value.toString().toLower()) : -1;
         if (index < 0)
             return refuse<int>(key, QCoreApplication::translate("Job", "%1 应为 %2 之一")
-                                        .arg(key, names.join(QStringLiteral("、"))));
+                                        .arg(key, names.join(listSeparator())));
         return index;
     }
 
@@ -339,7 +345,7 @@ bool readSerialNumber(JobReader &read, const QJsonValue &value, Job &job)
                                        SerialNumber::Format::Decimal, SerialNumber::Format::Hex})
             names << SerialNumber::formatName(f);
         read.refuse(at(FormatKey), QCoreApplication::translate("Job", "%1 应为 %2 之一")
-                                       .arg(at(FormatKey), names.join(QStringLiteral("、"))));
+                                       .arg(at(FormatKey), names.join(listSeparator())));
     }
     if (read.failed())
         return false;
@@ -406,7 +412,7 @@ void readOptions(JobReader &read, const QJsonObject &root, Job &job)
                 rates << QString::number(r.baud);
             read.refuse(FastBaudKey,
                         QCoreApplication::translate("Job", "%1 不是目标支持的波特率（%2）")
-                            .arg(FastBaudKey, rates.join(QStringLiteral("、"))));
+                            .arg(FastBaudKey, rates.join(listSeparator())));
         } else if (rate) {
             job.fastBaud = qint32(*rate);
         }

@@ -55,7 +55,7 @@ std::optional<QList<KnownPort>> PortIdentity::resolve(const QString &spec,
         for (const KnownPort &port : found)
             names << port.location;
         *error = QCoreApplication::translate("PortIdentity", "%1 不止指一个串口：%2")
-                     .arg(spec, names.join(QStringLiteral("、")));
+                     .arg(spec, names.join(QCoreApplication::translate("PortIdentity", "、")));
         return std::nullopt;
     }
     return found;
