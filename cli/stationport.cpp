@@ -144,10 +144,15 @@ void StationPort::finishBoard(const TargetResult &result)
     QStringList parts;
     if (!pass)
         parts << result.message;
-    if (device.serialNumber)
+    if (device.serialNumber) {
+        // As the board holds it: the text of the text formats.
+        const bool text = SerialNumber::isText(station.download().job().serialNumber->format);
+        const QString number =
+            text ? QString::fromLatin1(device.serialData) : QString::number(*device.serialNumber);
         parts << (pass ? QStringLiteral("serial number %1")
                        : QStringLiteral("serial number %1 given back"))
-                     .arg(*device.serialNumber);
+                     .arg(number);
+    }
     parts << QStringLiteral("%1 s").arg(result.elapsedMs / 1000.0, 0, 'f', 1);
     if (setup.loop)
         parts << QStringLiteral("%1 passed, %2 failed here").arg(passed).arg(failed);

@@ -209,7 +209,7 @@ void TestStation::failedDeviceGivesItsNumberBack()
     QCOMPARE(serialIn(good), 5000);
     QVERIFY2(
         run.out.contains(QStringLiteral("######## FAIL ######## %1: 错误[4]：下载写入校验和错误; "
-                                        "serial number 5003 given back")
+                                        "serial number 00005003 given back")
                              .arg(refusing.slavePath())),
         qPrintable(run.out));
     QCOMPARE(contents(dir.filePath("failing.counter")), QByteArray("next=5006\nunused=5003\n"));
