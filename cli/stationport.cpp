@@ -34,8 +34,15 @@ void StationPort::start()
 void StationPort::stop()
 {
     stopping = true;
-    if (step == Step::Programming || step == Step::Finished)
-        return; // the board is finished first
+    if (step == Step::Finished)
+        return;
+    if (step == Step::Programming) {
+        // A station finishes the board first; a single run stops after the frame in flight, as
+        // every command does.
+        if (!setup.loop && session)
+            session->interrupt();
+        return;
+    }
     if (session)
         session->interrupt(); // the probe's end finishes the port
     else
@@ -75,10 +82,14 @@ void StationPort::lookForBoard()
     }
     step = Step::Probing;
     const KnownPort found = *port;
-    probe(found.location, 0, [this, found](bool answered) {
+    probe(found.location, 0, [this, found](const TargetResult &result) {
+        // A port that cannot be opened is said once, not at every look.
+        if (result.outcome == RunOutcome::PortError && result.message != lastProblem)
+            reporter.warning(portSpec, result.message);
+        lastProblem = result.outcome == RunOutcome::PortError ? result.message : QString();
         if (stopping)
             finish();
-        else if (answered)
+        else if (result.ok())
             program(found);
         else
             QTimer::singleShot(PollMs, this, &StationPort::lookForBoard);
@@ -196,17 +207,18 @@ void StationPort::lookForRemoval()
         gone();
         return;
     }
-    probe(port->location, GoneAfterMs, [this, gone](bool answered) {
+    probe(port->location, GoneAfterMs, [this, gone](const TargetResult &result) {
         if (stopping)
             finish();
-        else if (answered)
+        else if (result.ok())
             QTimer::singleShot(PollMs, this, &StationPort::lookForRemoval);
         else
             gone();
     });
 }
 
-void StationPort::probe(const QString &location, int cutOffMs, std::function<void(bool)> done)
+void StationPort::probe(const QString &location, int cutOffMs,
+                        std::function<void(const TargetResult &)> done)
 {
     session = std::make_unique<PortSession>(location, setup.baud, TargetJob());
     PortSession *s = session.get();
@@ -219,8 +231,8 @@ void StationPort::probe(const QString &location, int cutOffMs, std::function<voi
         });
     }
     connect(s, &PortSession::finished, this, [this, s, done] {
-        const bool answered = s->result().ok();
-        discardSession([done, answered] { done(answered); });
+        const TargetResult result = s->result();
+        discardSession([done, result] { done(result); });
     });
     s->start();
 }

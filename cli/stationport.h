@@ -41,7 +41,8 @@ public:
     ~StationPort() override;
 
     void start();
-    // Ctrl-C: a port waiting stops at once, one programming a board once the board is done.
+    // Ctrl-C: a port waiting stops at once; a looping port programming a board once the board
+    // is done, a single run after the frame in flight.
     void stop();
     bool isFinished() const { return step == Step::Finished; }
     QString spec() const { return portSpec; }
@@ -63,9 +64,10 @@ private:
     void waitForRemoval();
     void lookForRemoval();
     void finish();
-    // A session of handshakes alone on the port; done(answered) when it ends, or after
-    // cutOffMs (0: never) with no answer.
-    void probe(const QString &location, int cutOffMs, std::function<void(bool)> done);
+    // A session of handshakes alone on the port; done with its result (ok: a target answered)
+    // when it ends, or after cutOffMs (0: never) without an answer.
+    void probe(const QString &location, int cutOffMs,
+               std::function<void(const TargetResult &)> done);
     // Drops the session that just finished; then runs once its port is closed.
     void discardSession(const std::function<void()> &then);
 
@@ -79,6 +81,7 @@ private:
     JobStation::Device device;
     KnownPort current; // the port of the board being programmed
     QString lastWaitNote;
+    QString lastProblem; // the last failure to open the port, said once
     int passed = 0;
     int failed = 0;
     QList<TargetResult> boards;

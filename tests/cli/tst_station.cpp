@@ -89,6 +89,7 @@ private slots:
     void loopBoardAfterBoard_data();
     void loopBoardAfterBoard();
     void interruptFinishesTheBoardInFlight();
+    void interruptStopsASingleRun();
     void devicesByIdentity();
 
 private:
@@ -398,6 +399,36 @@ void TestStation::interruptFinishesTheBoardInFlight()
     QCOMPARE(serialIn(sim), 5000);
     QCOMPARE(lineCount(report), 1);
     QCOMPARE(contents(dir.filePath("inflight.counter")), QByteArray("next=5003\n"));
+}
+
+void TestStation::interruptStopsASingleRun()
+{
+    // Without --loop, Ctrl-C stops after the frame in flight, as for every command; the device's
+    // number goes back.
+    file("big.bin", pattern(20 * 1024, 4));
+    const QString job =
+        file("single.bljob", "{\"bootldr_job\": 1, \"images\": [{\"file\": \"big.bin\", "
+                             "\"address\": \"0x10000000\"}], \"serial_number\": {\"address\": "
+                             "\"0x1007F000\", \"format\": \"u32le\", \"start\": 7, "
+                             "\"counter\": \"single.counter\"}}");
+    SimPort sim;
+    QVERIFY(startTarget(sim, SimFaults(), true));
+    runner.whileRunning = [&sim](BootldrCli &cli) {
+        auto *timer = new QTimer(&cli);
+        QObject::connect(timer, &QTimer::timeout, &cli, [&sim, &cli, timer] {
+            if (countCode(requestsSeen(sim), Download) > 0) {
+                cli.interrupt();
+                timer->stop();
+            }
+        });
+        timer->start(5);
+    };
+    const CliRun run = runner.run({"-p", sim.slavePath(), "run", job});
+    runner.whileRunning = nullptr;
+    QCOMPARE(run.exitCode, 130);
+    QVERIFY2(run.out.contains("serial number 7 given back"), qPrintable(run.out));
+    QVERIFY(countCode(requestsSeen(sim), Download) < 20);
+    QCOMPARE(contents(dir.filePath("single.counter")), QByteArray("next=8\nunused=7\n"));
 }
 
 void TestStation::devicesByIdentity()
