@@ -57,13 +57,13 @@ bool BootldrCli::choosePorts(const QStringList &given, QStringList *ports, QStri
 {
     if (!given.isEmpty()) {
         QStringList chosen;
-        for (const QString &spec : given) {
-            if (!PortIdentity::isIdentity(spec)) {
-                chosen << spec;
+        for (const QString &name : given) {
+            if (!PortIdentity::isIdentity(name)) {
+                chosen << name;
                 continue;
             }
             const std::optional<QList<KnownPort>> found =
-                PortIdentity::resolve(spec, knownPorts(), error);
+                PortIdentity::resolve(name, knownPorts(), error);
             if (!found)
                 return false;
             for (const KnownPort &port : *found)

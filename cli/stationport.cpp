@@ -11,9 +11,9 @@
 #include <QJsonObject>
 #include <QTimer>
 
-StationPort::StationPort(const QString &spec, JobStation &station, Reporter &reporter,
+StationPort::StationPort(const QString &given, JobStation &station, Reporter &reporter,
                          const Setup &setup, QObject *parent)
-    : QObject(parent), portSpec(spec), station(station), reporter(reporter), setup(setup)
+    : QObject(parent), portGiven(given), station(station), reporter(reporter), setup(setup)
 {
 }
 
@@ -26,8 +26,8 @@ void StationPort::start()
         return;
     }
     KnownPort named;
-    named.name = portSpec;
-    named.location = portSpec;
+    named.name = portGiven;
+    named.location = portGiven;
     program(present().value_or(named));
 }
 
@@ -53,7 +53,7 @@ std::optional<KnownPort> StationPort::present() const
 {
     QString error;
     const std::optional<QList<KnownPort>> ports =
-        PortIdentity::resolve(portSpec, setup.knownPorts(), &error);
+        PortIdentity::resolve(portGiven, setup.knownPorts(), &error);
     if (!ports || ports->isEmpty())
         return std::nullopt;
     const KnownPort &port = ports->first();
@@ -72,9 +72,9 @@ void StationPort::lookForBoard()
     step = Step::Waiting;
     const std::optional<KnownPort> port = present();
     const QString note = port ? QStringLiteral("waiting for a target on %1").arg(port->location)
-                              : QStringLiteral("waiting for %1 to appear").arg(portSpec);
+                              : QStringLiteral("waiting for %1 to appear").arg(portGiven);
     if (note != lastWaitNote)
-        reporter.note(portSpec, note);
+        reporter.note(portGiven, note);
     lastWaitNote = note;
     if (!port) {
         QTimer::singleShot(PollMs, this, &StationPort::lookForBoard);
@@ -85,7 +85,7 @@ void StationPort::lookForBoard()
     probe(found.location, 0, [this, found](const TargetResult &result) {
         // A port that cannot be opened is said once, not at every look.
         if (result.outcome == RunOutcome::PortError && result.message != lastProblem)
-            reporter.warning(portSpec, result.message);
+            reporter.warning(portGiven, result.message);
         lastProblem = result.outcome == RunOutcome::PortError ? result.message : QString();
         if (stopping)
             finish();
@@ -167,8 +167,8 @@ void StationPort::finishBoard(const TargetResult &result)
     parts << QStringLiteral("%1 s").arg(result.elapsedMs / 1000.0, 0, 'f', 1);
     if (setup.loop)
         parts << QStringLiteral("%1 passed, %2 failed here").arg(passed).arg(failed);
-    const QString where = PortIdentity::isIdentity(portSpec)
-                              ? QStringLiteral("%1 (%2)").arg(result.port, portSpec)
+    const QString where = PortIdentity::isIdentity(portGiven)
+                              ? QStringLiteral("%1 (%2)").arg(result.port, portGiven)
                               : result.port;
     const QString line = (pass ? QStringLiteral("======== PASS ======== ")
                                : QStringLiteral("######## FAIL ######## ")) +
@@ -188,7 +188,7 @@ void StationPort::finishBoard(const TargetResult &result)
 void StationPort::waitForRemoval()
 {
     step = Step::WaitingForRemoval;
-    reporter.note(portSpec, QStringLiteral("waiting for the board to be removed"));
+    reporter.note(portGiven, QStringLiteral("waiting for the board to be removed"));
     lookForRemoval();
 }
 
@@ -200,7 +200,7 @@ void StationPort::lookForRemoval()
     }
     const std::optional<KnownPort> port = present();
     auto gone = [this] {
-        reporter.note(portSpec, QStringLiteral("board removed"));
+        reporter.note(portGiven, QStringLiteral("board removed"));
         lookForBoard();
     };
     if (!port) {

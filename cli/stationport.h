@@ -35,8 +35,8 @@ public:
     static constexpr int PollMs = 250;       // between looks at a port waiting for a board
     static constexpr int GoneAfterMs = 1000; // a board silent this long is gone
 
-    // spec: a port's name or path, or an identity (usb-serial:..., usb-path:...).
-    StationPort(const QString &spec, JobStation &station, Reporter &reporter, const Setup &setup,
+    // given: a port's name or path, or an identity (usb-serial:..., usb-path:...).
+    StationPort(const QString &given, JobStation &station, Reporter &reporter, const Setup &setup,
                 QObject *parent = nullptr);
     ~StationPort() override;
 
@@ -45,7 +45,7 @@ public:
     // is done, a single run after the frame in flight.
     void stop();
     bool isFinished() const { return step == Step::Finished; }
-    QString spec() const { return portSpec; }
+    QString given() const { return portGiven; }
     // The boards' results, in order.
     const QList<TargetResult> &results() const { return boards; }
 
@@ -55,7 +55,7 @@ signals:
 private:
     enum class Step { Waiting, Probing, Programming, WaitingForRemoval, Finished };
 
-    // The port the spec names now, if it is there.
+    // The port that portGiven names now, if it is there.
     std::optional<KnownPort> present() const;
     void waitForBoard();
     void lookForBoard();
@@ -71,7 +71,7 @@ private:
     // Drops the session that just finished; then runs once its port is closed.
     void discardSession(const std::function<void()> &then);
 
-    QString portSpec;
+    QString portGiven;
     JobStation &station;
     Reporter &reporter;
     Setup setup;

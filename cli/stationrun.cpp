@@ -6,9 +6,9 @@
 
 #include <QEventLoop>
 
-StationRun::StationRun(const QStringList &specs, JobStation &station, Reporter &reporter,
+StationRun::StationRun(const QStringList &givenPorts, JobStation &station, Reporter &reporter,
                        const StationPort::Setup &setup, QObject *parent)
-    : QObject(parent), specs(specs), station(station), reporter(reporter), setup(setup)
+    : QObject(parent), givenPorts(givenPorts), station(station), reporter(reporter), setup(setup)
 {
 }
 
@@ -18,9 +18,9 @@ bool StationRun::expand(QStringList *places)
 {
     const QList<KnownPort> known = setup.knownPorts();
     QStringList locations;
-    for (const QString &spec : specs) {
+    for (const QString &given : givenPorts) {
         QString error;
-        const std::optional<QList<KnownPort>> found = PortIdentity::resolve(spec, known, &error);
+        const std::optional<QList<KnownPort>> found = PortIdentity::resolve(given, known, &error);
         if (!found) {
             reporter.usageError(error, false);
             return false;
@@ -33,8 +33,8 @@ bool StationRun::expand(QStringList *places)
             locations << port.location;
             // Every adapter of all-usb is followed by where it is plugged in, when known, so
             // that it keeps its place when plugged in again.
-            if (spec != QLatin1String(PortIdentity::AllUsb))
-                *places << spec;
+            if (given != QLatin1String(PortIdentity::AllUsb))
+                *places << given;
             else if (!port.usbPath.isEmpty())
                 *places << QLatin1String(PortIdentity::PathPrefix) + port.usbPath;
             else
@@ -74,7 +74,7 @@ int StationRun::exec()
             for (const TargetResult &result : port->results())
                 passed += result.ok() ? 1 : 0;
             reporter.note(QString(), QStringLiteral("%1: %2 passed, %3 failed")
-                                         .arg(port->spec())
+                                         .arg(port->given())
                                          .arg(passed)
                                          .arg(port->results().size() - passed));
         }

@@ -17,8 +17,8 @@ class StationRun : public QObject
     Q_OBJECT
 
 public:
-    // specs: the ports as given (a name or path, usb-serial:..., usb-path:..., all-usb).
-    StationRun(const QStringList &specs, JobStation &station, Reporter &reporter,
+    // givenPorts: the ports as -p gave them (a name or path, usb-serial:..., usb-path:..., all-usb).
+    StationRun(const QStringList &givenPorts, JobStation &station, Reporter &reporter,
                const StationPort::Setup &setup, QObject *parent = nullptr);
     ~StationRun() override;
 
@@ -28,11 +28,11 @@ public:
     void stop();
 
 private:
-    // The ports' specs with all-usb in its adapters' places; false (and a usage error) when two
+    // The ports as given, with all-usb in its adapters' places; false (and a usage error) when two
     // name the same port.
     bool expand(QStringList *places);
 
-    QStringList specs;
+    QStringList givenPorts;
     JobStation &station;
     Reporter &reporter;
     StationPort::Setup setup;

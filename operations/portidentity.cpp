@@ -2,32 +2,32 @@
 
 #include <QCoreApplication>
 
-bool PortIdentity::isIdentity(const QString &spec)
+bool PortIdentity::isIdentity(const QString &given)
 {
-    return spec.startsWith(QLatin1String(SerialPrefix)) ||
-           spec.startsWith(QLatin1String(PathPrefix)) || spec == QLatin1String(AllUsb);
+    return given.startsWith(QLatin1String(SerialPrefix)) ||
+           given.startsWith(QLatin1String(PathPrefix)) || given == QLatin1String(AllUsb);
 }
 
-std::optional<QList<KnownPort>> PortIdentity::resolve(const QString &spec,
+std::optional<QList<KnownPort>> PortIdentity::resolve(const QString &given,
                                                       const QList<KnownPort> &ports, QString *error)
 {
     QList<KnownPort> found;
-    if (spec == QLatin1String(AllUsb)) {
+    if (given == QLatin1String(AllUsb)) {
         for (const KnownPort &port : ports)
             if (port.adapter)
                 found << port;
         if (found.isEmpty())
             *error = QCoreApplication::translate("PortIdentity", "%1：没有找到 USB 串口适配器")
-                         .arg(spec);
+                         .arg(given);
         return found.isEmpty() ? std::nullopt : std::optional<QList<KnownPort>>(found);
     }
-    if (spec.startsWith(QLatin1String(SerialPrefix))) {
-        const QString serial = spec.mid(int(qstrlen(SerialPrefix)));
+    if (given.startsWith(QLatin1String(SerialPrefix))) {
+        const QString serial = given.mid(int(qstrlen(SerialPrefix)));
         for (const KnownPort &port : ports)
             if (!serial.isEmpty() && port.serialNumber == serial)
                 found << port;
-    } else if (spec.startsWith(QLatin1String(PathPrefix))) {
-        const QString location = spec.mid(int(qstrlen(PathPrefix)));
+    } else if (given.startsWith(QLatin1String(PathPrefix))) {
+        const QString location = given.mid(int(qstrlen(PathPrefix)));
         for (const KnownPort &port : ports)
             if (!location.isEmpty() && port.usbPath == location)
                 found << port;
@@ -38,16 +38,16 @@ std::optional<QList<KnownPort>> PortIdentity::resolve(const QString &spec,
                     found << port;
     } else {
         for (const KnownPort &port : ports)
-            if (port.name == spec || port.location == spec)
+            if (port.name == given || port.location == given)
                 return QList<KnownPort>{port};
         KnownPort named;
-        named.name = spec;
-        named.location = spec;
+        named.name = given;
+        named.location = given;
         named.listedBySystem = false;
         return QList<KnownPort>{named};
     }
     if (found.isEmpty()) {
-        *error = QCoreApplication::translate("PortIdentity", "%1：没有找到这个串口").arg(spec);
+        *error = QCoreApplication::translate("PortIdentity", "%1：没有找到这个串口").arg(given);
         return std::nullopt;
     }
     if (found.size() > 1) {
@@ -55,7 +55,7 @@ std::optional<QList<KnownPort>> PortIdentity::resolve(const QString &spec,
         for (const KnownPort &port : found)
             names << port.location;
         *error = QCoreApplication::translate("PortIdentity", "%1 不止指一个串口：%2")
-                     .arg(spec, names.join(QCoreApplication::translate("PortIdentity", "、")));
+                     .arg(given, names.join(QCoreApplication::translate("PortIdentity", "、")));
         return std::nullopt;
     }
     return found;

@@ -19,11 +19,11 @@ public:
     static constexpr const char *PathPrefix = "usb-path:";
     static constexpr const char *AllUsb = "all-usb";
 
-    static bool isIdentity(const QString &spec);
+    static bool isIdentity(const QString &given);
 
-    // The ports spec names among ports. A name or path gives itself (with what ports know of
+    // The ports that given names among ports. A name or path gives itself (with what ports know of
     // it). Refused, with the reason in *error, when an identity names no port present, or a
     // usb-serial or usb-path one names several.
-    static std::optional<QList<KnownPort>> resolve(const QString &spec,
+    static std::optional<QList<KnownPort>> resolve(const QString &given,
                                                    const QList<KnownPort> &ports, QString *error);
 };

@@ -24,7 +24,7 @@ private:
 
 void TestPortIdentity::portIdentities_data()
 {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("given");
     QTest::addColumn<QStringList>("locations"); // empty: refused
 
     QTest::newRow("by serial number") << "usb-serial:A9XK2" << QStringList{"/dev/ttyUSB1"};
@@ -42,7 +42,7 @@ void TestPortIdentity::portIdentities_data()
 
 void TestPortIdentity::portIdentities()
 {
-    QFETCH(QString, spec);
+    QFETCH(QString, given);
     QFETCH(QStringList, locations);
     const QList<KnownPort> ports = {
         {"ttyS0", "/dev/ttyS0", "", true, false, "", ""},
@@ -51,10 +51,10 @@ void TestPortIdentity::portIdentities()
         {"ttyUSB3", "/dev/ttyUSB3", "CP2105", true, true, "TWIN", "1-1.3:1.1"},
     };
     QString error;
-    const std::optional<QList<KnownPort>> found = PortIdentity::resolve(spec, ports, &error);
+    const std::optional<QList<KnownPort>> found = PortIdentity::resolve(given, ports, &error);
     QCOMPARE(found.has_value(), !locations.isEmpty());
     if (!found) {
-        QVERIFY2(error.contains(spec), qPrintable(error));
+        QVERIFY2(error.contains(given), qPrintable(error));
         return;
     }
     QStringList got;
