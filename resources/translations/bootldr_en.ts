@@ -428,11 +428,11 @@
     </message>
     <message>
         <source>%1：序列号的 %2 个字节跨越了镜像 %3 的边界（0x%4 到 0x%5）</source>
-        <translation>%1: the serial number's %2 bytes cross the edge of the image %3 (0x%4 to 0x%5)</translation>
+        <translation>%1: the serial number&apos;s %2 bytes cross the edge of the image %3 (0x%4 to 0x%5)</translation>
     </message>
     <message>
         <source>%1：序列号的 %2 个字节（0x%3 起）不全在 RAM、Flash 或 OTP 内</source>
-        <translation>%1: the serial number's %2 bytes (from 0x%3) are not all in RAM, Flash or OTP</translation>
+        <translation>%1: the serial number&apos;s %2 bytes (from 0x%3) are not all in RAM, Flash or OTP</translation>
     </message>
     <message>
         <source>序列号 %1 超出格式 %2 的范围</source>
