@@ -14,10 +14,13 @@
 #include "cli/registerreadcommand.h"
 #include "cli/registerwritecommand.h"
 #include "cli/reporter.h"
+#include "cli/runcommand.h"
+#include "cli/stationrun.h"
 #include "cli/traceformatter.h"
 #include "cli/uartcommand.h"
 #include "engine/taskengine.h"
 #include "operations/portcatalog.h"
+#include "operations/portidentity.h"
 
 #include <QEventLoop>
 
@@ -53,13 +56,26 @@ QList<KnownPort> BootldrCli::knownPorts() const
 bool BootldrCli::choosePorts(const QStringList &given, QStringList *ports, QString *error) const
 {
     if (!given.isEmpty()) {
-        for (int i = 0; i < given.size(); ++i) {
-            if (given.indexOf(given.at(i), i + 1) > i) {
-                *error = QStringLiteral("-p %1 is given twice").arg(given.at(i));
+        QStringList chosen;
+        for (const QString &name : given) {
+            if (!PortIdentity::isIdentity(name)) {
+                chosen << name;
+                continue;
+            }
+            const std::optional<QList<KnownPort>> found =
+                PortIdentity::resolve(name, knownPorts(), error);
+            if (!found)
+                return false;
+            for (const KnownPort &port : *found)
+                chosen << port.location;
+        }
+        for (int i = 0; i < chosen.size(); ++i) {
+            if (chosen.indexOf(chosen.at(i), i + 1) > i) {
+                *error = QStringLiteral("-p %1 is given twice").arg(chosen.at(i));
                 return false;
             }
         }
-        *ports = given;
+        *ports = chosen;
         return true;
     }
     const QString named = context.environment.value(QLatin1String(PortVariable));
@@ -103,6 +119,7 @@ int BootldrCli::run(const QStringList &arguments)
     commands.push_back(std::make_unique<BootCommand>());
     commands.push_back(std::make_unique<OtpTestCommand>());
     commands.push_back(std::make_unique<UartCommand>());
+    commands.push_back(std::make_unique<RunCommand>());
     QList<Command *> list;
     for (const auto &command : commands)
         list << command.get();
@@ -161,6 +178,23 @@ int BootldrCli::run(const QStringList &arguments)
     }
     if (job.sendsNothing)
         return ExitSuccess;
+    if (auto *run = dynamic_cast<RunCommand *>(&command)) {
+        StationPort::Setup setup;
+        setup.baud = input.baud;
+        setup.loop = run->loops();
+        setup.trace = line.trace();
+        setup.startNs = startNs;
+        setup.job = job;
+        setup.knownPorts = [this] { return knownPorts(); };
+        // A loop keeps each port's identity, to find the board socket again after re-plugging.
+        station = std::make_unique<StationRun>(
+            run->loops() && !line.ports().isEmpty() ? line.ports() : ports, run->station(),
+            reporter, setup);
+        emit started();
+        const int exitCode = station->exec();
+        station.reset();
+        return exitCode;
+    }
 
     QEventLoop loop;
     for (const QString &port : qAsConst(ports)) {
@@ -231,6 +265,8 @@ void BootldrCli::finishPort(PortSession *session, Command &command, Reporter &re
 
 void BootldrCli::interrupt()
 {
+    if (station)
+        station->stop();
     for (const auto &session : sessions)
         if (!session->isFinished())
             session->interrupt();

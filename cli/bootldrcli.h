@@ -13,6 +13,7 @@
 class Command;
 class PortSession;
 class Reporter;
+class StationRun;
 struct TargetResult;
 
 // The bootldr program without its process: parses the command line, prepares the command once,
@@ -48,5 +49,6 @@ private:
     CliContext context;
     std::vector<std::unique_ptr<Command>> commands;
     std::vector<std::unique_ptr<PortSession>> sessions;
+    std::unique_ptr<StationRun> station; // bootldr run
     QList<TargetResult> results;
 };

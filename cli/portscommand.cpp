@@ -24,8 +24,14 @@ QStringList PortsCommand::lines(const QList<KnownPort> &ports)
         width = qMax(width, port.location.size());
     QStringList out;
     for (const KnownPort &port : ports) {
-        const QString description =
+        QString description =
             port.listedBySystem ? port.description : QStringLiteral("(named in BOOTLDR_PORTS)");
+        // What -p usb-serial: and usb-path: take.
+        if (!port.serialNumber.isEmpty())
+            description += QStringLiteral("  usb-serial:") + port.serialNumber;
+        if (!port.usbPath.isEmpty())
+            description += QStringLiteral("  usb-path:") + port.usbPath;
+        description = description.trimmed();
         out << (description.isEmpty() ? port.location
                                       : port.location.leftJustified(width + 2) + description);
     }
@@ -44,6 +50,8 @@ QJsonObject PortsCommand::resultFields(const TargetResult &) const
         list.append(QJsonObject{{QStringLiteral("name"), port.name},
                                 {QStringLiteral("location"), port.location},
                                 {QStringLiteral("description"), port.description},
-                                {QStringLiteral("listed_by_system"), port.listedBySystem}});
+                                {QStringLiteral("listed_by_system"), port.listedBySystem},
+                                {QStringLiteral("usb_serial"), port.serialNumber},
+                                {QStringLiteral("usb_path"), port.usbPath}});
     return {{QStringLiteral("ports"), list}};
 }

@@ -216,12 +216,7 @@ void Reporter::trace(const QString &port, const QString &line)
 void Reporter::result(const TargetResult &r, const QStringList &lines, const QJsonObject &fields,
                       const QStringList &notes)
 {
-    // The port's live progress ends with its run.
-    if (live.remove(r.port) > 0) {
-        liveOrder.removeAll(r.port);
-        clearLiveLine();
-        drawLiveLine();
-    }
+    endLive(r.port);
     if (mode.json) {
         QJsonObject all = fields;
         all.insert(QStringLiteral("exit_code"), r.exitCode);
@@ -252,6 +247,26 @@ void Reporter::result(const TargetResult &r, const QStringList &lines, const QJs
         toErr(r.port, line);
     if (!r.message.isEmpty())
         toErr(r.port, r.message);
+}
+
+void Reporter::endLive(const QString &port)
+{
+    // The port's live progress ends with its run.
+    if (live.remove(port) > 0) {
+        liveOrder.removeAll(port);
+        clearLiveLine();
+        drawLiveLine();
+    }
+}
+
+void Reporter::verdict(const TargetResult &r, const QString &line, const QJsonObject &fields)
+{
+    if (mode.json) {
+        result(r, {}, fields, {});
+        return;
+    }
+    endLive(r.port);
+    toOut(QString(), line);
 }
 
 void Reporter::summary(const QList<TargetResult> &results, int exitCode)

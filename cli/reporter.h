@@ -46,6 +46,9 @@ public:
     // success, the notes for stderr; the message and exit code for a failure.
     void result(const TargetResult &result, const QStringList &lines, const QJsonObject &fields,
                 const QStringList &notes);
+    // A device's end under bootldr run: its PASS or FAIL line for stdout; with --json, the
+    // result or error event with fields instead.
+    void verdict(const TargetResult &result, const QString &line, const QJsonObject &fields);
     // After several ports: a table of how each ended.
     void summary(const QList<TargetResult> &results, int exitCode);
 
@@ -62,6 +65,7 @@ private:
     void toErr(const QString &port, const QString &text);
     void toOut(const QString &port, const QString &text);
     QString prefixed(const QString &port, const QString &text) const;
+    void endLive(const QString &port);
     void clearLiveLine();
     void drawLiveLine();
     void write(QIODevice *device, const QString &text);

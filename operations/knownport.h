@@ -9,4 +9,8 @@ struct KnownPort {
     QString description; // the system's description; empty for ports it does not list
     bool listedBySystem = true;
     bool adapter = false; // a USB device the system knows by its vendor: something is plugged in
+
+    // What identifies a USB adapter (PortIdentity).
+    QString serialNumber{}; // the USB adapter's serial number; empty when unknown
+    QString usbPath{};      // where it is plugged in (usbPortLocation); empty when unknown
 };

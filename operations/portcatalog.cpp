@@ -1,5 +1,7 @@
 #include "operations/portcatalog.h"
 
+#include "operations/usbportlocation.h"
+
 #include <QSerialPortInfo>
 #include <QStringList>
 
@@ -9,7 +11,8 @@ QList<KnownPort> PortCatalog::systemPorts()
     const QList<QSerialPortInfo> infos = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo &info : infos)
         ports.append({info.portName(), info.systemLocation(), info.description(), true,
-                      info.hasVendorIdentifier()});
+                      info.hasVendorIdentifier(), info.serialNumber(),
+                      usbPortLocation(info.portName())});
     return ports;
 }
 

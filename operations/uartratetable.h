@@ -27,6 +27,10 @@ constexpr std::array<UartRate, 12> UartRateTable = {{
     {1500000, 1},
 }};
 
+// The clock source entries by index, as the command line and job files name them: 0 keeps the
+// target's present source.
+constexpr std::array<const char *, 4> UartClockNames = {{"default", "rc24m", "xtal24m", "dpll48m"}};
+
 // Clock source selector of entry 0 ("default"): the target keeps its present source.
 constexpr quint32 DefaultClockSelector = 0xFF;
 

@@ -10,6 +10,8 @@ packages=(
     # Linguist tools and Qt's own catalogues for builds with -DBOOTLDR_QT=6
     qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     fonts-wqy-microhei
+    # The job file schema is checked against the README's example and saved jobs.
+    python3-jsonschema
     # Installation and the Debian package: icons, manual pages, metainfo and desktop-entry checks,
     # cpack's dependency search.
     librsvg2-bin help2man appstream desktop-file-utils dpkg-dev file

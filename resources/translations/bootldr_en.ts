@@ -377,6 +377,197 @@
     </message>
 </context>
 <context>
+    <name>Job</name>
+    <message>
+        <source>%1 毫秒内未能加锁</source>
+        <translation>could not lock it within %1 ms</translation>
+    </message>
+    <message>
+        <source>无法创建锁文件</source>
+        <translation>cannot create the lock file</translation>
+    </message>
+    <message>
+        <source>无法读取任务文件 %1：%2</source>
+        <translation>Cannot read the job file %1: %2</translation>
+    </message>
+    <message>
+        <source>%1：环境变量 %2 未设置，或不是一到八位十六进制数字的密钥</source>
+        <translation>%1: the environment variable %2 is not set, or holds no key of one to eight hexadecimal digits</translation>
+    </message>
+    <message>
+        <source>%1：segment 只用于自带地址的文件（HEX、S-record、ELF）</source>
+        <translation>%1: segment is only for files that carry their own addresses (HEX, S-record, ELF)</translation>
+    </message>
+    <message>
+        <source>缺少 %1：原始镜像 %2 需要地址</source>
+        <translation>%1 is missing: the raw image %2 needs an address</translation>
+    </message>
+    <message>
+        <source>镜像文件为空：%1</source>
+        <translation>The image file is empty: %1</translation>
+    </message>
+    <message>
+        <source>%1：0x%2 不在 RAM、Flash 或 OTP 内，请给出 type</source>
+        <translation>%1: 0x%2 is not in RAM, Flash or OTP; give type</translation>
+    </message>
+    <message>
+        <source>%1：%2 自带地址和类型；只有同时给出 segment（其中一段）时才能改动</source>
+        <translation>%1: %2 carries its own addresses and types; they can be changed only together with segment (one of its runs)</translation>
+    </message>
+    <message>
+        <source>%1：%2 只有 %3 段数据（从 0 数起）</source>
+        <translation>%1: %2 has only %3 runs of data (counted from 0)</translation>
+    </message>
+    <message>
+        <source>%1：无法读取密钥文件 %2：%3</source>
+        <translation>%1: cannot read the key file %2: %3</translation>
+    </message>
+    <message>
+        <source>%1：密钥文件 %2 的第一行应为一到八位十六进制数字</source>
+        <translation>%1: the first line of the key file %2 must be one to eight hexadecimal digits</translation>
+    </message>
+    <message>
+        <source>%1：序列号的 %2 个字节跨越了镜像 %3 的边界（0x%4 到 0x%5）</source>
+        <translation>%1: the serial number&apos;s %2 bytes cross the edge of the image %3 (0x%4 to 0x%5)</translation>
+    </message>
+    <message>
+        <source>%1：序列号的 %2 个字节（0x%3 起）不全在 RAM、Flash 或 OTP 内</source>
+        <translation>%1: the serial number&apos;s %2 bytes (from 0x%3) are not all in RAM, Flash or OTP</translation>
+    </message>
+    <message>
+        <source>序列号 %1 超出格式 %2 的范围</source>
+        <translation>The serial number %1 does not fit the format %2</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>serial number</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>未知的键 %1（可用的键：%2）</source>
+        <translation>Unknown key %1 (the keys are: %2)</translation>
+    </message>
+    <message>
+        <source>缺少 %1</source>
+        <translation>%1 is missing</translation>
+    </message>
+    <message>
+        <source>%1 应为对象 {…}</source>
+        <translation>%1 must be an object {…}</translation>
+    </message>
+    <message>
+        <source>%1 应为文本 &quot;…&quot;</source>
+        <translation>%1 must be a text &quot;…&quot;</translation>
+    </message>
+    <message>
+        <source>%1 不能为空</source>
+        <translation>%1 must not be empty</translation>
+    </message>
+    <message>
+        <source>%1 应为 true 或 false</source>
+        <translation>%1 must be true or false</translation>
+    </message>
+    <message>
+        <source>%1 应为 0 到 %2 之间的整数（数字，或 &quot;0x…&quot; 形式的文本）</source>
+        <translation>%1 must be a whole number from 0 to %2 (a number, or a text such as &quot;0x…&quot;)</translation>
+    </message>
+    <message>
+        <source>%1 应为 32 位地址，如 &quot;0x10000000&quot;</source>
+        <translation>%1 must be a 32-bit address, such as &quot;0x10000000&quot;</translation>
+    </message>
+    <message>
+        <source>%1 应为 %2 到 %3 之间的整数</source>
+        <translation>%1 must be a whole number from %2 to %3</translation>
+    </message>
+    <message>
+        <source>%1 应为 %2 之一</source>
+        <translation>%1 must be one of %2</translation>
+    </message>
+    <message>
+        <source>%1 不能是密钥本身：请给出 {&quot;env&quot;: &quot;环境变量名&quot;} 或 {&quot;file&quot;: &quot;密钥文件&quot;}</source>
+        <translation>%1 cannot be the key itself: give {&quot;env&quot;: &quot;VARIABLE&quot;} or {&quot;file&quot;: &quot;key file&quot;}</translation>
+    </message>
+    <message>
+        <source>%1 应只含 env 或 file 其中之一</source>
+        <translation>%1 must hold one of env or file</translation>
+    </message>
+    <message>
+        <source>%1 不是合法的环境变量名</source>
+        <translation>%1 is not a valid environment variable name</translation>
+    </message>
+    <message>
+        <source>%1 只用于 decimal 和 hex 格式</source>
+        <translation>%1 is only for the formats decimal and hex</translation>
+    </message>
+    <message>
+        <source>%1 不能为 0</source>
+        <translation>%1 must not be 0</translation>
+    </message>
+    <message>
+        <source>%1 应为 true、false 或地址</source>
+        <translation>%1 must be true, false or an address</translation>
+    </message>
+    <message>
+        <source>%1 不是目标支持的波特率（%2）</source>
+        <translation>%1 is not a rate of the target (%2)</translation>
+    </message>
+    <message>
+        <source>%1 只与 %2 一起使用</source>
+        <translation>%1 goes only with %2</translation>
+    </message>
+    <message>
+        <source>%1 的扩展名应为 .csv（逗号分隔）或 .jsonl（每行一个 JSON 对象）</source>
+        <translation>%1 must end in .csv (comma-separated) or .jsonl (one JSON object a line)</translation>
+    </message>
+    <message>
+        <source>%1 第 %2 行：%3</source>
+        <translation>%1 line %2: %3</translation>
+    </message>
+    <message>
+        <source>JSON 语法错误：%1</source>
+        <translation>JSON syntax error: %1</translation>
+    </message>
+    <message>
+        <source>任务文件应为一个 JSON 对象 {…}</source>
+        <translation>A job file must be one JSON object {…}</translation>
+    </message>
+    <message>
+        <source>%1 出现了两次</source>
+        <translation>%1 is given twice</translation>
+    </message>
+    <message>
+        <source>%1 应为 %2：这是本程序能读的任务文件版本</source>
+        <translation>%1 must be %2: the version of job files this program reads</translation>
+    </message>
+    <message>
+        <source>%1 应为至少含一个镜像的数组 […]</source>
+        <translation>%1 must be an array […] of at least one image</translation>
+    </message>
+    <message>
+        <source>无法保存任务文件 %1：%2</source>
+        <translation>Cannot save the job file %1: %2</translation>
+    </message>
+    <message>
+        <source>报告文件 %1：%2</source>
+        <translation>Report file %1: %2</translation>
+    </message>
+    <message>
+        <source>序列号计数文件 %1：%2</source>
+        <translation>Serial number counter file %1: %2</translation>
+    </message>
+    <message>
+        <source>内容无法识别（应为 next=数字）</source>
+        <translation>its contents cannot be read (next=NUMBER expected)</translation>
+    </message>
+    <message>
+        <source>序列号已用完</source>
+        <translation>every serial number is used</translation>
+    </message>
+</context>
+<context>
     <name>MemView</name>
     <message>
         <source>查看存储区</source>
@@ -460,6 +651,25 @@
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>PortIdentity</name>
+    <message>
+        <source>%1：没有找到 USB 串口适配器</source>
+        <translation>%1: no USB serial adapter found</translation>
+    </message>
+    <message>
+        <source>%1：没有找到这个串口</source>
+        <translation>%1: no such port found</translation>
+    </message>
+    <message>
+        <source>%1 不止指一个串口：%2</source>
+        <translation>%1 names more than one port: %2</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
     </message>
 </context>
 <context>

@@ -49,10 +49,17 @@ CliRun CliRunner::run(const QStringList &arguments)
         });
     }
     CliRun result;
+    liveErr = &err;
     result.exitCode = cli.run(QStringList{QStringLiteral("bootldr")} + arguments);
+    liveErr = nullptr;
     result.out = QString::fromUtf8(out.data());
     result.err = QString::fromUtf8(err.data());
     return result;
+}
+
+QString CliRunner::errSoFar() const
+{
+    return liveErr ? QString::fromUtf8(liveErr->data()) : QString();
 }
 
 bool startTarget(SimPort &sim, const SimFaults &faults, bool lineEmulation)

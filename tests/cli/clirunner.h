@@ -4,6 +4,7 @@
 #include "operations/knownport.h"
 #include "sim/simport.h"
 
+#include <QBuffer>
 #include <QJsonObject>
 #include <QList>
 #include <QProcessEnvironment>
@@ -33,8 +34,13 @@ public:
     bool terminal = false; // stderr is taken for a terminal
     // Called from the event loop once every port's run has started.
     std::function<void(BootldrCli &)> whileRunning;
+    // What the run has written to stderr so far (while it runs).
+    QString errSoFar() const;
 
     CliRun run(const QStringList &arguments);
+
+private:
+    const QBuffer *liveErr = nullptr;
 };
 
 // Opens and starts a virtual target with these faults; false (and a warning) when it cannot.

@@ -96,7 +96,7 @@ void TestE2eFaults::runsStayTrue_data()
 
     SimFaults split;
     split.splitAt = 5;
-    split.splitPauseMs = 100;
+    split.splitPauseMs = 300;
     SimFaults late;
     late.delayMs = 100;
     SimFaults lateRefused = late;
@@ -116,7 +116,7 @@ void TestE2eFaults::runsStayTrue_data()
     SimFaults otherRate;
     otherRate.garbledAnswers = true;
 
-    // Every answer comes in two pieces 100 ms apart, longer than a handshake waits: no whole
+    // Every answer comes in two pieces 300 ms apart, far longer than a handshake waits: no whole
     // answer ever arrives within a wait, and no two pieces of different waits make one.
     QTest::newRow("split answers")
         << split << "download"

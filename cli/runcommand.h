@@ -1,0 +1,34 @@
+#pragma once
+
+#include "cli/command.h"
+
+#include <memory>
+
+class JobStation;
+
+// run JOB: a job file's images, verification, start, serial numbers and report on every port
+// at once; with --loop, as a station, board after board (see StationRun). The job is loaded and
+// checked whole before anything is sent.
+class RunCommand : public Command
+{
+public:
+    RunCommand();
+    ~RunCommand() override;
+
+    QString name() const override { return QStringLiteral("run"); }
+    QString syntax() const override;
+    QString summary() const override;
+    QString details() const override;
+    QList<QCommandLineOption> options() const override;
+    bool prepare(const CommandInput &input, TargetJob &job, QString *error) override;
+    QStringList plan() const override { return planLines; }
+
+    // After prepare: the loaded job, and whether the ports loop.
+    JobStation &station() const { return *jobStation; }
+    bool loops() const { return looping; }
+
+private:
+    std::unique_ptr<JobStation> jobStation;
+    bool looping = false;
+    QStringList planLines;
+};

@@ -1,0 +1,257 @@
+#include "cli/stationport.h"
+
+#include "cli/exitcode.h"
+#include "cli/portsession.h"
+#include "cli/reporter.h"
+#include "cli/traceformatter.h"
+#include "operations/portidentity.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QTimer>
+
+StationPort::StationPort(const QString &given, JobStation &station, Reporter &reporter,
+                         const Setup &setup, QObject *parent)
+    : QObject(parent), portGiven(given), station(station), reporter(reporter), setup(setup)
+{
+}
+
+StationPort::~StationPort() = default;
+
+void StationPort::start()
+{
+    if (setup.loop) {
+        lookForBoard();
+        return;
+    }
+    KnownPort named;
+    named.name = portGiven;
+    named.location = portGiven;
+    program(present().value_or(named));
+}
+
+void StationPort::stop()
+{
+    stopping = true;
+    if (step == Step::Finished)
+        return;
+    if (step == Step::Programming) {
+        // A station finishes the board first; a single run stops after the frame in flight, as
+        // every command does.
+        if (!setup.loop && session)
+            session->interrupt();
+        return;
+    }
+    if (session)
+        session->interrupt(); // the probe's end finishes the port
+    else
+        finish();
+}
+
+std::optional<KnownPort> StationPort::present() const
+{
+    QString error;
+    const std::optional<QList<KnownPort>> ports =
+        PortIdentity::resolve(portGiven, setup.knownPorts(), &error);
+    if (!ports || ports->isEmpty())
+        return std::nullopt;
+    const KnownPort &port = ports->first();
+    // A device node or link that is gone; names without a path are left to the port's opening.
+    if (QDir::isAbsolutePath(port.location) && !QFileInfo::exists(port.location))
+        return std::nullopt;
+    return port;
+}
+
+void StationPort::lookForBoard()
+{
+    if (stopping) {
+        finish();
+        return;
+    }
+    step = Step::Waiting;
+    const std::optional<KnownPort> port = present();
+    const QString note = port ? QStringLiteral("waiting for a target on %1").arg(port->location)
+                              : QStringLiteral("waiting for %1 to appear").arg(portGiven);
+    if (note != lastWaitNote)
+        reporter.note(portGiven, note);
+    lastWaitNote = note;
+    if (!port) {
+        QTimer::singleShot(PollMs, this, &StationPort::lookForBoard);
+        return;
+    }
+    step = Step::Probing;
+    const KnownPort found = *port;
+    probe(found.location, 0, [this, found](const TargetResult &result) {
+        // A port that cannot be opened is said once, not at every look.
+        if (result.outcome == RunOutcome::PortError && result.message != lastProblem)
+            reporter.warning(portGiven, result.message);
+        lastProblem = result.outcome == RunOutcome::PortError ? result.message : QString();
+        if (stopping)
+            finish();
+        else if (result.ok())
+            program(found);
+        else
+            QTimer::singleShot(PollMs, this, &StationPort::lookForBoard);
+    });
+}
+
+void StationPort::program(const KnownPort &port)
+{
+    step = Step::Programming;
+    current = port;
+    lastWaitNote.clear();
+    device = station.begin(port.location, port.serialNumber, port.usbPath);
+    if (!device.plan.ok()) {
+        // No number, or none this plan can write: nothing is sent.
+        TargetResult refused;
+        refused.port = port.location;
+        refused.exitCode = ExitUsage;
+        refused.message = device.plan.error;
+        refused.elapsedMs = device.clock.elapsed();
+        finishBoard(refused);
+        return;
+    }
+    TargetJob job = setup.job;
+    job.frames = device.plan.frames;
+    job.readBacks = device.plan.readBacks;
+    session = std::make_unique<PortSession>(port.location, setup.baud, job);
+    PortSession *s = session.get();
+    const QString name = port.location;
+    connect(s, &PortSession::connected, this, [this, name](int handshakes, qint32 baud) {
+        reporter.connected(name, handshakes, baud);
+    });
+    connect(s, &PortSession::progressed, this,
+            [this, name](const ProgressSnapshot &snapshot) { reporter.progress(name, snapshot); });
+    connect(s, &PortSession::noted, this,
+            [this, name](const QString &text) { reporter.note(name, text); });
+    connect(s, &PortSession::warned, this,
+            [this, name](const QString &text) { reporter.warning(name, text); });
+    if (setup.trace) {
+        auto formatter = std::make_shared<TraceFormatter>(setup.startNs, job.keyed);
+        connect(s, &PortSession::traced, this, [this, name, formatter](const LinkEvent &event) {
+            reporter.trace(name, formatter->line(event));
+        });
+    }
+    connect(s, &PortSession::finished, this, [this, s] {
+        const TargetResult result = s->result();
+        discardSession([this, result] { finishBoard(result); });
+    });
+    s->start();
+}
+
+void StationPort::finishBoard(const TargetResult &result)
+{
+    const QString outcome = result.exitCode == ExitUsage && result.outcome == RunOutcome::Completed
+                                ? usageOutcomeName()
+                                : outcomeName(result.outcome);
+    const QString trouble = station.finish(device, result.exitCode, outcome, result.message);
+    if (!trouble.isEmpty())
+        reporter.warning(result.port, trouble);
+    const bool pass = result.ok();
+    (pass ? passed : failed) += 1;
+    boards << result;
+
+    QStringList parts;
+    if (!pass)
+        parts << result.message;
+    if (device.serialNumber) {
+        // As the board holds it: the text of the text formats.
+        const bool text = SerialNumber::isText(station.download().job().serialNumber->format);
+        const QString number =
+            text ? QString::fromLatin1(device.serialData) : QString::number(*device.serialNumber);
+        parts << (pass ? QStringLiteral("serial number %1")
+                       : QStringLiteral("serial number %1 given back"))
+                     .arg(number);
+    }
+    parts << QStringLiteral("%1 s").arg(result.elapsedMs / 1000.0, 0, 'f', 1);
+    if (setup.loop)
+        parts << QStringLiteral("%1 passed, %2 failed here").arg(passed).arg(failed);
+    const QString where = PortIdentity::isIdentity(portGiven)
+                              ? QStringLiteral("%1 (%2)").arg(result.port, portGiven)
+                              : result.port;
+    const QString line = (pass ? QStringLiteral("======== PASS ======== ")
+                               : QStringLiteral("######## FAIL ######## ")) +
+                         where + QStringLiteral(": ") + parts.join(QStringLiteral("; "));
+    QJsonObject fields{{QStringLiteral("usb_serial"), current.serialNumber},
+                       {QStringLiteral("usb_location"), current.usbPath}};
+    if (device.serialNumber)
+        fields.insert(QStringLiteral("serial_number"), QString::number(*device.serialNumber));
+    reporter.verdict(result, line, fields);
+
+    if (setup.loop && !stopping)
+        waitForRemoval();
+    else
+        finish();
+}
+
+void StationPort::waitForRemoval()
+{
+    step = Step::WaitingForRemoval;
+    reporter.note(portGiven, QStringLiteral("waiting for the board to be removed"));
+    lookForRemoval();
+}
+
+void StationPort::lookForRemoval()
+{
+    if (stopping) {
+        finish();
+        return;
+    }
+    const std::optional<KnownPort> port = present();
+    auto gone = [this] {
+        reporter.note(portGiven, QStringLiteral("board removed"));
+        lookForBoard();
+    };
+    if (!port) {
+        gone();
+        return;
+    }
+    probe(port->location, GoneAfterMs, [this, gone](const TargetResult &result) {
+        if (stopping)
+            finish();
+        else if (result.ok())
+            QTimer::singleShot(PollMs, this, &StationPort::lookForRemoval);
+        else
+            gone();
+    });
+}
+
+void StationPort::probe(const QString &location, int cutOffMs,
+                        std::function<void(const TargetResult &)> done)
+{
+    session = std::make_unique<PortSession>(location, setup.baud, TargetJob());
+    PortSession *s = session.get();
+    if (cutOffMs > 0) {
+        auto answered = std::make_shared<bool>(false);
+        connect(s, &PortSession::connected, this, [answered] { *answered = true; });
+        QTimer::singleShot(cutOffMs, s, [s, answered] {
+            if (!*answered)
+                s->interrupt();
+        });
+    }
+    connect(s, &PortSession::finished, this, [this, s, done] {
+        const TargetResult result = s->result();
+        discardSession([done, result] { done(result); });
+    });
+    s->start();
+}
+
+void StationPort::discardSession(const std::function<void()> &then)
+{
+    // Called from the session's own signal: it goes once that has returned, and the next one
+    // starts once it is gone with its engine, which closes the port (a port is opened by one at
+    // a time).
+    PortSession *s = session.release();
+    connect(s, &QObject::destroyed, this,
+            [this, then] { QTimer::singleShot(0, this, [then] { then(); }); });
+    s->deleteLater();
+}
+
+void StationPort::finish()
+{
+    if (step == Step::Finished)
+        return;
+    step = Step::Finished;
+    emit finished();
+}

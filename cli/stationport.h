@@ -1,0 +1,88 @@
+#pragma once
+
+#include "cli/targetjob.h"
+#include "cli/targetresult.h"
+#include "job/jobstation.h"
+#include "operations/knownport.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class PortSession;
+class Reporter;
+
+// One port of bootldr run: the job on the target there, once, or (looping) board after board.
+// A looping port waits for a target (its port present, and a target answering the handshake),
+// runs the job, waits until the board is gone (its port gone, or no answer for a second), and
+// starts again. Ports loop on their own; each board gets its own number, plan and record.
+class StationPort : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Setup {
+        qint32 baud = 0; // the rate the targets use at first (bits/s)
+        bool loop = false;
+        bool trace = false;
+        qint64 startNs = 0; // the program's start on the steady clock, for traces
+        TargetJob job;      // how every run is framed (a faster rate, a start at the end)
+        std::function<QList<KnownPort>()> knownPorts;
+    };
+
+    static constexpr int PollMs = 250;       // between looks at a port waiting for a board
+    static constexpr int GoneAfterMs = 1000; // a board silent this long is gone
+
+    // given: a port's name or path, or an identity (usb-serial:..., usb-path:...).
+    StationPort(const QString &given, JobStation &station, Reporter &reporter, const Setup &setup,
+                QObject *parent = nullptr);
+    ~StationPort() override;
+
+    void start();
+    // Ctrl-C: a port waiting stops at once; a looping port programming a board once the board
+    // is done, a single run after the frame in flight.
+    void stop();
+    bool isFinished() const { return step == Step::Finished; }
+    QString given() const { return portGiven; }
+    // The boards' results, in order.
+    const QList<TargetResult> &results() const { return boards; }
+
+signals:
+    void finished();
+
+private:
+    enum class Step { Waiting, Probing, Programming, WaitingForRemoval, Finished };
+
+    // The port that portGiven names now, if it is there.
+    std::optional<KnownPort> present() const;
+    void waitForBoard();
+    void lookForBoard();
+    void program(const KnownPort &port);
+    void finishBoard(const TargetResult &result);
+    void waitForRemoval();
+    void lookForRemoval();
+    void finish();
+    // A session of handshakes alone on the port; done with its result (ok: a target answered)
+    // when it ends, or after cutOffMs (0: never) without an answer.
+    void probe(const QString &location, int cutOffMs,
+               std::function<void(const TargetResult &)> done);
+    // Drops the session that just finished; then runs once its port is closed.
+    void discardSession(const std::function<void()> &then);
+
+    QString portGiven;
+    JobStation &station;
+    Reporter &reporter;
+    Setup setup;
+    Step step = Step::Waiting;
+    bool stopping = false;
+    std::unique_ptr<PortSession> session;
+    JobStation::Device device;
+    KnownPort current; // the port of the board being programmed
+    QString lastWaitNote;
+    QString lastProblem; // the last failure to open the port, said once
+    int passed = 0;
+    int failed = 0;
+    QList<TargetResult> boards;
+};

@@ -1,0 +1,97 @@
+#include "cli/stationrun.h"
+
+#include "cli/exitcode.h"
+#include "cli/reporter.h"
+#include "operations/portidentity.h"
+
+#include <QEventLoop>
+
+StationRun::StationRun(const QStringList &givenPorts, JobStation &station, Reporter &reporter,
+                       const StationPort::Setup &setup, QObject *parent)
+    : QObject(parent), givenPorts(givenPorts), station(station), reporter(reporter), setup(setup)
+{
+}
+
+StationRun::~StationRun() = default;
+
+bool StationRun::expand(QStringList *places)
+{
+    const QList<KnownPort> known = setup.knownPorts();
+    QStringList locations;
+    for (const QString &given : givenPorts) {
+        QString error;
+        const std::optional<QList<KnownPort>> found = PortIdentity::resolve(given, known, &error);
+        if (!found) {
+            reporter.usageError(error, false);
+            return false;
+        }
+        for (const KnownPort &port : *found) {
+            if (locations.contains(port.location)) {
+                reporter.usageError(QStringLiteral("%1 is named twice").arg(port.location), false);
+                return false;
+            }
+            locations << port.location;
+            // Every adapter of all-usb is followed by where it is plugged in, when known, so
+            // that it keeps its place when plugged in again.
+            if (given != QLatin1String(PortIdentity::AllUsb))
+                *places << given;
+            else if (!port.usbPath.isEmpty())
+                *places << QLatin1String(PortIdentity::PathPrefix) + port.usbPath;
+            else
+                *places << port.location;
+        }
+    }
+    return true;
+}
+
+int StationRun::exec()
+{
+    QStringList places;
+    if (!expand(&places))
+        return ExitUsage;
+    QEventLoop loop;
+    int running = 0;
+    for (const QString &slot : places) {
+        ports.push_back(std::make_unique<StationPort>(slot, station, reporter, setup));
+        ++running;
+        connect(ports.back().get(), &StationPort::finished, this, [&running, &loop] {
+            if (--running == 0)
+                loop.quit();
+        });
+    }
+    for (const auto &port : ports)
+        port->start();
+    if (stopping)
+        stop();
+    loop.exec();
+
+    int exitCode = ExitSuccess;
+    QList<TargetResult> all;
+    for (const auto &port : ports) {
+        all += port->results();
+        if (setup.loop) {
+            int passed = 0;
+            for (const TargetResult &result : port->results())
+                passed += result.ok() ? 1 : 0;
+            reporter.note(QString(), QStringLiteral("%1: %2 passed, %3 failed")
+                                         .arg(port->given())
+                                         .arg(passed)
+                                         .arg(port->results().size() - passed));
+        }
+    }
+    if (!setup.loop) {
+        for (const TargetResult &result : qAsConst(all))
+            exitCode = qMax(exitCode, result.exitCode);
+        if (all.size() > 1)
+            reporter.summary(all, exitCode);
+    }
+    ports.clear();
+    return exitCode;
+}
+
+void StationRun::stop()
+{
+    stopping = true;
+    for (const auto &port : ports)
+        port->stop();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+// One device's run of a job, as the report keeps it.
+struct JobRecord {
+    struct Image {
+        QString name; // the file's name, without its folder
+        QByteArray sha256;
+    };
+
+    QDateTime time;  // when the run ended
+    QString station; // the host's name
+    QString port;
+    QString usbSerial;   // the adapter's USB serial number, when known
+    QString usbLocation; // where the adapter is plugged in (usb-path), when known
+    QString job;         // the job file
+    QByteArray jobSha256;
+    QList<Image> images;
+    std::optional<quint64> serialNumber; // the number tried, whether or not it was consumed
+    QByteArray serialData;               // the bytes it was written as
+    int retryLimit = 0;                  // retries of a frame the job allows
+    QString outcome;                     // as bootldr's JSON events name it: "completed", ...
+    int exitCode = 0;
+    QString message; // the last word on the run: why it failed
+    qint64 elapsedMs = 0;
+};
+
+// A report file that several devices and processes append to: CSV (a header line first) when
+// its name ends in .csv, else one JSON object a line. A record is appended under a lock file
+// beside it and in one write; a write that falls short is cut off again, so the file never holds
+// half a record.
+class JobReport
+{
+public:
+    static constexpr int LockWaitMs = 10000; // longest wait for the lock before giving up
+
+    explicit JobReport(const QString &path);
+
+    QString path() const { return file; }
+    // Whether records can be appended (creates the file when it does not exist).
+    bool check(QString *error) const;
+    bool append(const JobRecord &record, QString *error) const;
+
+    static QByteArray csvHeader();
+    static QByteArray csvLine(const JobRecord &record);
+    static QByteArray jsonLine(const JobRecord &record);
+
+private:
+    bool csv() const;
+    QString failure(const QString &reason) const;
+
+    QString file;
+};

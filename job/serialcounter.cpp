@@ -1,0 +1,165 @@
+#include "job/serialcounter.h"
+
+#include "job/filelock.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace
+{
+
+const QString NextField = QStringLiteral("next=");
+const QString UnusedField = QStringLiteral("unused=");
+const QString UsedUp = QStringLiteral("none"); // next= when every number was handed out
+
+std::optional<quint64> number(const QString &text)
+{
+    bool ok = false;
+    const quint64 value = text.trimmed().toULongLong(&ok, 10);
+    return ok ? std::optional<quint64>(value) : std::nullopt;
+}
+
+} // namespace
+
+SerialCounter::SerialCounter(const QString &path, quint64 start, quint64 step, quint64 max)
+    : path(path), start(start), step(step), max(max)
+{
+}
+
+QString SerialCounter::failure(const QString &reason) const
+{
+    return QCoreApplication::translate("Job", "序列号计数文件 %1：%2")
+        .arg(QFileInfo(path).fileName(), reason);
+}
+
+bool SerialCounter::read(State *state, QString *error) const
+{
+    *state = State();
+    QFile file(path);
+    if (!file.exists()) {
+        state->next = start;
+        return true;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = failure(file.errorString());
+        return false;
+    }
+    bool haveNext = false;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        if (line.startsWith(NextField)) {
+            const QString value = line.mid(NextField.size()).trimmed();
+            const std::optional<quint64> next = number(value);
+            state->exhausted = value == UsedUp;
+            haveNext = next || state->exhausted;
+            state->next = next.value_or(0);
+            if (!haveNext)
+                break;
+        } else if (line.startsWith(UnusedField)) {
+            const QStringList values =
+                line.mid(UnusedField.size()).split(QLatin1Char(','), Qt::SkipEmptyParts);
+            for (const QString &text : values) {
+                const std::optional<quint64> value = number(text);
+                if (!value) {
+                    haveNext = false;
+                    break;
+                }
+                state->unused << *value;
+            }
+        } else {
+            haveNext = false;
+            break;
+        }
+    }
+    if (!haveNext) {
+        // Never a guess: a number handed out twice would be worse than a stopped line.
+        *error = failure(QCoreApplication::translate("Job", "内容无法识别（应为 next=数字）"));
+        return false;
+    }
+    std::sort(state->unused.begin(), state->unused.end());
+    return true;
+}
+
+bool SerialCounter::write(const State &state, QString *error) const
+{
+    QString text =
+        NextField + (state.exhausted ? UsedUp : QString::number(state.next)) + QLatin1Char('\n');
+    if (!state.unused.isEmpty()) {
+        QStringList values;
+        for (quint64 value : state.unused)
+            values << QString::number(value);
+        text += UnusedField + values.join(QLatin1Char(',')) + QLatin1Char('\n');
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+        *error = failure(file.errorString());
+        return false;
+    }
+    return true;
+}
+
+std::optional<quint64> SerialCounter::take(QString *error)
+{
+    QLockFile lock(path + QStringLiteral(".lock"));
+    QString reason;
+    if (!lockFileWithin(lock, LockWaitMs, &reason)) {
+        *error = failure(reason);
+        return std::nullopt;
+    }
+    State state;
+    if (!read(&state, error))
+        return std::nullopt;
+    quint64 value = 0;
+    if (!state.unused.isEmpty()) {
+        value = state.unused.takeFirst();
+    } else if (state.exhausted || state.next > max) {
+        *error = failure(QCoreApplication::translate("Job", "序列号已用完"));
+        return std::nullopt;
+    } else {
+        value = state.next;
+        if (max - state.next < step)
+            state.exhausted = true;
+        else
+            state.next += step;
+    }
+    if (!write(state, error))
+        return std::nullopt;
+    return value;
+}
+
+bool SerialCounter::giveBack(quint64 value, QString *error)
+{
+    QLockFile lock(path + QStringLiteral(".lock"));
+    QString reason;
+    if (!lockFileWithin(lock, LockWaitMs, &reason)) {
+        *error = failure(reason);
+        return false;
+    }
+    State state;
+    if (!read(&state, error))
+        return false;
+    if (!state.unused.contains(value)) {
+        state.unused << value;
+        std::sort(state.unused.begin(), state.unused.end());
+    }
+    return write(state, error);
+}
+
+bool SerialCounter::peek(quint64 *next, QList<quint64> *unused, QString *error) const
+{
+    State state;
+    if (!read(&state, error))
+        return false;
+    *next = state.next;
+    *unused = state.unused;
+    return true;
+}

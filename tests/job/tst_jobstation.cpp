@@ -1,0 +1,333 @@
+// What a station keeps across devices and processes: serial numbers and their counter file,
+// and report records.
+
+#include "job/jobreport.h"
+#include "job/jobstation.h"
+#include "job/serialcounter.h"
+#include "job/serialnumber.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+Q_DECLARE_METATYPE(SerialNumber::Format)
+
+class TestJobStation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void serialNumberBytes_data();
+    void serialNumberBytes();
+    void counterHandsOutAndTakesBack();
+    void counterUnderContention();
+    void counterRefusesWhatItCannotRead();
+    void reportRecords_data();
+    void reportRecords();
+    void reportUnderContention();
+    void stationConsumesOnlyOnSuccess();
+
+private:
+    QString file(const QString &name, const QByteArray &bytes);
+    QByteArray read(const QString &path) const;
+
+    QTemporaryDir dir;
+};
+
+QString TestJobStation::file(const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+QByteArray TestJobStation::read(const QString &path) const
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void TestJobStation::initTestCase()
+{
+    QVERIFY(dir.isValid());
+}
+
+void TestJobStation::serialNumberBytes_data()
+{
+    QTest::addColumn<SerialNumber::Format>("format");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<quint64>("value");
+    QTest::addColumn<QByteArray>("bytes"); // empty: the format cannot write the value
+
+    using F = SerialNumber::Format;
+    QTest::newRow("u32le") << F::U32Le << 0 << quint64(0x12345678)
+                           << QByteArray::fromHex("78563412");
+    QTest::newRow("u32le too large") << F::U32Le << 0 << quint64(0x100000000) << QByteArray();
+    QTest::newRow("u64le largest")
+        << F::U64Le << 0 << quint64(0xFFFFFFFFFFFFFFFFULL) << QByteArray(8, char(0xFF));
+    QTest::newRow("decimal padded") << F::Decimal << 8 << quint64(1000) << QByteArray("00001000");
+    QTest::newRow("decimal full width") << F::Decimal << 3 << quint64(999) << QByteArray("999");
+    QTest::newRow("decimal too wide") << F::Decimal << 3 << quint64(1000) << QByteArray();
+    QTest::newRow("decimal of 20 digits")
+        << F::Decimal << 20 << quint64(0xFFFFFFFFFFFFFFFFULL) << QByteArray("18446744073709551615");
+    QTest::newRow("hex upper case") << F::Hex << 6 << quint64(0xABC) << QByteArray("000ABC");
+    QTest::newRow("hex too wide") << F::Hex << 2 << quint64(0x100) << QByteArray();
+}
+
+void TestJobStation::serialNumberBytes()
+{
+    QFETCH(SerialNumber::Format, format);
+    QFETCH(int, width);
+    QFETCH(quint64, value);
+    QFETCH(QByteArray, bytes);
+    SerialNumber serial;
+    serial.format = format;
+    serial.width = width;
+    const std::optional<QByteArray> written = serial.bytes(value);
+    QCOMPARE(written.has_value(), !bytes.isEmpty());
+    if (written) {
+        QCOMPARE(*written, bytes);
+        QCOMPARE(written->size(), serial.size());
+    }
+}
+
+void TestJobStation::counterHandsOutAndTakesBack()
+{
+    const QString path = dir.filePath("basic.counter");
+    SerialCounter counter(path, 1000, 10, 1030);
+    QString error;
+    QCOMPARE(counter.take(&error), std::optional<quint64>(1000)); // no file yet: the start
+    QCOMPARE(counter.take(&error), std::optional<quint64>(1010));
+    QCOMPARE(read(path), QByteArray("next=1020\n"));
+    // A number given back goes out again first, the smallest first.
+    QVERIFY(counter.giveBack(1010, &error));
+    QVERIFY(counter.giveBack(1000, &error));
+    QCOMPARE(read(path), QByteArray("next=1020\nunused=1000,1010\n"));
+    QCOMPARE(counter.take(&error), std::optional<quint64>(1000));
+    QCOMPARE(counter.take(&error), std::optional<quint64>(1010));
+    QCOMPARE(counter.take(&error), std::optional<quint64>(1020));
+    QCOMPARE(counter.take(&error), std::optional<quint64>(1030)); // the largest the format holds
+    QVERIFY(!counter.take(&error));
+    QVERIFY2(error.contains(QStringLiteral("序列号已用完")), qPrintable(error));
+    QCOMPARE(read(path), QByteArray("next=none\n"));
+    // Handed out again once one comes back.
+    QVERIFY(counter.giveBack(1020, &error));
+    QCOMPARE(counter.take(&error), std::optional<quint64>(1020));
+
+    // The largest u64 is handed out once, without wrapping round.
+    SerialCounter top(dir.filePath("top.counter"), 0xFFFFFFFFFFFFFFFEULL, 1, 0xFFFFFFFFFFFFFFFFULL);
+    QCOMPARE(top.take(&error), std::optional<quint64>(0xFFFFFFFFFFFFFFFEULL));
+    QCOMPARE(top.take(&error), std::optional<quint64>(0xFFFFFFFFFFFFFFFFULL));
+    QVERIFY(!top.take(&error));
+}
+
+void TestJobStation::counterUnderContention()
+{
+    // Devices of several processes at once: every number once, the counter advanced by all.
+    constexpr int Threads = 4;
+    constexpr int TakesEach = 25;
+    const QString path = dir.filePath("busy.counter");
+    std::vector<std::thread> workers;
+    std::vector<QList<quint64>> taken(Threads);
+    for (int t = 0; t < Threads; ++t) {
+        workers.emplace_back([&path, &taken, t] {
+            SerialCounter counter(path, 1, 2, 1000000);
+            for (int i = 0; i < TakesEach; ++i) {
+                QString error;
+                const std::optional<quint64> value = counter.take(&error);
+                if (value)
+                    taken[size_t(t)] << *value;
+                // Every fifth one fails and gives its number back.
+                if (value && i % 5 == 4 && counter.giveBack(*value, &error))
+                    taken[size_t(t)].removeLast();
+            }
+        });
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+    QSet<quint64> all;
+    int count = 0;
+    for (const QList<quint64> &list : taken) {
+        for (quint64 value : list)
+            all.insert(value);
+        count += list.size();
+    }
+    QCOMPARE(count, Threads * TakesEach * 4 / 5);
+    QCOMPARE(all.size(), count); // no number twice
+    quint64 next = 0;
+    QList<quint64> unused;
+    QString error;
+    QVERIFY(SerialCounter(path, 1, 2, 1000000).peek(&next, &unused, &error));
+    // Handed out (kept or still unused) and consumed add up to what the counter advanced.
+    QCOMPARE(quint64(count + unused.size()), (next - 1) / 2);
+    for (quint64 value : unused)
+        QVERIFY(!all.contains(value));
+}
+
+void TestJobStation::counterRefusesWhatItCannotRead()
+{
+    const QString path = file("garbled.counter", "next=12x\n");
+    SerialCounter counter(path, 1, 1, 100);
+    QString error;
+    QVERIFY(!counter.take(&error));
+    QVERIFY2(error.contains("garbled.counter"), qPrintable(error));
+    QCOMPARE(read(path), QByteArray("next=12x\n")); // left as it was
+
+    // A lock held elsewhere is waited for; the counter is changed once it is free.
+    const QString held = dir.filePath("held.counter");
+    QLockFile lock(held + ".lock");
+    QVERIFY(lock.tryLock(0));
+    std::thread release([&lock] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        lock.unlock();
+    });
+    QCOMPARE(SerialCounter(held, 7, 1, 100).take(&error), std::optional<quint64>(7));
+    release.join();
+}
+
+void TestJobStation::reportRecords_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("CSV") << "records.csv";
+    QTest::newRow("JSON lines") << "records.jsonl";
+}
+
+void TestJobStation::reportRecords()
+{
+    QFETCH(QString, name);
+    const QString path = dir.filePath(name);
+    JobReport report(path);
+    JobRecord record;
+    record.time = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 10), Qt::UTC);
+    record.station = "bench-1";
+    record.port = "/dev/ttyUSB0";
+    record.usbSerial = "A9XK2";
+    record.usbLocation = "1-1.2:1.0";
+    record.job = "/line/fw, \"final\".bljob";
+    record.jobSha256 = QByteArray(32, '\x01');
+    record.images = {{"fw.hex", QByteArray(32, '\x02')}, {"cal.bin", QByteArray(32, '\x03')}};
+    record.serialNumber = 1000;
+    record.serialData = "00001000";
+    record.retryLimit = 2;
+    record.outcome = "error-status";
+    record.exitCode = 1;
+    record.message = "错误[4]：下载写入校验和错误\nsecond line";
+    record.elapsedMs = 1234;
+    QString error;
+    QVERIFY(report.append(record, &error));
+    record.serialNumber.reset();
+    QVERIFY(report.append(record, &error));
+
+    const QByteArray text = read(path);
+    if (name.endsWith(".csv")) {
+        QVERIFY(text.startsWith(JobReport::csvHeader())); // the header once, first
+        QCOMPARE(text.count("time,station"), 1);
+        const QByteArray first = JobReport::csvLine(record);
+        QVERIFY(text.endsWith(first));
+        QVERIFY(first.contains("\"/line/fw, \"\"final\"\".bljob\""));
+        QVERIFY(first.contains("fw.hex;cal.bin,"));
+        QVERIFY(first.startsWith("2024-05-06T07:08:09.010Z,bench-1,/dev/ttyUSB0,A9XK2,1-1.2:1.0,"));
+        QVERIFY(first.contains(",,3030303031303030,2,error-status,1,\"错误[4]"
+                               "：下载写入校验和错误\nsecond line\",1234\r\n"));
+        return;
+    }
+    const QList<QByteArray> lines = text.split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines.last().isEmpty());
+    const QJsonObject object = QJsonDocument::fromJson(lines.first()).object();
+    QCOMPARE(object.value("serial_number").toString(), QStringLiteral("1000"));
+    QCOMPARE(object.value("usb_location").toString(), QStringLiteral("1-1.2:1.0"));
+    QCOMPARE(object.value("images").toArray().at(1).toObject().value("sha256").toString(),
+             QStringLiteral("03").repeated(32));
+    QCOMPARE(object.value("elapsed_ms").toInt(), 1234);
+    QVERIFY(QJsonDocument::fromJson(lines.at(1)).object().value("serial_number").isNull());
+}
+
+void TestJobStation::reportUnderContention()
+{
+    // Several processes append at once: every record whole, on a line of its own.
+    constexpr int Threads = 4;
+    constexpr int RecordsEach = 50;
+    const QString path = dir.filePath("shared.csv");
+    std::vector<std::thread> workers;
+    for (int t = 0; t < Threads; ++t) {
+        workers.emplace_back([&path, t] {
+            JobReport report(path);
+            JobRecord record;
+            record.port = QStringLiteral("port-%1").arg(t);
+            record.message = QString(2000, QLatin1Char('x')); // longer than a pipe's atomic write
+            for (int i = 0; i < RecordsEach; ++i) {
+                record.elapsedMs = i;
+                QString error;
+                report.append(record, &error);
+            }
+        });
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+    const QList<QByteArray> lines = read(path).split('\n');
+    QCOMPARE(lines.size(), 1 + Threads * RecordsEach + 1);
+    for (int i = 1; i < lines.size() - 1; ++i)
+        QVERIFY2(lines.at(i).count(',') == 15 && lines.at(i).contains(QByteArray(2000, 'x')),
+                 lines.at(i).left(80).constData());
+}
+
+void TestJobStation::stationConsumesOnlyOnSuccess()
+{
+    file("img.bin", QByteArray(64, '\x11'));
+    const QString jobPath = file(
+        "station.bljob",
+        "{\"bootldr_job\": 1, \"images\": [{\"file\": \"img.bin\", \"address\": \"0x1000\"}],"
+        " \"verify\": true, \"serial_number\": {\"address\": \"0x1008\", \"format\": \"decimal\","
+        " \"width\": 4, \"start\": 1, \"step\": 1, \"counter\": \"station.counter\"},"
+        " \"report\": \"station.jsonl\"}");
+    const JobDownload download = JobDownload::load(jobPath, QProcessEnvironment());
+    QVERIFY2(download.ok(), qPrintable(download.error()));
+    JobStation station(download, download.job().report);
+    QString error;
+    QVERIFY(station.check(&error));
+
+    // Three devices at once, the second failing.
+    QList<JobStation::Device> devices;
+    for (const char *port : {"a", "b", "c"})
+        devices << station.begin(port);
+    QCOMPARE(devices.at(0).serialNumber, std::optional<quint64>(1));
+    QCOMPARE(devices.at(1).serialNumber, std::optional<quint64>(2));
+    QCOMPARE(devices.at(2).serialNumber, std::optional<quint64>(3));
+    QCOMPARE(devices.at(1).serialData, QByteArray("0002"));
+    QVERIFY(devices.at(1).plan.frames.first().contains("0002"));
+    QCOMPARE(station.finish(devices.at(0), 0, "completed", QString()), QString());
+    QCOMPARE(station.finish(devices.at(1), 5, "verify-failed", "校验失败：0x00001008"), QString());
+    QCOMPARE(station.finish(devices.at(2), 0, "completed", QString()), QString());
+
+    // The failed device's number goes to the next device.
+    const JobStation::Device next = station.begin("b");
+    QCOMPARE(next.serialNumber, std::optional<quint64>(2));
+    QCOMPARE(station.finish(next, 0, "completed", QString()), QString());
+    QCOMPARE(read(dir.filePath("station.counter")), QByteArray("next=4\n"));
+
+    const QList<QByteArray> lines = read(dir.filePath("station.jsonl")).split('\n');
+    QCOMPARE(lines.size(), 5);
+    const QJsonObject failed = QJsonDocument::fromJson(lines.at(1)).object();
+    QCOMPARE(failed.value("port").toString(), QStringLiteral("b"));
+    QCOMPARE(failed.value("serial_number").toString(), QStringLiteral("2"));
+    QCOMPARE(failed.value("outcome").toString(), QStringLiteral("verify-failed"));
+    QCOMPARE(failed.value("exit_code").toInt(), 5);
+    QCOMPARE(failed.value("job_sha256").toString(), QString::fromLatin1(download.sha256().toHex()));
+}
+
+QTEST_GUILESS_MAIN(TestJobStation)
+#include "tst_jobstation.moc"
