@@ -1,5 +1,6 @@
 #include "engine/taskrunner.h"
 
+#include "engine/lateanswers.h"
 #include "link/serialiohelper.h"
 #include "protocol/commands.h"
 #include "protocol/frameview.h"
@@ -17,24 +18,6 @@ namespace
 {
 
 constexpr int ProgressIntervalMs = 33; // at most 30 progress reports a second
-constexpr int RegisterValueSize = 4;   // bytes
-constexpr int WordSize = 4;            // bytes of one memory word
-
-// Data bytes the answer to a request carries when the target accepts it.
-int answerDataLength(const Frame &request)
-{
-    const FrameView view(request);
-    if (view.code() != Read)
-        return 0;
-    if (view.parameter() == ReadMemory) {
-        // The word count: two bytes after the address.
-        constexpr int CountOffset = DataOffset + 4;
-        return request.size() >= CountOffset + 2
-                   ? WordSize * int(readLe16(request.constData() + CountOffset))
-                   : 0;
-    }
-    return RegisterValueSize;
-}
 
 // After an answer to this frame the target no longer answers at the rate of the run: it starts
 // its program, or switches its UART.
@@ -100,14 +83,13 @@ void TaskRunner::startTaskRun(const TaskRun &run)
     headIndex = 0;
     taskDone = 0;
     taskTotal = taskQueue.size();
-    runDataLengths.clear();
+    QSet<int> runDataLengths;
     for (int i = 0; i < taskQueue.size(); ++i) {
         // Download chunks (answered without data) are known without being made.
-        runDataLengths.insert(taskQueue.carriedBytes(i) > 0 ? 0
-                                                            : answerDataLength(taskQueue.at(i)));
+        runDataLengths.insert(
+            taskQueue.carriedBytes(i) > 0 ? 0 : LateAnswers::answerDataLength(taskQueue.at(i)));
     }
-    lateRefusal = 0;
-    ownAnswersOnly = false;
+    late.startRun(runDataLengths);
     progressDirty = false;
     progressLine = ProgressLine::None;
     progressClock.invalidate();
@@ -132,7 +114,7 @@ bool TaskRunner::selectPort(const QString &portName, qint32 baud)
         serialIO->setBaudRate(baud);
         // Nothing is known of what the device was asked before: another program, or an
         // earlier run of this one, may have left answers on their way.
-        pastUnknown = true;
+        late.forgetPast();
     }
     // The port already in use keeps its rate: a rate changed in the list alone is not applied.
     return true;
@@ -140,11 +122,8 @@ bool TaskRunner::selectPort(const QString &portName, qint32 baud)
 
 void TaskRunner::write(const Frame &frame, int lateAllowance)
 {
-    ++unmatched;
-    const int dataLength = answerDataLength(frame);
-    lateDataLengths.insert(dataLength);
-    lateDataLengths.insert(0); // a refusal carries no data
-    serialIO->sendExpecting(frame, dataLength, lateAllowance);
+    late.written(frame);
+    serialIO->sendExpecting(frame, LateAnswers::answerDataLength(frame), lateAllowance);
 }
 
 void TaskRunner::sendHandshake()
@@ -159,13 +138,9 @@ void TaskRunner::sendBarrier(Barrier purpose)
 {
     // A read of a few words at the RAM base changes nothing on the target, and its answer has a
     // shape that no answer still on its way can have, nor any answer of this run: whatever
-    // arrives before it is late. A register's value (one word) is the likeliest late answer
-    // from an earlier program, so the read takes two words at least.
-    int words = 2;
-    while (lateDataLengths.contains(WordSize * words) || runDataLengths.contains(WordSize * words))
-        ++words;
-    // Each late answer still due may renew the wait once; the past's count is unknown.
-    const int allowance = unmatched + (pastUnknown ? 2 : 0);
+    // arrives before it is late.
+    const int words = late.barrierWords();
+    const int allowance = late.barrierAllowance();
     state = State::Syncing;
     barrier = purpose;
     currentCode = Read;
@@ -188,17 +163,16 @@ void TaskRunner::sendNextTask()
 
 void TaskRunner::onLateAnswer(quint8 status)
 {
-    // More answers than requests came: others may follow.
-    pastUnknown = true;
-    if (status != 0 && ownAnswersOnly && state != State::Idle && lateRefusal == 0)
-        lateRefusal = status;
+    if (state != State::Idle)
+        late.lateSeen(status);
+    else
+        late.forgetPast();
 }
 
 void TaskRunner::onReceived(const QByteArray &rsp)
 {
     qCDebug(lcEngine).noquote() << "received" << currentCode << rsp.toHex().toUpper();
-    if (unmatched > 0)
-        --unmatched;
+    late.answered();
     if (state == State::Idle)
         return; // an answer for no run
 
@@ -221,24 +195,21 @@ void TaskRunner::onReceived(const QByteArray &rsp)
         serialIO->flushTraces();
         emit indicatorChanged(TaskEngine::Indicator::Connected);
         emit showMessage(tr("连接成功"));
-        if (pastUnknown || unmatched > 0) {
+        if (late.barrierNeeded()) {
             // Answers to earlier requests may still come and must not be taken for those of
             // the run's frames.
             sendBarrier(Barrier::Opening);
             return;
         }
-        ownAnswersOnly = true;
+        late.ownAnswersFromNow();
         break;
     case State::Syncing:
         // Answered, even with a refusal: the target answers in order, so every earlier answer
         // has come or never will.
-        unmatched = 0;
-        lateDataLengths.clear();
-        pastUnknown = false;
-        ownAnswersOnly = true;
+        late.drained();
         countBehind();
-        if (lateRefusal != 0) {
-            finish(RunOutcome::ErrorStatus, statusText(lateRefusal));
+        if (late.refusal() != 0) {
+            finish(RunOutcome::ErrorStatus, statusText(late.refusal()));
             return;
         }
         if (status != 0 && barrier != Barrier::Opening) {
@@ -259,8 +230,8 @@ void TaskRunner::onReceived(const QByteArray &rsp)
         break;
     case State::Running:
         countBehind();
-        if (lateRefusal != 0) {
-            finish(RunOutcome::ErrorStatus, statusText(lateRefusal));
+        if (late.refusal() != 0) {
+            finish(RunOutcome::ErrorStatus, statusText(late.refusal()));
             return;
         }
         if (status != 0) {
@@ -289,7 +260,7 @@ void TaskRunner::onReceived(const QByteArray &rsp)
 void TaskRunner::carryOn()
 {
     if (queueDone()) {
-        if (pastUnknown) {
+        if (late.pastIsUnknown()) {
             // Answers came that answered nothing in flight: the run is complete only once every
             // answer to its frames is known to have come, and none refused anything.
             sendBarrier(Barrier::Closing);
@@ -302,7 +273,7 @@ void TaskRunner::carryOn()
         finish(RunOutcome::Cancelled, tr("已中断：%1/%2 帧已完成").arg(taskDone).arg(taskTotal));
         return;
     }
-    if (pastUnknown && endsConversation(taskQueue.at(headIndex))) {
+    if (late.pastIsUnknown() && endsConversation(taskQueue.at(headIndex))) {
         // After this frame nothing more can be checked at this rate.
         sendBarrier(Barrier::BeforeFrame);
         return;
@@ -417,7 +388,7 @@ void TaskRunner::onLinkTimeout()
     if (state == State::Idle)
         return;
     // The answer may still come, at any time.
-    pastUnknown = true;
+    late.timedOut();
     if (state == State::Connecting) {
         if (cancelRequested) {
             finish(RunOutcome::Cancelled, tr("已中断：设备尚未连接"));
@@ -431,8 +402,8 @@ void TaskRunner::onLinkTimeout()
         finish(RunOutcome::NoAnswer, handshakeTimeoutText());
         return;
     }
-    if (lateRefusal != 0) {
-        finish(RunOutcome::ErrorStatus, statusText(lateRefusal));
+    if (late.refusal() != 0) {
+        finish(RunOutcome::ErrorStatus, statusText(late.refusal()));
         return;
     }
     if (state == State::Syncing) {
@@ -471,8 +442,7 @@ QString TaskRunner::handshakeTimeoutText() const
 void TaskRunner::onLinkError(const QString &err)
 {
     // The link refused the frame before writing any of it: no answer can come for it.
-    if (unmatched > 0)
-        --unmatched;
+    late.notWritten();
     if (state == State::Idle)
         return;
     finish(RunOutcome::PortError, err);

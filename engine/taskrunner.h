@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/lateanswers.h"
 #include "engine/runoutcome.h"
 #include "engine/taskengine.h"
 #include "engine/taskrun.h"
@@ -101,21 +102,8 @@ private:
     State state = State::Idle;
     std::atomic<bool> cancelRequested{false};
     QString runPort;
-    // Requests written since the last barrier whose answers have not come: any of them may
-    // still answer late, with one of these data lengths.
-    int unmatched = 0;
-    QSet<int> lateDataLengths;
-    // Answers may still come that were not counted in unmatched: from before the port was
-    // opened (another process's requests), after a time-out, or from a target that answered
-    // more often than asked. Cleared by an answered barrier.
-    bool pastUnknown = true;
+    LateAnswers late;
     Barrier barrier = Barrier::Opening;
-    // Data lengths the answers of this run's frames carry: a barrier must differ from them.
-    QSet<int> runDataLengths;
-    // A refusal dropped as late while the run's own frames were in flight: one of them was
-    // refused, whichever answer was taken for it.
-    quint8 lateRefusal = 0;
-    bool ownAnswersOnly = false; // the past is drained: every answer now belongs to this run
     // Read-backs of the run, by frame index into the run, and the index of the head frame.
     QList<TaskRun::ReadBack> readBacks;
     int readBacksDone = 0;
