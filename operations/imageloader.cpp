@@ -48,7 +48,7 @@ ImageLoader::Result ImageLoader::identify(const QString &path)
     Result result;
     const RegularFile head =
         RegularFile::read(path, ImageFormatHeadBytes, RegularFile::OverLimit::ReadHead);
-    if (!head.ok())
+    if (head.status == RegularFile::Status::NotRegular)
         result.error = readRefusal(head, QFileInfo(path).fileName());
     else
         result.format = imageFormatOf(path, head.bytes);

@@ -29,7 +29,8 @@ public:
     static constexpr qint64 MaxFileBytes = 256 * 1024 * 1024; // bytes
 
     // The format the file will be read in (imageFormatOf its name and first bytes), without
-    // loading it; no images. Refused when the file is not a regular one or cannot be read.
+    // loading it; no images. Refused when the file is there but is no regular file; one that
+    // cannot be read is named by its extension (raw without one), and refused when it is loaded.
     static Result identify(const QString &path);
 
     // Reads the file at path in the given format; without one, in imageFormatOf its name and
@@ -48,8 +49,7 @@ public:
 
     // The refusal of size bytes (from fileName) at address for the area of type: the address
     // lies outside the area, or the bytes run past its end. Empty when they fit.
-    static QString areaRefusal(const QString &fileName, quint8 type, quint32 address,
-                               quint64 size);
+    static QString areaRefusal(const QString &fileName, quint8 type, quint32 address, quint64 size);
 
     // The images of parsed data, one per run, each typed by the area that holds it (RAM, Flash
     // or OTP). Returns the refusal (naming fileName) for a run that starts outside every area or

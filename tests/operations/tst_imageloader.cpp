@@ -546,7 +546,8 @@ void TestImageLoader::unreadable()
     const ImageLoader::Result result = ImageLoader::load(path);
     QCOMPARE(result.error, error);
     QVERIFY(result.images.isEmpty());
-    QCOMPARE(ImageLoader::identify(path).error, error);
+    // A file that is not there is only named by its extension until it is loaded.
+    QCOMPARE(ImageLoader::identify(path).error, QFileInfo::exists(path) ? error : QString());
     QCOMPARE(ImageLoader::loadRaw(path, Flash, FlashBaseAddress).error, error);
 }
 
