@@ -86,7 +86,7 @@ DownloadPlan planDownload(const QList<DownloadImage> &images, const DownloadOpti
 
         const QList<QByteArray> frames =
             buildDownloadFrames(LoadedImage{image.type, image.address, bytes}, options.key);
-        Sent target{fileName, image.address, bytes.size(), QByteArray()};
+        Sent target{fileName, image.address, int(bytes.size()), QByteArray()};
         for (const QByteArray &frame : frames)
             target.wire += downloadChunkImageBytes(frame);
         QString refusal = ImageLoader::areaRefusal(fileName, image.type, image.address,
