@@ -12,6 +12,7 @@ TaskEngine::TaskEngine(QObject *parent)
     qRegisterMetaType<RunOutcome>();
     qRegisterMetaType<TaskEngine::Indicator>();
     qRegisterMetaType<LinkEvent>();
+    qRegisterMetaType<QList<LinkEvent>>();
     runner->moveToThread(serialIO->thread());
 
     // The runner emits on the link's thread; these arrive queued on this object's thread.
@@ -27,7 +28,11 @@ TaskEngine::TaskEngine(QObject *parent)
     connect(runner, &TaskRunner::portApplied, this, &TaskEngine::portApplied);
     connect(runner, &TaskRunner::runRefused, this, &TaskEngine::runRefused);
     connect(runner, &TaskRunner::runFinished, this, &TaskEngine::runFinished);
-    connect(serialIO, &SerialIOHelper::traced, this, &TaskEngine::traced);
+    // Traces come in batches; each event is handed on by itself, in order.
+    connect(serialIO, &SerialIOHelper::traced, this, [this](const QList<LinkEvent> &events) {
+        for (const LinkEvent &event : events)
+            emit traced(event);
+    });
 }
 
 TaskEngine::~TaskEngine()

@@ -50,7 +50,6 @@ public:
     // Frame traces through the traced signal; off by default.
     void setTracing(bool on);
 
-
 signals:
     void showMessage(QString text);
     void memReady(QByteArray data);

@@ -36,6 +36,15 @@ int answerDataLength(const Frame &request)
     return RegisterValueSize;
 }
 
+// After an answer to this frame the target no longer answers at the rate of the run: it starts
+// its program, or switches its UART.
+bool endsConversation(const Frame &request)
+{
+    const FrameView view(request);
+    return view.code() == Boot ||
+           (view.code() == Write && view.word(0) == std::optional<quint32>(UartConfigAddress));
+}
+
 } // namespace
 
 TaskRunner::TaskRunner(SerialIOHelper *link) : serialIO(link)
@@ -44,6 +53,7 @@ TaskRunner::TaskRunner(SerialIOHelper *link) : serialIO(link)
     connect(serialIO, &SerialIOHelper::timeout, this, &TaskRunner::onLinkTimeout);
     connect(serialIO, &SerialIOHelper::error, this, &TaskRunner::onLinkError);
     connect(serialIO, &SerialIOHelper::portLost, this, &TaskRunner::onPortLost);
+    connect(serialIO, &SerialIOHelper::lateAnswer, this, &TaskRunner::onLateAnswer);
 }
 
 void TaskRunner::startTaskRun(const TaskRun &run)
@@ -62,6 +72,7 @@ void TaskRunner::startTaskRun(const TaskRun &run)
         return;
     }
 
+    serialIO->flushTraces();
     emit indicatorChanged(TaskEngine::Indicator::Connecting);
     emit showMessage(tr("正在连接设备"));
     if (run.pendingBaud)
@@ -70,9 +81,11 @@ void TaskRunner::startTaskRun(const TaskRun &run)
     if (!selectPort(run.portName, run.baud)) {
         const QString noPort = tr("请检查设备连接");
         emit showMessage(noPort);
+        serialIO->flushTraces();
         emit indicatorChanged(TaskEngine::Indicator::Disconnected);
         if (!run.announcement.isEmpty())
             emit showMessage(run.announcement);
+        serialIO->flushTraces();
         emit runFinished(RunOutcome::NoPort, noPort);
         return;
     }
@@ -83,15 +96,21 @@ void TaskRunner::startTaskRun(const TaskRun &run)
     taskQueue = run.frames;
     readBacks = run.readBacks;
     readBacksDone = 0;
+    readBacksTotal = readBacks.size();
     headIndex = 0;
     taskDone = 0;
     taskTotal = taskQueue.size();
     downloadsDone = 0;
     downloadsTotal = 0;
-    for (const Frame &frame : qAsConst(taskQueue))
+    runDataLengths.clear();
+    for (const Frame &frame : qAsConst(taskQueue)) {
         downloadsTotal += FrameView(frame).code() == Download ? 1 : 0;
+        runDataLengths.insert(answerDataLength(frame));
+    }
+    lateRefusal = 0;
+    ownAnswersOnly = false;
     progressDirty = false;
-    progressLine.clear();
+    progressLine = ProgressLine::None;
     progressClock.invalidate();
     serialIO->resetLineStats();
     emit progressStarted(taskTotal);
@@ -112,20 +131,21 @@ bool TaskRunner::selectPort(const QString &portName, qint32 baud)
         serialIO->closePort();
         serialIO->setPortName(portName);
         serialIO->setBaudRate(baud);
+        // Nothing is known of what the device was asked before: another program, or an
+        // earlier run of this one, may have left answers on their way.
+        pastUnknown = true;
     }
     // The port already in use keeps its rate: a rate changed in the list alone is not applied.
     return true;
 }
 
-void TaskRunner::write(const Frame &frame, int expectedDataLength, int lateAllowance)
+void TaskRunner::write(const Frame &frame, int lateAllowance)
 {
     ++unmatched;
-    lateDataLengths.insert(answerDataLength(frame));
+    const int dataLength = answerDataLength(frame);
+    lateDataLengths.insert(dataLength);
     lateDataLengths.insert(0); // a refusal carries no data
-    if (expectedDataLength >= 0)
-        serialIO->sendExpecting(frame, expectedDataLength, lateAllowance);
-    else
-        serialIO->send(frame);
+    serialIO->sendExpecting(frame, dataLength, lateAllowance);
 }
 
 void TaskRunner::sendHandshake()
@@ -136,18 +156,23 @@ void TaskRunner::sendHandshake()
     write(handshakeRequest());
 }
 
-void TaskRunner::sendBarrier()
+void TaskRunner::sendBarrier(Barrier purpose)
 {
     // A read of a few words at the RAM base changes nothing on the target, and its answer has a
-    // shape that no answer still on its way can have: whatever arrives before it is late.
-    int words = 1;
-    while (lateDataLengths.contains(WordSize * words))
+    // shape that no answer still on its way can have, nor any answer of this run: whatever
+    // arrives before it is late. A register's value (one word) is the likeliest late answer
+    // from an earlier program, so the read takes two words at least.
+    int words = 2;
+    while (lateDataLengths.contains(WordSize * words) || runDataLengths.contains(WordSize * words))
         ++words;
-    const int allowance = unmatched;
+    // Each late answer still due may renew the wait once; the past's count is unknown.
+    const int allowance = unmatched + (pastUnknown ? 2 : 0);
+    state = State::Syncing;
+    barrier = purpose;
     currentCode = Read;
     currentParam = ReadMemory;
     currentAddress = RamBaseAddress;
-    write(memoryReadRequest(RamBaseAddress, quint16(words)), WordSize * words, allowance);
+    write(memoryReadRequest(RamBaseAddress, quint16(words)), allowance);
 }
 
 void TaskRunner::sendNextTask()
@@ -162,6 +187,14 @@ void TaskRunner::sendNextTask()
     write(head);
 }
 
+void TaskRunner::onLateAnswer(quint8 status)
+{
+    // More answers than requests came: others may follow.
+    pastUnknown = true;
+    if (status != 0 && ownAnswersOnly && state != State::Idle && lateRefusal == 0)
+        lateRefusal = status;
+}
+
 void TaskRunner::onReceived(const QByteArray &rsp)
 {
     qCDebug(lcEngine).noquote() << "received" << currentCode << rsp.toHex().toUpper();
@@ -171,52 +204,123 @@ void TaskRunner::onReceived(const QByteArray &rsp)
         return; // an answer for no run
 
     const quint8 status = FrameView(rsp).status();
-    if (status != 0) {
-        finish(RunOutcome::ErrorStatus, statusText(status));
-        return;
-    }
-
+    // Answers that came right behind this one: later than it, so they count after it.
+    const QList<quint8> behind = serialIO->lateBehindAnswer();
+    auto countBehind = [this, &behind] {
+        for (quint8 late : behind)
+            onLateAnswer(late);
+    };
     switch (state) {
     case State::Idle:
         return;
     case State::Connecting:
+        countBehind();
+        if (status != 0) {
+            finish(RunOutcome::ErrorStatus, statusText(status));
+            return;
+        }
+        serialIO->flushTraces();
         emit indicatorChanged(TaskEngine::Indicator::Connected);
         emit showMessage(tr("连接成功"));
-        if (unmatched > 0) {
-            // Earlier requests went unanswered: their answers may still come and must not be
-            // taken for those of the run's frames.
-            state = State::Syncing;
-            sendBarrier();
+        if (pastUnknown || unmatched > 0) {
+            // Answers to earlier requests may still come and must not be taken for those of
+            // the run's frames.
+            sendBarrier(Barrier::Opening);
+            return;
+        }
+        ownAnswersOnly = true;
+        break;
+    case State::Syncing:
+        // Answered, even with a refusal: the target answers in order, so every earlier answer
+        // has come or never will.
+        unmatched = 0;
+        lateDataLengths.clear();
+        pastUnknown = false;
+        ownAnswersOnly = true;
+        countBehind();
+        if (lateRefusal != 0) {
+            finish(RunOutcome::ErrorStatus, statusText(lateRefusal));
+            return;
+        }
+        if (status != 0 && barrier != Barrier::Opening) {
+            // Within the run a refusal cannot be told from the late refusal of one of its own
+            // frames: the run is not confirmed.
+            finish(RunOutcome::ErrorStatus, statusText(status));
+            return;
+        }
+        if (barrier == Barrier::Closing) {
+            complete();
+            return;
+        }
+        if (barrier == Barrier::BeforeFrame) {
+            state = State::Running;
+            sendNextTask();
             return;
         }
         break;
-    case State::Syncing:
-        // Every earlier answer has come or never will: the target answers in order.
-        unmatched = 0;
-        lateDataLengths.clear();
-        break;
     case State::Running:
-        actOnAnswer(rsp);
-        if (state == State::Idle)
-            return; // the answer ended the run
+        countBehind();
+        if (lateRefusal != 0) {
+            finish(RunOutcome::ErrorStatus, statusText(lateRefusal));
+            return;
+        }
+        if (status != 0) {
+            finish(RunOutcome::ErrorStatus, statusText(status));
+            return;
+        }
+        {
+            const bool lastEndsConversation =
+                taskQueue.size() == 1 && endsConversation(taskQueue.first());
+            actOnAnswer(rsp);
+            if (state == State::Idle)
+                return; // the answer ended the run
+            if (lastEndsConversation) {
+                complete();
+                return;
+            }
+        }
         break;
     }
+    carryOn();
+    // Reports to the front end go out after the next frame, never in its way.
+    if (state != State::Idle)
+        reportProgress(false);
+}
 
+void TaskRunner::carryOn()
+{
     if (taskQueue.isEmpty()) {
-        reportProgress(true);
-        emit progressFinished();
-        const QString done = tr("任务运行完成");
-        emit showMessage(done);
-        state = State::Idle;
-        emit runFinished(RunOutcome::Completed, done);
+        if (pastUnknown) {
+            // Answers came that answered nothing in flight: the run is complete only once every
+            // answer to its frames is known to have come, and none refused anything.
+            sendBarrier(Barrier::Closing);
+            return;
+        }
+        complete();
         return;
     }
     if (cancelRequested) {
         finish(RunOutcome::Cancelled, tr("已中断：%1/%2 帧已完成").arg(taskDone).arg(taskTotal));
         return;
     }
+    if (pastUnknown && endsConversation(taskQueue.first())) {
+        // After this frame nothing more can be checked at this rate.
+        sendBarrier(Barrier::BeforeFrame);
+        return;
+    }
     state = State::Running;
     sendNextTask();
+}
+
+void TaskRunner::complete()
+{
+    reportProgress(true);
+    emit progressFinished();
+    const QString done = tr("任务运行完成");
+    emit showMessage(done);
+    state = State::Idle;
+    serialIO->flushTraces();
+    emit runFinished(RunOutcome::Completed, done);
 }
 
 void TaskRunner::actOnAnswer(const QByteArray &rsp)
@@ -224,7 +328,7 @@ void TaskRunner::actOnAnswer(const QByteArray &rsp)
     const FrameView response(rsp);
     const bool registerRead = currentCode == Read && currentParam == ReadRegister;
     if (registerRead && !response.word(0)) {
-        finish(RunOutcome::BadResponse, tr("错误：寄存器读取的响应不完整"));
+        finish(RunOutcome::BadResponse, badResponseText());
         return;
     }
 
@@ -275,12 +379,17 @@ void TaskRunner::actOnAnswer(const QByteArray &rsp)
         break;
     }
     progressDirty = true;
-    if (currentCode == Download)
-        progressLine = tr("任务运行 %1/%2").arg(taskDone).arg(taskTotal);
-    else if (readBack)
-        progressLine = tr("校验 %1/%2").arg(readBacksDone).arg(readBacksDone + readBacks.size());
-    // The read-back's beginning is said at once; the end of the queue always.
-    reportProgress(taskQueue.isEmpty() || (readBack && readBacksDone == 1));
+    if (currentCode == Download) {
+        progressLine = ProgressLine::Download;
+        progressLineDone = taskDone;
+    } else if (readBack) {
+        progressLine = ProgressLine::ReadBack;
+        progressLineDone = readBacksDone;
+    }
+    // The read-back's beginning is said at once, the end of the queue always; other reports
+    // wait until the next frame is on its way (onReceived).
+    if (taskQueue.isEmpty() || (readBack && readBacksDone == 1))
+        reportProgress(true);
     if (readBack && readBacks.isEmpty()) {
         reportProgress(true);
         emit showMessage(tr("校验成功"));
@@ -300,16 +409,20 @@ void TaskRunner::reportProgress(bool force)
     progressDirty = false;
     progressClock.start();
     emit progressChanged(taskDone);
-    if (!progressLine.isEmpty()) {
-        emit showMessage(progressLine);
-        progressLine.clear();
-    }
+    // The line says where the run is now, however many answers this report covers.
+    if (progressLine == ProgressLine::Download)
+        emit showMessage(tr("任务运行 %1/%2").arg(progressLineDone).arg(taskTotal));
+    else if (progressLine == ProgressLine::ReadBack)
+        emit showMessage(tr("校验 %1/%2").arg(progressLineDone).arg(readBacksTotal));
+    progressLine = ProgressLine::None;
 }
 
 void TaskRunner::onLinkTimeout()
 {
     if (state == State::Idle)
         return;
+    // The answer may still come, at any time.
+    pastUnknown = true;
     if (state == State::Connecting) {
         if (cancelRequested) {
             finish(RunOutcome::Cancelled, tr("已中断：设备尚未连接"));
@@ -323,11 +436,30 @@ void TaskRunner::onLinkTimeout()
         finish(RunOutcome::NoAnswer, handshakeTimeoutText());
         return;
     }
+    if (lateRefusal != 0) {
+        finish(RunOutcome::ErrorStatus, statusText(lateRefusal));
+        return;
+    }
     if (state == State::Syncing) {
         finish(RunOutcome::TimedOut, tr("操作超时：设备未应答同步请求"));
         return;
     }
+    // Answers came, but none carried what was asked: the target answered wrongly, it is not
+    // silent.
+    if (serialIO->misfitAnswers() > 0) {
+        finish(RunOutcome::BadResponse, badResponseText());
+        return;
+    }
     finish(RunOutcome::TimedOut, tr("操作超时"));
+}
+
+QString TaskRunner::badResponseText() const
+{
+    if (currentCode == Read && currentParam == ReadRegister)
+        return tr("错误：寄存器读取的响应不完整");
+    if (currentCode == Read)
+        return tr("错误：内存读取的响应缺少数据");
+    return tr("错误：设备的响应与请求不符");
 }
 
 QString TaskRunner::handshakeTimeoutText() const
@@ -368,7 +500,9 @@ void TaskRunner::finish(RunOutcome outcome, const QString &message)
     readBacks.clear();
     progressFlush->stop();
     emit showMessage(message);
+    serialIO->flushTraces();
     emit indicatorChanged(TaskEngine::Indicator::Disconnected);
     emit progressFailed();
+    serialIO->flushTraces();
     emit runFinished(outcome, message);
 }

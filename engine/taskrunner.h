@@ -54,6 +54,7 @@ private slots:
     void onLinkTimeout();
     void onLinkError(const QString &err);
     void onPortLost(const QString &name);
+    void onLateAnswer(quint8 status);
 
 private:
     enum class State {
@@ -62,13 +63,23 @@ private:
         Syncing,    // the barrier read is in flight: late answers are still being drained
         Running,    // the head of taskQueue is in flight
     };
+    // Why a barrier read is in flight.
+    enum class Barrier {
+        Opening,     // before the run's first frame: answers from before the run may still come
+        BeforeFrame, // before a frame after which the target stops answering at this rate
+        Closing,     // after the last frame: every answer of the run must have come
+    };
 
     bool selectPort(const QString &portName, qint32 baud);
     void sendHandshake();
-    void sendBarrier();
+    void sendBarrier(Barrier purpose);
+    // After an answer: the next frame, a barrier, or the end of the run.
+    void carryOn();
     void sendNextTask();
-    void write(const Frame &frame, int expectedDataLength = -1, int lateAllowance = 0);
+    void write(const Frame &frame, int lateAllowance = 0);
     void actOnAnswer(const QByteArray &rsp);
+    void complete();
+    QString badResponseText() const;
     void reportProgress(bool force);
     QString handshakeTimeoutText() const;
     void finish(RunOutcome outcome, const QString &text);
@@ -91,9 +102,21 @@ private:
     // still answer late, with one of these data lengths.
     int unmatched = 0;
     QSet<int> lateDataLengths;
+    // Answers may still come that were not counted in unmatched: from before the port was
+    // opened (another process's requests), after a time-out, or from a target that answered
+    // more often than asked. Cleared by an answered barrier.
+    bool pastUnknown = true;
+    Barrier barrier = Barrier::Opening;
+    // Data lengths the answers of this run's frames carry: a barrier must differ from them.
+    QSet<int> runDataLengths;
+    // A refusal dropped as late while the run's own frames were in flight: one of them was
+    // refused, whichever answer was taken for it.
+    quint8 lateRefusal = 0;
+    bool ownAnswersOnly = false; // the past is drained: every answer now belongs to this run
     // Read-backs of the run, by frame index into the run, and the index of the head frame.
     QList<TaskRun::ReadBack> readBacks;
     int readBacksDone = 0;
+    int readBacksTotal = 0;
     int headIndex = 0;
     int downloadsTotal = 0;
     int downloadsDone = 0;
@@ -101,5 +124,8 @@ private:
     QElapsedTimer progressClock;
     QTimer *progressFlush = nullptr;
     bool progressDirty = false; // a report is due
-    QString progressLine;       // the status line of the report due, if any
+    // The status line of the report due, if any.
+    enum class ProgressLine { None, Download, ReadBack };
+    ProgressLine progressLine = ProgressLine::None;
+    int progressLineDone = 0; // the count the line says (frames or read-backs answered)
 };

@@ -1,5 +1,7 @@
 #include "link/serialiohelper.h"
 
+#include "link/porterrortext.h"
+#include "link/portlock.h"
 #include "link/responseassembler.h"
 #include "protocol/commands.h"
 #include "protocol/frame.h"
@@ -13,8 +15,12 @@
 #include <climits>
 #include <cstring>
 
-#ifdef Q_OS_LINUX
+#ifdef Q_OS_UNIX
 #include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 #endif
@@ -27,6 +33,7 @@ namespace
 {
 
 constexpr int WriteStallMs = 100;         // give up writing after this long without progress
+constexpr int TraceIntervalMs = 33;       // traces are handed over at most 30 times a second
 constexpr qint64 BitsPerByte = 10;        // 8N1: start bit, 8 data bits, stop bit
 constexpr qint32 SlowestBaud = 1200;      // bits/s, assumed when no rate is known
 constexpr int DownloadEraseBaseMs = 1000; // the target writes or erases Flash before it answers
@@ -59,9 +66,11 @@ bool headerChecksumValid(const QByteArray &bytes)
 } // namespace
 
 SerialIOHelper::SerialIOHelper()
-    : port(new QSerialPort), ioThread(new QThread), responseTimer(new QTimer)
+    : port(new QSerialPort), ioThread(new QThread), responseTimer(new QTimer),
+      traceFlush(new QTimer)
 {
     qRegisterMetaType<LinkEvent>();
+    qRegisterMetaType<QList<LinkEvent>>();
     port->setStopBits(QSerialPort::OneStop);
     port->setDataBits(QSerialPort::Data8);
     port->setFlowControl(QSerialPort::NoFlowControl);
@@ -73,10 +82,13 @@ SerialIOHelper::SerialIOHelper()
     moveToThread(ioThread);
     port->moveToThread(ioThread);
     responseTimer->moveToThread(ioThread);
+    traceFlush->setSingleShot(true);
+    traceFlush->moveToThread(ioThread);
 
     connect(port, &QSerialPort::readyRead, this, &SerialIOHelper::receive);
     connect(port, &QSerialPort::errorOccurred, this, &SerialIOHelper::onPortError);
     connect(responseTimer, &QTimer::timeout, this, &SerialIOHelper::onResponseTimeout);
+    connect(traceFlush, &QTimer::timeout, this, &SerialIOHelper::flushTraces);
     ioThread->start();
 }
 
@@ -91,6 +103,9 @@ SerialIOHelper::~SerialIOHelper()
         [this] {
             responseTimer->stop();
             closePortNow();
+            flushTraces();
+            delete traceFlush;
+            traceFlush = nullptr;
             delete responseTimer;
             responseTimer = nullptr;
             delete port;
@@ -196,13 +211,27 @@ void SerialIOHelper::sendExpecting(const QByteArray &bytes, int dataLength, int 
         return;
     }
     if (!port->isOpen()) {
+        QString text;
         if (!port->open(QIODevice::ReadWrite)) {
-            const QString text = port->errorString();
-            qCDebug(lcLink).noquote() << text;
+            text = PortErrorText::openFailed(portName(), port->error(), port->errorString());
             port->clearError();
+        } else {
+            QString holder;
+            if (!PortLock::acquire(int(port->handle()), PortLock::devicePath(portName()),
+                                   &holder)) {
+                closePortNow();
+                text = PortErrorText::inUse(portName(), holder);
+            }
+        }
+        if (!text.isEmpty()) {
+            qCDebug(lcLink).noquote() << text;
             emit error(text);
             return;
         }
+        // What waited in the device before it was opened answers nothing of this program's;
+        // whatever comes later is told apart by its shape and the engine's barrier.
+        port->clear(QSerialPort::Input);
+        rxBuffer.clear();
         trace(LinkEvent::Kind::Note, QByteArray(),
               QStringLiteral("opened %1 at %2 baud").arg(port->portName()).arg(port->baudRate()));
         requestLowLatency();
@@ -213,6 +242,7 @@ void SerialIOHelper::sendExpecting(const QByteArray &bytes, int dataLength, int 
     dropInput();
     expectedDataLength = dataLength;
     lateAllowance = allowance;
+    misfits = 0;
     waitMs = responseTimeout(bytes, port->baudRate());
     {
         // Pending before the first byte leaves: an answer read while the frame is still being
@@ -228,29 +258,54 @@ void SerialIOHelper::sendExpecting(const QByteArray &bytes, int dataLength, int 
     portFailure.clear();
     qCDebug(lcLink).noquote() << "++++" << bytes.left(HeaderSize).toHex().toUpper();
     const qint64 writtenAt = steadyNs();
-    const QByteArray body = bytes.mid(HeaderSize);
-    if (writePart(bytes.left(HeaderSize)) && !body.isEmpty())
-        writePart(body);
+    const bool written = writeFrame(bytes);
     inSend = false;
 
-    if (!portFailure.isEmpty()) {
-        losePort(portFailure);
+    if (!portFailure.isEmpty() || !written) {
+        losePort(!portFailure.isEmpty() ? portFailure : port->errorString());
         return;
     }
     responseTimer->start(waitMs);
-    if (tracing) {
-        LinkEvent event{LinkEvent::Kind::Sent, bytes, QString(), writtenAt};
-        emit traced(event);
-    }
+    trace(LinkEvent::Kind::Sent, bytes, QString(), writtenAt);
     // An answer that came in during the write is handed on from the event loop, never from
     // inside this call: the engine sends the next frame from its handler.
     if (readDuringSend)
         QMetaObject::invokeMethod(this, &SerialIOHelper::handOnResponse, Qt::QueuedConnection);
 }
 
-bool SerialIOHelper::writePart(const QByteArray &part)
+bool SerialIOHelper::writeFrame(const QByteArray &frame)
 {
-    if (port->write(part) != part.size())
+#ifdef Q_OS_UNIX
+    // The whole frame in one system call, straight to the device: nothing between the answer
+    // and the next request but this write. The port's descriptor is non-blocking; what the
+    // driver cannot take at once is written as it drains, giving up when nothing moves for
+    // WriteStallMs.
+    const int fd = int(port->handle());
+    const char *data = frame.constData();
+    qint64 left = frame.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n > 0) {
+            data += n;
+            left -= n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            portFailure = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        pollfd writable{fd, POLLOUT, 0};
+        const int ready = ::poll(&writable, 1, WriteStallMs);
+        if (ready <= 0 || (writable.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+            portFailure = ready == 0 ? QStringLiteral("write stalled") : port->errorString();
+            return false;
+        }
+    }
+    return true;
+#else
+    if (port->write(frame) != frame.size())
         return false;
     port->flush();
     // The flush normally hands everything to the driver at once; wait only for what it could
@@ -260,18 +315,61 @@ bool SerialIOHelper::writePart(const QByteArray &part)
             return false;
     }
     return portFailure.isEmpty();
+#endif
 }
 
 void SerialIOHelper::dropInput()
 {
+    // Whatever is there came before this request. Whole responses in it are late answers: each
+    // is reported, so that a refusal among them is not lost. The beginning of a response still
+    // arriving stays, to be recognised as late once it is whole.
     const QByteArray unread = port->readAll();
     stats.bytesReceived += unread.size();
-    const QByteArray stale = rxBuffer + unread;
-    rxBuffer.clear();
-    port->clear(QSerialPort::Input);
-    if (!stale.isEmpty()) {
-        trace(LinkEvent::Kind::Late, stale, QStringLiteral("dropped before the next request"));
+    rxBuffer.append(unread);
+    dropWholeResponses(QStringLiteral("dropped before the next request"));
+}
+
+bool SerialIOHelper::fitsFrameInFlight(const QByteArray &response) const
+{
+    if (expectedDataLength < 0)
+        return true;
+    // Status 0 carries exactly what the request asks for; a refusal carries nothing.
+    const int data = dataLength(response);
+    return FrameView(response).status() == 0 ? data == expectedDataLength : data == 0;
+}
+
+void SerialIOHelper::dropWholeResponses(const QString &why)
+{
+    QByteArray response;
+    for (;;) {
+        const auto outcome = ResponseAssembler::takeResponse(rxBuffer, response);
+        if (outcome == ResponseAssembler::Outcome::Searching)
+            return;
+        if (outcome == ResponseAssembler::Outcome::NeedMore) {
+            if (rxBuffer.size() >= HeaderSize && !headerChecksumValid(rxBuffer)) {
+                ++stats.badFrames;
+                rxBuffer.remove(0, 1);
+                continue;
+            }
+            return;
+        }
+        if (!checksumsValid(response)) {
+            ++stats.badFrames;
+            trace(LinkEvent::Kind::Noise, response, QStringLiteral("checksum wrong"));
+            rxBuffer.prepend(response.mid(1));
+            continue;
+        }
+        dropLate(response, why);
     }
+}
+
+void SerialIOHelper::dropLate(const QByteArray &response, const QString &why)
+{
+    trace(LinkEvent::Kind::Late, response, why);
+    if (collectingBehind)
+        behindAnswer.append(FrameView(response).status());
+    else
+        emit lateAnswer(FrameView(response).status());
 }
 
 void SerialIOHelper::receive()
@@ -280,6 +378,7 @@ void SerialIOHelper::receive()
     if (bytes.isEmpty())
         return;
     stats.bytesReceived += bytes.size();
+    rxBuffer.append(bytes);
     bool inFlight = false;
     {
         QMutexLocker locker(&ioMutex);
@@ -287,12 +386,9 @@ void SerialIOHelper::receive()
     }
     if (!inFlight) {
         // No frame in flight: nothing here can answer anything.
-        trace(LinkEvent::Kind::Late, rxBuffer + bytes,
-              QStringLiteral("dropped, no frame in flight"));
-        rxBuffer.clear();
+        dropWholeResponses(QStringLiteral("dropped, no frame in flight"));
         return;
     }
-    rxBuffer.append(bytes);
     if (inSend) {
         readDuringSend = true;
         return;
@@ -333,8 +429,10 @@ void SerialIOHelper::handOnResponse()
             rxBuffer.prepend(response.mid(1));
             continue;
         }
-        if (expectedDataLength >= 0 && dataLength(response) != expectedDataLength) {
-            trace(LinkEvent::Kind::Late, response, QStringLiteral("late answer dropped"));
+        if (!fitsFrameInFlight(response)) {
+            if (FrameView(response).status() == 0)
+                ++misfits;
+            dropLate(response, QStringLiteral("answer of another shape dropped"));
             if (lateAllowance > 0) {
                 // The target is still working through earlier requests: give it a full wait.
                 --lateAllowance;
@@ -346,16 +444,17 @@ void SerialIOHelper::handOnResponse()
     }
 
     responseTimer->stop();
-    if (!rxBuffer.isEmpty()) {
-        // Nothing after the answer can answer anything: the next request is not written yet.
-        trace(LinkEvent::Kind::Late, rxBuffer, QStringLiteral("dropped after the answer"));
-        rxBuffer.clear();
-    }
     {
         QMutexLocker locker(&ioMutex);
         pending.clear();
     }
+    // Whole responses right behind the answer answer nothing (the next request is not written
+    // yet). They came after it: the receiver reads them with the answer (lateBehindAnswer).
     trace(LinkEvent::Kind::Received, response);
+    behindAnswer.clear();
+    collectingBehind = true;
+    dropWholeResponses(QStringLiteral("dropped after the answer"));
+    collectingBehind = false;
     emit received(response);
 }
 
@@ -454,10 +553,23 @@ void SerialIOHelper::requestLowLatency()
 #endif
 }
 
-void SerialIOHelper::trace(LinkEvent::Kind kind, const QByteArray &bytes, const QString &note)
+void SerialIOHelper::trace(LinkEvent::Kind kind, const QByteArray &bytes, const QString &note,
+                           qint64 atNs)
 {
     if (!tracing)
         return;
-    LinkEvent event{kind, bytes, note, steadyNs()};
-    emit traced(event);
+    LinkEvent event{kind, bytes, note, atNs ? atNs : steadyNs()};
+    traceBatch.append(event);
+    if (traceBatch.size() == 1)
+        traceFlush->start(TraceIntervalMs);
+}
+
+void SerialIOHelper::flushTraces()
+{
+    if (traceBatch.isEmpty())
+        return;
+    traceFlush->stop();
+    const QList<LinkEvent> batch = traceBatch;
+    traceBatch.clear();
+    emit traced(batch);
 }

@@ -4,6 +4,7 @@
 #include "link/linkevent.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QSerialPort>
@@ -15,8 +16,10 @@
 
 // The serial port on a thread of its own: writes one request frame at a time, cuts complete
 // responses out of the received bytes and gives up when none arrives in time. An answer counts
-// only for the frame in flight: whatever arrives while none is in flight is dropped, and the
-// input is cleared before every request is written.
+// only for the frame in flight and only when its shape fits it: whole responses that arrive
+// while none is in flight, before a request is written, or of another shape are dropped as late
+// and reported (lateAnswer), so that the engine sees every status the target sent. Input that
+// waited in the device before it was opened is discarded.
 class SerialIOHelper : public QObject
 {
     Q_OBJECT
@@ -39,12 +42,21 @@ public:
 
     // Frame traces (the traced signal); off by default. Callable from any thread.
     void setTracing(bool on) { tracing = on; }
+    // Link thread only: hands over the traces gathered so far at once (before news that must
+    // not overtake them).
+    void flushTraces();
 
     // Link thread only: what the line showed since the last resetLineStats.
     LineStats lineStats() const { return stats; }
     void resetLineStats() { stats = LineStats(); }
     // Link thread only: the rate the port is set to (bits/s).
     qint32 baudRate() const;
+    // Link thread only: answers with status 0 but another amount of data than the frame in
+    // flight asks for, dropped during its wait (a reply without the data asked for, or late).
+    int misfitAnswers() const { return misfits; }
+    // Link thread only, while received is handled: the statuses of whole responses that came
+    // right behind the answer, dropped as late (not reported through lateAnswer).
+    QList<quint8> lateBehindAnswer() const { return behindAnswer; }
 
 signals:
     void error(QString err);
@@ -53,14 +65,21 @@ signals:
     // The open port failed under the link (adapter unplugged, target process gone): it is closed
     // and the frame in flight, if any, is given up. The next send opens it afresh.
     void portLost(QString portName);
-    void traced(LinkEvent event);
+    // Frame traces, handed over in batches at most about 30 times a second, so that tracing
+    // puts no signal to another thread on the path from an answer to the next request.
+    void traced(QList<LinkEvent> events);
+    // A whole response with valid checksums was dropped: it answered none of the frames in flight
+    // (an answer to an earlier request, or one the target sent twice). Emitted on the link's
+    // thread, also from inside send.
+    void lateAnswer(quint8 status);
 
 public slots:
     // Writes one request; any whole response with valid checksums answers it.
     void send(const QByteArray &bytes);
-    // Writes one request whose answer carries exactly dataLength data bytes. Responses of any
-    // other shape are late answers to earlier requests: dropped, and each of the first
-    // lateAllowance of them gives the request a full wait again.
+    // Writes one request whose answer carries exactly dataLength data bytes with status 0, or
+    // none with another status. Responses of any other shape are late answers to earlier
+    // requests: dropped (lateAnswer), and each of the first lateAllowance of them gives the
+    // request a full wait again.
     void sendExpecting(const QByteArray &bytes, int dataLength, int lateAllowance);
 
 private slots:
@@ -73,9 +92,16 @@ private:
     void applyPortName(const QString &name);
     void closePortNow();
     void requestLowLatency();
-    bool writePart(const QByteArray &part);
+    bool writeFrame(const QByteArray &frame);
     void dropInput();
-    void trace(LinkEvent::Kind kind, const QByteArray &bytes, const QString &note = QString());
+    bool fitsFrameInFlight(const QByteArray &response) const;
+    // Cuts the whole responses out of rxBuffer and drops them as late; keeps the beginning of
+    // one that is still arriving.
+    void dropWholeResponses(const QString &why);
+    void dropLate(const QByteArray &response, const QString &why);
+    // atNs: when it happened on the steady clock; 0 for now.
+    void trace(LinkEvent::Kind kind, const QByteArray &bytes, const QString &note = QString(),
+               qint64 atNs = 0);
     void losePort(const QString &reason);
 
     QMutex ioMutex;
@@ -84,6 +110,7 @@ private:
     QSerialPort *port = nullptr;
     QThread *ioThread = nullptr;
     QTimer *responseTimer = nullptr;
+    QTimer *traceFlush = nullptr; // hands over the traces gathered since the last batch
 
     mutable QMutex nameMutex; // guards selectedName, the name readable from any thread
     QString selectedName;
@@ -93,9 +120,13 @@ private:
     int expectedDataLength = -1; // -1: any response answers the frame in flight
     int lateAllowance = 0;       // late answers that may still renew the wait
     int waitMs = 0;              // the wait of the frame in flight
+    int misfits = 0;             // see misfitAnswers
+    QList<quint8> behindAnswer;  // see lateBehindAnswer
+    bool collectingBehind = false;
     bool inSend = false;         // send is writing: receive only gathers bytes
     bool readDuringSend = false; // bytes arrived while send was writing
     bool closingPort = false;    // errors reported by close itself are not new failures
     QString portFailure;         // a port error seen while send was writing
     LineStats stats;
+    QList<LinkEvent> traceBatch;
 };

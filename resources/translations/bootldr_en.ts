@@ -530,6 +530,29 @@
     </message>
 </context>
 <context>
+    <name>SerialIOHelper</name>
+    <message>
+        <source>无法打开串口 %1：%2</source>
+        <translation>Cannot open serial port %1: %2</translation>
+    </message>
+    <message>
+        <source>设备不存在</source>
+        <translation>no such device</translation>
+    </message>
+    <message>
+        <source>权限不足，请将用户加入 dialout 组</source>
+        <translation>permission denied; add the user to the dialout group</translation>
+    </message>
+    <message>
+        <source>被其他程序占用</source>
+        <translation>in use by another program</translation>
+    </message>
+    <message>
+        <source>%1（进程 %2）</source>
+        <translation>%1 (process %2)</translation>
+    </message>
+</context>
+<context>
     <name>TaskRunner</name>
     <message>
         <source>任务运行中，请稍候</source>
@@ -602,6 +625,14 @@
     <message>
         <source>串口已断开：%1</source>
         <translation>The serial port is gone: %1</translation>
+    </message>
+    <message>
+        <source>错误：内存读取的响应缺少数据</source>
+        <translation>Error: the memory read's response carries no data</translation>
+    </message>
+    <message>
+        <source>错误：设备的响应与请求不符</source>
+        <translation>Error: the device's response does not fit the request</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,7 @@
 #include "clirunner.h"
 
+#include "tests/support/barriers.h"
+
 #include <QBuffer>
 #include <QJsonDocument>
 #include <QTimer>
@@ -66,10 +68,15 @@ bool startTarget(SimPort &sim, const SimFaults &faults, bool lineEmulation)
     return true;
 }
 
-QList<QByteArray> requestsSeen(const SimPort &sim)
+QList<QByteArray> allRequestsSeen(const SimPort &sim)
 {
     QList<QByteArray> requests;
     for (const SimExchange &exchange : sim.exchanges())
         requests << exchange.request;
     return requests;
+}
+
+QList<QByteArray> requestsSeen(const SimPort &sim)
+{
+    return withoutOpeningBarriers(allRequestsSeen(sim));
 }

@@ -40,5 +40,7 @@ public:
 // Opens and starts a virtual target with these faults; false (and a warning) when it cannot.
 bool startTarget(SimPort &sim, const SimFaults &faults = SimFaults(), bool lineEmulation = false);
 
-// The request frames (or dropped bytes) the target saw, in order.
+// The request frames (or dropped bytes) the target saw, in order; requestsSeen leaves out the
+// barrier reads that follow a run's handshake.
+QList<QByteArray> allRequestsSeen(const SimPort &sim);
 QList<QByteArray> requestsSeen(const SimPort &sim);

@@ -647,16 +647,19 @@ void TestCli::trace()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, QStringLiteral("0xABCD\n"));
     const QStringList frames = run.errLines().filter(QRegularExpression(" (->|<-) "));
-    QCOMPARE(frames.size(), 4);
+    QCOMPARE(frames.size(), 6);
     const QString time = QStringLiteral("^ *\\d+\\.\\d{3} ms  ");
     QVERIFY(frames.at(0).contains(QRegularExpression(
         time + "-> handshake  param 0x0000  12 bytes: D4 C3 B2 A1 EE 00 00 00 00 00 D8 03$")));
     QVERIFY(frames.at(1).contains(QRegularExpression(time + "<- handshake  param 0x0000  status 0  "
                                                             "12 bytes: D4 C3 B2 A1")));
-    QVERIFY(frames.at(2).contains(QRegularExpression(
+    // The barrier that drains answers from before this program opened the port.
+    QVERIFY2(frames.at(2).contains(QRegularExpression(time + "-> memory-read ")),
+             qPrintable(frames.at(2)));
+    QVERIFY(frames.at(4).contains(QRegularExpression(
         time +
         "-> register-read  param 0x0000  22 bytes: D4 C3 B2 A1 EE 05 .* 00 00 00 40 1F 00$")));
-    QVERIFY(frames.at(3).contains(
+    QVERIFY(frames.at(5).contains(
         QRegularExpression(time + "<- register-read  .*status 0  20 bytes: .* CD AB 00 00$")));
     double last = 0;
     for (const QString &line : frames) {

@@ -2,6 +2,7 @@
 
 #include "app/appidentity.h"
 #include "app/spinimage.h"
+#include "tests/support/barriers.h"
 #include "tests/support/testsupport.h"
 
 #include <QAbstractButton>
@@ -161,13 +162,18 @@ bool E2eFixture::waitForMessage(const QString &text, int count, int timeoutMs)
     return QTest::qWaitFor([&] { return statusLines.count(text) >= count; }, timeoutMs);
 }
 
-QList<QByteArray> E2eFixture::requests() const
+QList<QByteArray> E2eFixture::allRequests() const
 {
     QList<QByteArray> frames;
     const QList<SimExchange> all = sim.exchanges();
     for (const SimExchange &exchange : all)
         frames << exchange.request;
     return frames;
+}
+
+QList<QByteArray> E2eFixture::requests() const
+{
+    return withoutOpeningBarriers(allRequests());
 }
 
 bool E2eFixture::waitForRequests(int count, int timeoutMs)

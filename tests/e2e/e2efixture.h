@@ -76,7 +76,9 @@ public:
     // True once text has been shown `count` times since the last clear; false after timeoutMs.
     bool waitForMessage(const QString &text, int count = 1, int timeoutMs = DefaultWaitMs);
 
-    // What the target saw: the request frames (or dropped bytes) of every exchange, in order.
+    // What the target saw: the request frames (or dropped bytes) of every exchange, in order;
+    // requests() leaves out the barrier reads that follow a run's handshake.
+    QList<QByteArray> allRequests() const;
     QList<QByteArray> requests() const;
     QList<SimExchange> exchanges() const { return sim.exchanges(); }
     // True once the target has recorded count exchanges; false after timeoutMs.

@@ -345,9 +345,10 @@ void TestE2eDownload::chunksOnTheLine()
 
     const QList<SimExchange> log = fixture->exchanges();
     int firstChunk = 0;
-    while (firstChunk < log.size() && FrameView(log.at(firstChunk).request).code() == Handshake)
+    while (firstChunk < log.size() && FrameView(log.at(firstChunk).request).code() != Download)
         ++firstChunk;
     QVERIFY2(firstChunk > 0, "no handshake before the chunks");
+    QCOMPARE(int(FrameView(log.at(0).request).code()), int(Handshake));
     QCOMPARE(log.size() - firstChunk, parameters.size());
 
     QList<int> seenParameters;
@@ -684,7 +685,7 @@ void TestE2eDownload::timeoutStopsTheRun()
     const QList<SimExchange> again = fixture->exchanges();
     QVERIFY(again.size() > silent + 2);
     QCOMPARE(int(FrameView(again.at(silent + 1).request).code()), int(Handshake));
-    QCOMPARE(again.at(silent + 2).request, memoryReadRequest(RamBaseAddress, 1));
+    QCOMPARE(again.at(silent + 2).request, memoryReadRequest(RamBaseAddress, 2));
     QVERIFY(!bar->styleSheet().contains(RedChunk));
     QCOMPARE(memoryAt(0x10000000, image.size()), image);
 }

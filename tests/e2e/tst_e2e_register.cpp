@@ -31,7 +31,7 @@ const QString BodyChecksumError = QStringLiteral("错误[2]：消息体校验和
 const QByteArray HandshakeFrame = QByteArray::fromHex("D4C3B2A1EE0000000000D803");
 const QByteArray ReadFrame = QByteArray::fromHex("D4C3B2A1EE0500000A00E7035F000000000000401F00");
 // After unanswered requests, a read of one word at the RAM base drains their late answers.
-const QByteArray BarrierFrame = memoryReadRequest(RamBaseAddress, 1);
+const QByteArray BarrierFrame = memoryReadRequest(RamBaseAddress, 2);
 const QString Busy = QStringLiteral("任务运行中，请稍候");
 const QString Silent = QStringLiteral("操作超时：线路上没有任何数据，请检查电源、连线和启动模式");
 
@@ -231,12 +231,11 @@ void TestE2eRegister::handshakeRepeats()
     QVERIFY(fx.waitForMessage(end));
     QList<QByteArray> expected = repeated(HandshakeFrame, handshakes);
     if (connects) {
-        // Unanswered handshakes could still be answered late: a barrier drains them first.
-        if (ignored > 0)
-            expected << BarrierFrame;
+        // A new window knows nothing of the port's past: a barrier drains late answers first.
+        expected << BarrierFrame;
         expected << ReadFrame;
     }
-    QCOMPARE(hex(fx.requests()), hex(expected));
+    QCOMPARE(hex(fx.allRequests()), hex(expected));
     QVERIFY(!fx.indicator()->isSpinning());
 
     if (connects) {
@@ -252,14 +251,14 @@ void TestE2eRegister::handshakeRepeats()
     // The next run starts its count afresh and reopens the port the time-out closed.
     fx.target().setFaults(SimFaults());
     QVERIFY(readValueRegister(fx));
-    QCOMPARE(hex(fx.requests()), hex(expected << HandshakeFrame << BarrierFrame << ReadFrame));
+    QCOMPARE(hex(fx.allRequests()), hex(expected << HandshakeFrame << BarrierFrame << ReadFrame));
     QCOMPARE(fx.widget<QLineEdit>(QStringLiteral("regValEdit"))->text(), ValueText);
 }
 
 void TestE2eRegister::silentReadTimesOutAtOnce()
 {
     SimFaults faults;
-    faults.silentRequest = 2; // the read after the handshake
+    faults.silentRequest = 3; // the read after the handshake and the barrier
     E2eFixture fx(faults);
     QVERIFY2(fx.isReady(), qPrintable(fx.failure()));
 
@@ -267,7 +266,7 @@ void TestE2eRegister::silentReadTimesOutAtOnce()
     fx.click(QStringLiteral("regReadBtn"));
     QVERIFY(fx.waitForMessage(TimedOut));
     // No repeat for a queued frame.
-    QCOMPARE(hex(fx.requests()), hex({HandshakeFrame, ReadFrame}));
+    QCOMPARE(hex(fx.allRequests()), hex({HandshakeFrame, BarrierFrame, ReadFrame}));
     QCOMPARE(fx.messages(), (QStringList{Connecting, Connected, TimedOut}));
     QVERIFY(fx.progressBar()->styleSheet().contains(QStringLiteral("#f82020")));
     QVERIFY(!fx.indicator()->isSpinning());
@@ -277,8 +276,8 @@ void TestE2eRegister::silentReadTimesOutAtOnce()
     fx.target().setFaults(SimFaults());
     QVERIFY(readValueRegister(fx));
     // A register read's answer carries four bytes, so the barrier reads two words.
-    QCOMPARE(hex(fx.requests()), hex({HandshakeFrame, ReadFrame, HandshakeFrame,
-                                      memoryReadRequest(RamBaseAddress, 2), ReadFrame}));
+    QCOMPARE(hex(fx.allRequests()), hex({HandshakeFrame, BarrierFrame, ReadFrame, HandshakeFrame,
+                                         BarrierFrame, ReadFrame}));
 }
 
 void TestE2eRegister::portThatWillNotOpen()
@@ -295,9 +294,9 @@ void TestE2eRegister::portThatWillNotOpen()
     fx.click(QStringLiteral("regReadBtn"));
     QVERIFY(QTest::qWaitFor([&] { return fx.messages().size() >= 2; }, E2eFixture::DefaultWaitMs));
     QCOMPARE(fx.messages().first(), Connecting);
+    // One line in the window's words, naming the port and why.
     const QString failure = fx.messages().at(1);
-    QVERIFY2(!failure.isEmpty() && failure != Connected && failure != TimedOut,
-             qPrintable(failure));
+    QCOMPARE(failure, QStringLiteral("无法打开串口 /nonexistent/ttyBOOTLDR：设备不存在"));
     QVERIFY(!fx.indicator()->isSpinning());
     QCOMPARE(fx.indicatorImage(), fx.indicatorImage(QStringLiteral(":/disconnected.svg")));
 
@@ -307,6 +306,13 @@ void TestE2eRegister::portThatWillNotOpen()
     QVERIFY(readValueRegister(fx));
     QCOMPARE(fx.messages(), (QStringList{Connecting, failure, Connecting, Connected, Complete}));
     QCOMPARE(hex(fx.requests()), hex({HandshakeFrame, ReadFrame}));
+
+    // The target goes away: the next click says which port is missing, not the system's words.
+    fx.clearMessages();
+    fx.target().vanish();
+    fx.click(QStringLiteral("regReadBtn"));
+    QVERIFY(QTest::qWaitFor([&] { return fx.messages().size() >= 2; }, E2eFixture::DefaultWaitMs));
+    QCOMPARE(fx.messages().at(1), QStringLiteral("无法打开串口 %1：设备不存在").arg(fx.portPath()));
 }
 
 void TestE2eRegister::errorStatusEndsTheRun_data()
@@ -396,9 +402,9 @@ void TestE2eRegister::uartWriteSwitchesTheRate()
     QVERIFY(readValueRegister(fx));
     QCOMPARE(fx.widget<QLineEdit>(QStringLiteral("regValEdit"))->text(), ValueText);
     const QList<SimExchange> exchanges = fx.exchanges();
-    QCOMPARE(exchanges.size(), 4);
-    QVERIFY2(exchanges.at(3).answered(), qPrintable(exchanges.at(3).note));
-    QCOMPARE(hex({exchanges.at(2).request, exchanges.at(3).request}),
+    QCOMPARE(exchanges.size(), 5); // the first run drained the past with a barrier
+    QVERIFY2(exchanges.at(4).answered(), qPrintable(exchanges.at(4).note));
+    QCOMPARE(hex({exchanges.at(3).request, exchanges.at(4).request}),
              hex({HandshakeFrame, ReadFrame}));
 }
 
@@ -425,7 +431,7 @@ void TestE2eRegister::runStartedWhileAFrameIsInFlight_data()
     QTest::newRow("handshake, time-out")
         << "handshake" << silentHandshake << QStringList{Connecting, Busy, Connected, Complete}
         << QList<S>{S::Connecting, S::Connected}
-        << QList<QByteArray>{HandshakeFrame, HandshakeFrame, BarrierFrame, ReadFrame};
+        << QList<QByteArray>{HandshakeFrame, HandshakeFrame, ReadFrame};
     QTest::newRow("read, late answer")
         << "read" << late << QStringList{Connecting, Connected, Busy, Complete}
         << QList<S>{S::Connecting, S::Connected} << QList<QByteArray>{HandshakeFrame, ReadFrame};
@@ -476,7 +482,7 @@ void TestE2eRegister::rateChosenForTheSamePortIsNotApplied()
     rates->setCurrentIndex(rates->findText(QStringLiteral("230400")));
     QVERIFY(readValueRegister(fx));
     const QList<SimExchange> exchanges = fx.exchanges();
-    QCOMPARE(exchanges.size(), 4);
+    QCOMPARE(exchanges.size(), 5); // with the barrier of the first run
     for (const SimExchange &exchange : exchanges)
         QVERIFY2(exchange.answered(), qPrintable(exchange.note));
     QCOMPARE(fx.engine()->baudRate(), 115200);

@@ -1,6 +1,7 @@
 // The task engine on the real link, for what the window's end-to-end tests cannot reach: exact
 // answers from a scripted peer (late, short, of one shape or another), overlapping runs, the
-// draining of late answers before a run's first frame, cancelling, and coalesced progress.
+// draining of late answers before a run's first frame and after its last, refusals that came late,
+// cancelling, and coalesced progress.
 
 #include "engine/taskengine.h"
 #include "link/serialiohelper.h"
@@ -65,12 +66,18 @@ private slots:
     void overlappingRunIsRefused();
     void lateHandshakeAnswersAreDrained();
     void barrierShapeDiffersFromLateReads();
+    void aRefusedBarrierStillDrains();
+    void lateRefusalFailsTheRun();
+    void answerWithoutDataIsABadResponse();
     void cancelStopsAfterTheFrameInFlight();
     void progressIsCoalesced();
 
 private:
     // Waits until the peer has received count whole frames; returns them all.
     QList<QByteArray> waitForFrames(int count);
+    // Answers the handshake that is the count-th frame and the barrier read that follows it
+    // (a new engine knows nothing of the port's past); returns the barrier's word count.
+    int answerConnection(int count = 1);
 
     std::unique_ptr<PtyPeer> peer;
     std::unique_ptr<TaskEngine> engine;
@@ -112,6 +119,21 @@ QList<QByteArray> TestTaskEngine::waitForFrames(int count)
     return frames;
 }
 
+int TestTaskEngine::answerConnection(int count)
+{
+    waitForFrames(count);
+    peer->write(response());
+    const QByteArray barrier = waitForFrames(count + 1).value(count);
+    const FrameView view(barrier);
+    if (view.code() != Read || view.parameter() != ReadMemory || view.word(0) != RamBaseAddress) {
+        qWarning("no barrier read after the handshake");
+        return -1;
+    }
+    const int words = readLe16(barrier.constData() + DataOffset + 4);
+    peer->write(response(0, QByteArray(4 * words, '\0')));
+    return words;
+}
+
 void TestTaskEngine::startsAtTheDefaultRates()
 {
     QCOMPARE(engine->baudRate(), 115200);
@@ -124,9 +146,8 @@ void TestTaskEngine::unknownStatusEndsTheRun()
 {
     const Frame read = registerReadRequest(0x40000000, 31, 0);
     engine->startTaskRun({read, read}, peer->slavePath(), SlowRate);
-    QCOMPARE(waitForFrames(1).size(), 1);
-    peer->write(response());
-    QCOMPARE(waitForFrames(2).last(), read);
+    QCOMPARE(answerConnection(), 2);
+    QCOMPARE(waitForFrames(3).last(), read);
     peer->write(response(200));
 
     QTRY_COMPARE(finished->count(), 1);
@@ -134,16 +155,15 @@ void TestTaskEngine::unknownStatusEndsTheRun()
     QCOMPARE(finished->first().at(1).toString(), QStringLiteral("错误[200]：未定义的状态码"));
     // Nothing more of the run goes out.
     QTest::qWait(300);
-    QCOMPARE(waitForFrames(2).size(), 2);
+    QCOMPARE(waitForFrames(3).size(), 3);
 }
 
 void TestTaskEngine::shortRegisterResponseEndsTheRun()
 {
     QSignalSpy values(engine.get(), &TaskEngine::registerValueRead);
     engine->startTaskRun({registerReadRequest(0x40000000, 31, 0)}, peer->slavePath(), SlowRate);
-    waitForFrames(1);
-    peer->write(response());
-    waitForFrames(2);
+    answerConnection();
+    waitForFrames(3);
     peer->write(response(0, QByteArray::fromHex("CDAB00"))); // three of the four value bytes
 
     QTRY_COMPARE(finished->count(), 1);
@@ -156,9 +176,8 @@ void TestTaskEngine::emptyMemoryReadHandsOnAnEmptyBlock()
 {
     QSignalSpy blocks(engine.get(), &TaskEngine::memReady);
     engine->startTaskRun({memoryReadRequest(0x1000, 0)}, peer->slavePath(), SlowRate);
-    waitForFrames(1);
-    peer->write(response());
-    waitForFrames(2);
+    answerConnection();
+    waitForFrames(3);
     QByteArray empty = response(0, QByteArray());
     empty[LengthOffset] = 4; // a body checksum and no data
     empty += QByteArray(4, '\0');
@@ -182,13 +201,13 @@ void TestTaskEngine::overlappingRunIsRefused()
     QCOMPARE(refused.first().first().toString(), QStringLiteral("任务运行中，请稍候"));
 
     // The run in flight goes on untouched, and nothing of the refused one was sent.
-    peer->write(response());
-    QCOMPARE(waitForFrames(2).at(1), first);
+    answerConnection();
+    QCOMPARE(waitForFrames(3).at(2), first);
     peer->write(response());
     QTRY_COMPARE(finished->count(), 1);
     QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::Completed);
     QTest::qWait(100);
-    QCOMPARE(waitForFrames(2).size(), 2);
+    QCOMPARE(waitForFrames(3).size(), 3);
 }
 
 void TestTaskEngine::lateHandshakeAnswersAreDrained()
@@ -203,13 +222,14 @@ void TestTaskEngine::lateHandshakeAnswersAreDrained()
     for (int i = 0; i < handshakes; ++i)
         peer->write(response());
 
-    // A barrier read of one word at the RAM base goes out before the task frame.
+    // A barrier read of two words at the RAM base goes out before the task frame (one word
+    // would look like a register's value).
     frames = waitForFrames(handshakes + 1);
     const QByteArray barrier = frames.last();
-    QCOMPARE(barrier, memoryReadRequest(RamBaseAddress, 1));
+    QCOMPARE(barrier, memoryReadRequest(RamBaseAddress, 2));
     QTest::qWait(100);
     QCOMPARE(waitForFrames(handshakes + 1).size(), handshakes + 1); // waiting for its answer
-    peer->write(response(0, QByteArray(4, '\0')));
+    peer->write(response(0, QByteArray(8, '\0')));
     QCOMPARE(waitForFrames(handshakes + 2).last(), task);
     peer->write(response());
 
@@ -219,34 +239,86 @@ void TestTaskEngine::lateHandshakeAnswersAreDrained()
 
 void TestTaskEngine::barrierShapeDiffersFromLateReads()
 {
-    // A register read times out: its answer (four data bytes) may still come.
-    engine->startTaskRun({registerReadRequest(0x40000000, 31, 0)}, peer->slavePath(), SlowRate);
-    waitForFrames(1);
-    peer->write(response());
-    waitForFrames(2);
+    // A read of two words times out: its answer (eight data bytes) may still come.
+    const Frame twoWords = memoryReadRequest(0x2000, 2);
+    engine->startTaskRun({twoWords}, peer->slavePath(), SlowRate);
+    answerConnection();
+    waitForFrames(3);
     QTRY_COMPARE_WITH_TIMEOUT(finished->count(), 1, 5000);
     QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::TimedOut);
 
-    // The next run's barrier reads two words, so that the late value cannot pass for it.
-    engine->startTaskRun({bootRequest(0x1000)}, peer->slavePath(), SlowRate);
-    waitForFrames(3);
-    peer->write(response(0, QByteArray::fromHex("CDAB0000"))); // the late read's value
-    peer->write(response());                                   // the handshake's own answer
-    QCOMPARE(waitForFrames(4).last(), memoryReadRequest(RamBaseAddress, 2));
-    peer->write(response(0, QByteArray(8, '\0')));
-    QCOMPARE(waitForFrames(5).last(), bootRequest(0x1000));
-    peer->write(response());
+    // The next run's barrier reads three words, so that the late data cannot pass for it; a
+    // register value (one word) and the run's own read of four words are avoided as well.
+    engine->startTaskRun({memoryReadRequest(0x2000, 4)}, peer->slavePath(), SlowRate);
+    waitForFrames(4);
+    peer->write(response(0, QByteArray::fromHex("CDAB000011110000"))); // the late read's data
+    peer->write(response());                                           // the handshake's answer
+    QCOMPARE(waitForFrames(5).last(), memoryReadRequest(RamBaseAddress, 3));
+    peer->write(response(0, QByteArray(12, '\0')));
+    QCOMPARE(waitForFrames(6).last(), memoryReadRequest(0x2000, 4));
+    peer->write(response(0, QByteArray(16, '\x5A')));
     QTRY_COMPARE(finished->count(), 2);
     QCOMPARE(finished->last().at(0).value<RunOutcome>(), RunOutcome::Completed);
+}
+
+void TestTaskEngine::aRefusedBarrierStillDrains()
+{
+    // A target that refuses memory reads answers the barrier with an error status: the answer
+    // still comes in order, after every earlier one, and the run goes on.
+    const Frame task = bootRequest(0x1000);
+    engine->startTaskRun({task}, peer->slavePath(), SlowRate);
+    waitForFrames(1);
+    peer->write(response());
+    waitForFrames(2);
+    peer->write(response(1));
+    QCOMPARE(waitForFrames(3).last(), task);
+    peer->write(response());
+    QTRY_COMPARE(finished->count(), 1);
+    QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::Completed);
+}
+
+void TestTaskEngine::lateRefusalFailsTheRun()
+{
+    // A target that answers twice: a refusal that comes when another answer was taken already
+    // still ends the run, and a run that saw answers of no frame in flight completes only once
+    // a closing barrier shows that every answer of its own has come.
+    const Frame chunk = downloadChunkRequest(Ram, true, RamBaseAddress, QByteArray(16, 'x'));
+    const Frame next = downloadChunkRequest(Ram, false, RamBaseAddress, QByteArray(16, 'y'));
+    engine->startTaskRun({chunk, next}, peer->slavePath(), SlowRate);
+    const int words = answerConnection();
+    peer->write(response(0, QByteArray(4 * words, '\0'))); // the barrier's answer, again
+    QCOMPARE(waitForFrames(3).last(), chunk);
+    peer->write(response());
+    QCOMPARE(waitForFrames(4).last(), next);
+    peer->write(response());
+    // The late answers put a closing barrier after the last chunk.
+    const QByteArray closing = waitForFrames(5).last();
+    QCOMPARE(FrameView(closing).word(0), std::optional<quint32>(RamBaseAddress));
+    peer->write(response(4)); // the last chunk's own answer: refused
+    peer->write(response(0, QByteArray(4 * words, '\0')));
+    QTRY_COMPARE(finished->count(), 1);
+    QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::ErrorStatus);
+    QCOMPARE(finished->first().at(1).toString(), QStringLiteral("错误[4]：下载写入校验和错误"));
+}
+
+void TestTaskEngine::answerWithoutDataIsABadResponse()
+{
+    // A read answered with status 0 but without its words: neither the data nor a time-out.
+    engine->startTaskRun({memoryReadRequest(0x2000, 4)}, peer->slavePath(), SlowRate);
+    answerConnection();
+    waitForFrames(3);
+    peer->write(response());
+    QTRY_COMPARE_WITH_TIMEOUT(finished->count(), 1, 5000);
+    QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::BadResponse);
+    QCOMPARE(finished->first().at(1).toString(), QStringLiteral("错误：内存读取的响应缺少数据"));
 }
 
 void TestTaskEngine::cancelStopsAfterTheFrameInFlight()
 {
     const QList<Frame> frames = {bootRequest(1), bootRequest(2), bootRequest(3)};
     engine->startTaskRun(frames, peer->slavePath(), SlowRate);
-    waitForFrames(1);
-    peer->write(response());
-    waitForFrames(2);
+    answerConnection();
+    waitForFrames(3);
     engine->cancel();
     peer->write(response());
 
@@ -254,7 +326,7 @@ void TestTaskEngine::cancelStopsAfterTheFrameInFlight()
     QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::Cancelled);
     QVERIFY(finished->first().at(1).toString().contains(QStringLiteral("1/3")));
     QTest::qWait(100);
-    QCOMPARE(waitForFrames(2).size(), 2);
+    QCOMPARE(waitForFrames(3).size(), 3);
 }
 
 void TestTaskEngine::progressIsCoalesced()
