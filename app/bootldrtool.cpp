@@ -577,22 +577,32 @@ void BootldrTool::addImageFiles(const QStringList &paths)
         browsePath = QFileInfo(paths.first()).absoluteFilePath();
         settings.setValue(BrowsePathKey, browsePath);
     }
-    // The extension names the format; a file without a known one shows it by its first bytes.
+    // The extension names the format, unless the first bytes show another. Only regular files
+    // are images: a device or FIFO is refused here, never read.
+    QStringList files;
     QList<ImageFormat> formats;
+    QString firstRefusal;
     bool load = false;
     for (const QString &path : paths) {
-        formats << imageFormatFromExtension(path).value_or(imageFormatFromFile(path));
-        load = load || formats.last() != ImageFormat::Raw;
+        const ImageLoader::Result probe = ImageLoader::identify(path);
+        if (!probe.ok()) {
+            if (firstRefusal.isEmpty())
+                firstRefusal = probe.error;
+            continue;
+        }
+        files << path;
+        formats << probe.format;
+        load = load || probe.format != ImageFormat::Raw;
     }
 
     const auto type = quint8(memoryType);
     const quint32 baseAddress = memoryBaseAddress(memoryType);
-    auto addRows = [this, paths, formats, type,
-                    baseAddress](const QList<ImageLoader::Result> &results) {
-        QString refusal;
-        for (int i = 0; i < paths.size(); ++i) {
+    auto addRows = [this, files, formats, type, baseAddress,
+                    firstRefusal](const QList<ImageLoader::Result> &results) {
+        QString refusal = firstRefusal;
+        for (int i = 0; i < files.size(); ++i) {
             if (formats.at(i) == ImageFormat::Raw) {
-                appendImageRow(type, loadAddressFromFileName(paths.at(i), baseAddress), paths.at(i),
+                appendImageRow(type, loadAddressFromFileName(files.at(i), baseAddress), files.at(i),
                                ImageFormat::Raw, 0);
                 continue;
             }
@@ -604,7 +614,7 @@ void BootldrTool::addImageFiles(const QStringList &paths)
             }
             for (int k = 0; k < result.images.size(); ++k)
                 appendImageRow(result.images.at(k).memoryType, result.images.at(k).address,
-                               paths.at(i), result.format, k);
+                               files.at(i), result.format, k);
         }
         updateImageOptions();
         if (!refusal.isEmpty())
@@ -617,12 +627,12 @@ void BootldrTool::addImageFiles(const QStringList &paths)
 
     // Loading a large HEX or ELF file takes longer than the GUI thread may stall.
     QPointer<BootldrTool> self(this);
-    QThreadPool::globalInstance()->start([self, paths, formats, addRows] {
+    QThreadPool::globalInstance()->start([self, files, formats, addRows] {
         QList<ImageLoader::Result> results;
-        for (int i = 0; i < paths.size(); ++i)
+        for (int i = 0; i < files.size(); ++i)
             results << (formats.at(i) == ImageFormat::Raw
                             ? ImageLoader::Result()
-                            : ImageLoader::load(paths.at(i), formats.at(i)));
+                            : ImageLoader::load(files.at(i), formats.at(i)));
         if (self)
             QMetaObject::invokeMethod(
                 self, [addRows, results] { addRows(results); }, Qt::QueuedConnection);

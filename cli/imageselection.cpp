@@ -12,22 +12,27 @@
 namespace
 {
 
-// FILE@ADDR: the text after the last '@' when it is a number; otherwise the whole argument is
-// the file's name.
-void splitArgument(const QString &argument, QString *path, std::optional<quint32> *address)
+// FILE@ADDR: the text after the last '@' is the address, unless the whole argument names a file
+// (a name may hold an '@'). False, with the reason, when that text is no number.
+bool splitArgument(const QString &argument, QString *path, std::optional<quint32> *address,
+                   QString *error)
 {
-    const int at = argument.lastIndexOf(QLatin1Char('@'));
-    if (at > 0) {
-        bool ok = false;
-        const quint32 value = parseNumber(argument.mid(at + 1), &ok);
-        if (ok) {
-            *path = argument.left(at);
-            *address = value;
-            return;
-        }
-    }
     *path = argument;
     address->reset();
+    const int at = argument.lastIndexOf(QLatin1Char('@'));
+    if (at <= 0 || QFileInfo::exists(argument))
+        return true;
+    const QString text = argument.mid(at + 1);
+    bool ok = false;
+    const quint32 value = parseNumber(text, &ok);
+    if (!ok) {
+        *error = QStringLiteral("%1: the address after @, '%2', is not a 32-bit number")
+                     .arg(argument, text);
+        return false;
+    }
+    *path = argument.left(at);
+    *address = value;
+    return true;
 }
 
 } // namespace
@@ -38,17 +43,23 @@ bool ImageSelection::load(const QStringList &arguments, quint8 type, QString *er
     for (const QString &argument : arguments) {
         QString path;
         std::optional<quint32> address;
-        splitArgument(argument, &path, &address);
-        const ImageLoader::Result file = ImageLoader::load(path);
-        if (!file.ok()) {
-            *error = file.error;
+        if (!splitArgument(argument, &path, &address, error))
+            return false;
+        const ImageLoader::Result probe = ImageLoader::identify(path);
+        if (!probe.ok()) {
+            *error = probe.error;
             return false;
         }
-        if (file.format != ImageFormat::Raw) {
+        if (probe.format != ImageFormat::Raw) {
             if (address) {
                 *error = QStringLiteral("%1: the file carries its own addresses; @ADDR is for raw "
                                         "images only")
                              .arg(path);
+                return false;
+            }
+            const ImageLoader::Result file = ImageLoader::load(path, probe.format);
+            if (!file.ok()) {
+                *error = file.error;
                 return false;
             }
             for (const LoadedImage &image : file.images)
@@ -56,9 +67,6 @@ bool ImageSelection::load(const QStringList &arguments, quint8 type, QString *er
                     {image.memoryType, image.address, path, image.bytes, std::nullopt, 0});
             continue;
         }
-        // An empty raw file sends nothing, as in the window.
-        if (file.images.isEmpty())
-            continue;
         quint8 imageType = type;
         if (imageType == NoMemoryType)
             imageType = address ? memoryTypeAt(*address) : quint8(Flash);
@@ -69,7 +77,15 @@ bool ImageSelection::load(const QStringList &arguments, quint8 type, QString *er
         }
         const quint32 at =
             address ? *address : loadAddressFromFileName(path, memoryBaseAddress(imageType));
-        loaded.append({imageType, at, path, file.images.first().bytes, std::nullopt, 0});
+        // Read only when it fits the area it goes to.
+        const ImageLoader::Result file = ImageLoader::loadRaw(path, imageType, at);
+        if (!file.ok()) {
+            *error = file.error;
+            return false;
+        }
+        // An empty raw file sends nothing, as in the window.
+        if (!file.images.isEmpty())
+            loaded.append({imageType, at, path, file.images.first().bytes, std::nullopt, 0});
     }
     return true;
 }

@@ -7,12 +7,13 @@
 #include <QStringList>
 #include <QtGlobal>
 
-// The images named on the command line as FILE[@ADDR], loaded by the core's image loader.
+// The images named on the command line as FILE[@ADDR], loaded by the core's image loader. The
+// text after the last '@' must be a number, unless the whole argument names a file.
 //
 // HEX, S-record and ELF files carry their own addresses and memory types. A raw file is placed as
 // in the window's image list: at ADDR, else at the address its file name gives (app_0x2000.bin),
 // else at the base of its memory type. Its type is --type, else that of the area holding ADDR,
-// else Flash (the image list's first choice).
+// else Flash (the image list's first choice); it is read only when it fits that area.
 class ImageSelection
 {
 public:

@@ -17,8 +17,9 @@ struct TaskRun {
     // Bytes that a memory read of the run must return (verification by read-back).
     struct ReadBack {
         int frame = -1;      // index into frames of the memory read
-        quint32 address = 0; // where its data starts on the target
+        quint32 address = 0; // where expected starts on the target
         QByteArray expected; // what must come back
+        int skip = 0;        // bytes of the answer before expected (a read starts at a word)
     };
 
     FrameList frames;

@@ -308,7 +308,7 @@ void TaskRunner::actOnAnswer(const QByteArray &rsp)
         const QByteArray data = response.data();
         int differs = -1;
         for (int i = 0; i < check.expected.size(); ++i) {
-            if (i >= data.size() || data.at(i) != check.expected.at(i)) {
+            if (check.skip + i >= data.size() || data.at(check.skip + i) != check.expected.at(i)) {
                 differs = i;
                 break;
             }

@@ -101,7 +101,7 @@ QString JobDownload::describe(Job &job, const QList<DownloadImage> &images,
         JobImage entry;
         entry.file = QFileInfo(row.path).absoluteFilePath();
         // The format only when the file would not be read as it by default.
-        if (imageFormatFromExtension(row.path).value_or(imageFormatFromFile(row.path)) != format)
+        if (ImageLoader::identify(row.path).format != format)
             entry.format = format;
         if (format == ImageFormat::Raw) {
             entry.address = row.address;

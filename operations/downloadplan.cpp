@@ -2,6 +2,7 @@
 
 #include "operations/download.h"
 #include "operations/downloadchunks.h"
+#include "operations/hextext.h"
 #include "operations/imageloader.h"
 #include "protocol/commands.h"
 #include "protocol/requests.h"
@@ -17,7 +18,34 @@ namespace
 
 constexpr int WordSize = 4;                                     // bytes
 constexpr int MaxReadBackBytes = MaxMemoryReadWords * WordSize; // bytes in one response
-constexpr quint64 FlashEndAddress = quint64(FlashBaseAddress) + FlashAreaSize;
+
+// One image as the target receives it.
+struct Sent {
+    QString fileName;
+    quint32 address = 0;
+    int imageBytes = 0;  // the image's own bytes, at the start of what the target keeps
+    qint64 wireSize = 0; // what the target keeps: the image with the bytes that complete a keyed
+                         // last chunk
+    QByteArray wire;     // those bytes as transformed on the wire, when verifying (a keyed
+                         // image's would be a second copy)
+};
+
+// The refusal when the target would hold bytes of an earlier image other than that image's own:
+// the new one's written range (completing bytes included) lies over an earlier image's bytes. A
+// later image may cover an earlier one's completing bytes: it is written after them.
+QString overlapRefusal(const QList<Sent> &earlier, const Sent &image)
+{
+    const quint64 begin = image.address;
+    const quint64 end = begin + quint64(image.wireSize);
+    for (const Sent &before : earlier) {
+        const quint64 from = qMax(begin, quint64(before.address));
+        const quint64 to = qMin(end, quint64(before.address) + quint64(before.imageBytes));
+        if (from < to)
+            return QCoreApplication::translate("Download", "%1 与 %2 在地址 0x%3 处重叠")
+                .arg(before.fileName, image.fileName, hexAddressText(from));
+    }
+    return QString();
+}
 
 } // namespace
 
@@ -29,34 +57,34 @@ DownloadPlan planDownload(const QList<DownloadImage> &images, const DownloadOpti
         none.error = error;
         return none;
     };
-    struct Sent {
-        quint32 address;
-        QByteArray bytes; // what the target keeps: the image bytes as transformed on the wire
-    };
     QList<Sent> sent;
 
     QHash<QString, ImageLoader::Result> loaded; // files read again, each once
     for (const DownloadImage &image : images) {
+        const QString fileName = QFileInfo(image.path).fileName();
         QByteArray bytes;
         if (image.bytes) {
             bytes = *image.bytes;
+        } else if (image.format.value_or(ImageFormat::Raw) == ImageFormat::Raw) {
+            // A raw file is one image (none when empty), read only when it fits its area.
+            const ImageLoader::Result file =
+                ImageLoader::loadRaw(image.path, image.type, image.address);
+            if (!file.ok())
+                return refused(file.error);
+            if (file.images.isEmpty())
+                continue;
+            bytes = file.images.first().bytes;
         } else {
-            // A raw file is one image (none when empty); a file that carries its own addresses
-            // holds this one at its place among its images.
+            // A file that carries its own addresses holds this one at its place among its images.
             auto file = loaded.find(image.path);
             if (file == loaded.end())
-                file = loaded.insert(
-                    image.path,
-                    ImageLoader::load(image.path, image.format.value_or(ImageFormat::Raw)));
+                file = loaded.insert(image.path, ImageLoader::load(image.path, image.format));
             if (!file->ok())
                 return refused(file->error);
-            const int segment = file->format == ImageFormat::Raw ? 0 : image.segment;
-            if (file->format == ImageFormat::Raw && file->images.isEmpty())
-                continue;
-            if (segment < 0 || segment >= file->images.size())
-                return refused(QCoreApplication::translate("Download", "镜像文件已改变：%1")
-                                   .arg(QFileInfo(image.path).fileName()));
-            bytes = file->images.at(segment).bytes;
+            if (image.segment < 0 || image.segment >= file->images.size())
+                return refused(
+                    QCoreApplication::translate("Download", "镜像文件已改变：%1").arg(fileName));
+            bytes = file->images.at(image.segment).bytes;
         }
         if (bytes.isEmpty())
             continue;
@@ -64,19 +92,17 @@ DownloadPlan planDownload(const QList<DownloadImage> &images, const DownloadOpti
         // The chunks are made when they are due, from this one copy of the image.
         const auto chunks =
             std::make_shared<DownloadChunks>(image.type, image.address, bytes, options.key);
-        // What the target keeps is needed only to compare it; a keyed image's would be a
-        // second copy.
-        const QByteArray wire = options.verify ? chunks->wireBytes() : QByteArray();
-        const qint64 wireSize = chunks->wireSize();
-        if (image.type == Flash && quint64(image.address) + quint64(wireSize) > FlashEndAddress) {
-            return refused(
-                QCoreApplication::translate("Download", "镜像超出 Flash 区域（结束于 0x%1）：%2")
-                    .arg(QString::number(FlashEndAddress, 16).toUpper(),
-                         QFileInfo(image.path).fileName()));
-        }
+        Sent target{fileName, image.address, int(bytes.size()), chunks->wireSize(),
+                    options.verify ? chunks->wireBytes() : QByteArray()};
+        QString refusal =
+            ImageLoader::areaRefusal(fileName, image.type, image.address, quint64(target.wireSize));
+        if (refusal.isEmpty())
+            refusal = overlapRefusal(sent, target);
+        if (!refusal.isEmpty())
+            return refused(refusal);
         if (options.sendImages)
             plan.frames.append(chunks);
-        sent.append({image.address, wire});
+        sent.append(target);
     }
     if (sent.isEmpty()) {
         plan.error = QCoreApplication::translate("Download", "请先指定需要烧录的 App 文件");
@@ -85,26 +111,33 @@ DownloadPlan planDownload(const QList<DownloadImage> &images, const DownloadOpti
 
     if (options.verify) {
         for (int i = 0; i < sent.size(); ++i) {
-            // What the range holds at the end: this image, and whatever later images (or the
-            // completing bytes of a keyed chunk) wrote over it.
-            Sent image = sent.at(i);
-            const qint64 begin = image.address;
-            const qint64 end = begin + image.bytes.size();
+            // What the range holds at the end: this image, and whatever later images wrote over
+            // the completing bytes of its keyed last chunk.
+            QByteArray expected = sent.at(i).wire;
+            const quint64 begin = sent.at(i).address;
+            const quint64 end = begin + quint64(expected.size());
             for (int j = i + 1; j < sent.size(); ++j) {
-                const qint64 laterBegin = sent.at(j).address;
-                const qint64 from = qMax(begin, laterBegin);
-                const qint64 to = qMin(end, laterBegin + sent.at(j).bytes.size());
+                const quint64 laterBegin = sent.at(j).address;
+                const quint64 from = qMax(begin, laterBegin);
+                const quint64 to = qMin(end, laterBegin + quint64(sent.at(j).wire.size()));
                 if (from < to)
-                    image.bytes.replace(
-                        int(from - begin), int(to - from),
-                        sent.at(j).bytes.mid(int(from - laterBegin), int(to - from)));
+                    expected.replace(int(from - begin), int(to - from),
+                                     sent.at(j).wire.mid(int(from - laterBegin), int(to - from)));
             }
-            for (int offset = 0; offset < image.bytes.size(); offset += MaxReadBackBytes) {
-                const QByteArray expected = image.bytes.mid(offset, MaxReadBackBytes);
-                const quint32 address = image.address + quint32(offset);
-                const int words = (expected.size() + WordSize - 1) / WordSize;
-                plan.readBacks.append({int(plan.frames.size()), address, expected});
-                plan.frames.append(memoryReadRequest(address, quint16(words)));
+            // Whole words from the word holding the first byte to the one holding the last: the
+            // areas start and end at word boundaries, so the reads never leave the image's area.
+            // Only the image's own range is compared.
+            const quint64 readBegin = begin / WordSize * WordSize;
+            const quint64 readEnd = (end + WordSize - 1) / WordSize * WordSize;
+            for (quint64 at = readBegin; at < readEnd; at += MaxReadBackBytes) {
+                const quint64 pieceEnd = qMin(at + MaxReadBackBytes, readEnd);
+                const quint64 from = qMax(at, begin);
+                const quint64 to = qMin(pieceEnd, end);
+                plan.readBacks.append({int(plan.frames.size()), quint32(from),
+                                       expected.mid(int(from - begin), int(to - from)),
+                                       int(from - at)});
+                plan.frames.append(
+                    memoryReadRequest(quint32(at), quint16((pieceEnd - at) / WordSize)));
             }
         }
     }

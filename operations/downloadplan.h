@@ -45,9 +45,12 @@ struct DownloadOptions {
 };
 
 // Builds the frames of all images in list order. An image that cannot be read or loaded, one
-// whose file no longer holds it, or a Flash image that would run past the end of the Flash area,
-// refuses the whole download, naming the file. A verification reads back what each image's range
-// holds once every image is written (a later image may cover part of an earlier one).
+// whose file no longer holds it, one outside its memory type's area or running past its end, or
+// one that would be written over an image before it (as the bytes of one file may not overlap,
+// neither may those of the images of a download), refuses the whole download, naming the file. A
+// raw file is read only when it fits its area. A verification reads back what each image's range
+// holds once every image is written (a later image may cover the bytes that complete a keyed last
+// chunk), in whole words that stay inside the area, comparing only that range.
 // Empty images send nothing; when nothing at all is left to send, that is the error. Pure apart
 // from reading the files; safe on any thread.
 DownloadPlan planDownload(const QList<DownloadImage> &images, const DownloadOptions &options);

@@ -3,10 +3,12 @@
 #include "operations/hextext.h"
 
 #include <QCoreApplication>
+#include <QList>
 
 #include <gelf.h>
 #include <libelf.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -18,6 +20,16 @@ QString refuse(const QString &fileName, const char *text)
 {
     return QCoreApplication::translate("ImageLoader", "%1：%2")
         .arg(fileName, QCoreApplication::translate("ImageLoader", text));
+}
+
+// Whether a section with file contents lies in a loadable segment: its bytes within the segment's
+// file data, its addresses within the segment's memory.
+bool inSegment(const GElf_Shdr &section, const GElf_Phdr &segment)
+{
+    return section.sh_offset >= segment.p_offset && section.sh_size <= segment.p_filesz &&
+           section.sh_offset - segment.p_offset <= segment.p_filesz - section.sh_size &&
+           section.sh_addr >= segment.p_vaddr && section.sh_size <= segment.p_memsz &&
+           section.sh_addr - segment.p_vaddr <= segment.p_memsz - section.sh_size;
 }
 
 } // namespace
@@ -51,6 +63,8 @@ QString parseElf(const QByteArray &bytes, const QString &fileName, ImageData &da
         quint64(count) * fileHeader.e_phentsize > fileSize - fileHeader.e_phoff)
         return refuse(fileName, QT_TRANSLATE_NOOP("ImageLoader", "ELF 程序头表已损坏"));
 
+    // The loadable segments with file data, in the order of the table.
+    QList<GElf_Phdr> segments;
     for (size_t i = 0; i < count; ++i) {
         GElf_Phdr header;
         if (!gelf_getphdr(elf.get(), int(i), &header))
@@ -67,13 +81,63 @@ QString parseElf(const QByteArray &bytes, const QString &fileName, ImageData &da
             return QCoreApplication::translate("ImageLoader",
                                                "%1：地址 0x%2 起的 ELF 段超出了 32 位地址范围")
                 .arg(fileName, hexAddressText(header.p_paddr));
+        segments.append(header);
+    }
+    if (segments.isEmpty())
+        return QString(); // an object file, or nothing to load: no data
 
-        const QByteArray segment = bytes.mid(int(header.p_offset), int(header.p_filesz));
+    const auto add = [&](quint64 address, quint64 offset, quint64 size) {
         quint64 overlap = 0;
-        if (!data.add(header.p_paddr, segment, &overlap))
+        if (data.add(address, bytes.mid(int(offset), int(size)), &overlap))
+            return QString();
+        return QCoreApplication::translate("ImageLoader",
+                                           "%1：地址 0x%2 处的数据在两个 ELF 段中重复出现")
+            .arg(fileName, hexAddressText(overlap));
+    };
+
+    // Without section headers the segments' file data is all there is to go by.
+    size_t sectionCount = 0;
+    if (elf_getshdrnum(elf.get(), &sectionCount) != 0 ||
+        (sectionCount > 0 &&
+         (fileHeader.e_shoff > fileSize ||
+          quint64(sectionCount) * fileHeader.e_shentsize > fileSize - fileHeader.e_shoff)))
+        return refuse(fileName, QT_TRANSLATE_NOOP("ImageLoader", "ELF 节头表已损坏"));
+    if (sectionCount == 0) {
+        for (const GElf_Phdr &segment : segments) {
+            const QString refusal = add(segment.p_paddr, segment.p_offset, segment.p_filesz);
+            if (!refusal.isEmpty())
+                return refusal;
+        }
+        return QString();
+    }
+
+    // The allocated sections with contents, each at its load address: the physical address of
+    // the first loadable segment holding it, plus its offset in that segment. Whatever else a
+    // segment holds (the file and program headers in front of the first section, padding
+    // between sections) is not part of the image.
+    size_t namesIndex = 0;
+    const bool named = elf_getshdrstrndx(elf.get(), &namesIndex) == 0;
+    for (Elf_Scn *scn = elf_nextscn(elf.get(), nullptr); scn; scn = elf_nextscn(elf.get(), scn)) {
+        GElf_Shdr section;
+        if (!gelf_getshdr(scn, &section))
+            return refuse(fileName, QT_TRANSLATE_NOOP("ImageLoader", "ELF 节头表已损坏"));
+        if (!(section.sh_flags & SHF_ALLOC) || section.sh_type == SHT_NOBITS ||
+            section.sh_type == SHT_NULL || section.sh_size == 0)
+            continue;
+        const auto segment =
+            std::find_if(segments.cbegin(), segments.cend(),
+                         [&](const GElf_Phdr &header) { return inSegment(section, header); });
+        if (segment == segments.cend()) {
+            const char *name = named ? elf_strptr(elf.get(), namesIndex, section.sh_name) : nullptr;
             return QCoreApplication::translate("ImageLoader",
-                                               "%1：地址 0x%2 处的数据在两个 ELF 段中重复出现")
-                .arg(fileName, hexAddressText(overlap));
+                                               "%1：已分配的节 %2 不在任何可加载段内")
+                .arg(fileName, name && *name ? QString::fromUtf8(name)
+                                             : QStringLiteral("#%1").arg(elf_ndxscn(scn)));
+        }
+        const QString refusal = add(segment->p_paddr + (section.sh_offset - segment->p_offset),
+                                    section.sh_offset, section.sh_size);
+        if (!refusal.isEmpty())
+            return refusal;
     }
     return QString();
 }

@@ -5,11 +5,16 @@
 #include <QByteArray>
 #include <QString>
 
-// Reads an ELF file (32- or 64-bit, little-endian) into data: every PT_LOAD segment with file
-// data, at its physical address (p_paddr). Only the p_filesz bytes from the file are taken; the
-// rest of the segment's memory size (zero-filled data such as .bss) is not. Segments of other
-// types, and PT_LOAD segments without file data, are skipped.
+// Reads an ELF file (32- or 64-bit, little-endian) into data as the toolchain's own conversion to
+// HEX or binary does: the bytes of every allocated section with contents (not NOBITS, such as
+// .bss), each at its load address, which is the physical address (p_paddr) of the first PT_LOAD
+// segment holding it plus the section's offset in that segment. The rest of a segment's file data
+// (the ELF and program headers that GNU ld puts in front of the first section when there is room
+// below it, padding between sections) is not taken. An allocated section outside every loadable
+// segment is refused: there is no load address to give it. A file without section headers gives
+// its PT_LOAD segments' file data at their physical addresses; one without loadable segments with
+// file data (an object file) gives no data.
 //
-// Returns the refusal (naming fileName), or an empty string when all segments were read; data
-// is undefined after a refusal.
+// Returns the refusal (naming fileName), or an empty string when all was read; data is undefined
+// after a refusal.
 QString parseElf(const QByteArray &bytes, const QString &fileName, ImageData &data);

@@ -1,6 +1,5 @@
 #include "operations/imageformat.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace
@@ -8,9 +7,24 @@ namespace
 
 const char ElfMagic[] = "\x7F"
                         "ELF";
-constexpr int HeadSize = 4; // bytes that content detection looks at
+const char ByteOrderMark[] = "\xEF\xBB\xBF"; // UTF-8
 
 } // namespace
+
+QString imageFormatName(ImageFormat format)
+{
+    switch (format) {
+    case ImageFormat::IntelHex:
+        return QStringLiteral("Intel HEX");
+    case ImageFormat::SRecord:
+        return QStringLiteral("S-record");
+    case ImageFormat::Elf:
+        return QStringLiteral("ELF");
+    case ImageFormat::Raw:
+        break;
+    }
+    return QStringLiteral("raw");
+}
 
 std::optional<ImageFormat> imageFormatFromExtension(const QString &path)
 {
@@ -31,19 +45,27 @@ std::optional<ImageFormat> imageFormatFromExtension(const QString &path)
 
 ImageFormat imageFormatFromContent(const QByteArray &head)
 {
-    if (head.startsWith(':'))
-        return ImageFormat::IntelHex;
-    if (head.size() >= 2 && head.at(0) == 'S' && head.at(1) >= '0' && head.at(1) <= '9')
-        return ImageFormat::SRecord;
     if (head.startsWith(ElfMagic))
         return ImageFormat::Elf;
+    int at = head.startsWith(ByteOrderMark) ? int(sizeof ByteOrderMark) - 1 : 0;
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (at < head.size() && blank(head.at(at)))
+        ++at;
+    if (at < head.size() && head.at(at) == ':')
+        return ImageFormat::IntelHex;
+    if (at + 1 < head.size() && head.at(at) == 'S' && head.at(at + 1) >= '0' &&
+        head.at(at + 1) <= '9')
+        return ImageFormat::SRecord;
     return ImageFormat::Raw;
 }
 
-ImageFormat imageFormatFromFile(const QString &path)
+ImageFormat imageFormatOf(const QString &path, const QByteArray &head)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<ImageFormat> named = imageFormatFromExtension(path);
+    if (named == ImageFormat::Raw)
         return ImageFormat::Raw;
-    return imageFormatFromContent(file.read(HeadSize));
+    const ImageFormat shown = imageFormatFromContent(head);
+    if (!named || shown != ImageFormat::Raw)
+        return shown;
+    return *named;
 }

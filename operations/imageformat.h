@@ -13,13 +13,22 @@ enum class ImageFormat {
     Elf,      // ELF, 32- or 64-bit little-endian
 };
 
+// Bytes at the start of a file that content detection looks at.
+constexpr int ImageFormatHeadBytes = 256;
+
+// The format's name as messages give it ("Intel HEX", "S-record", "ELF", "raw").
+QString imageFormatName(ImageFormat format);
+
 // The format named by a file's extension (either case): .hex and .ihex; .srec, .s19, .s28, .s37
 // and .mot; .elf, .axf and .out; .bin for raw. No format for any other extension or none.
 std::optional<ImageFormat> imageFormatFromExtension(const QString &path);
 
-// The format that a file's first bytes show: ':' for Intel HEX, 'S' and a digit for S-record,
-// the ELF magic for ELF, raw for anything else (an empty file included).
+// The format that a file's first bytes show, after a UTF-8 byte-order mark and blank lines: ':'
+// for Intel HEX, 'S' and a digit for S-record, the ELF magic for ELF, raw for anything else (an
+// empty file included).
 ImageFormat imageFormatFromContent(const QByteArray &head);
 
-// imageFormatFromContent for the first bytes of a file; raw when it cannot be read.
-ImageFormat imageFormatFromFile(const QString &path);
+// The format a file is read in, from its name and its first bytes: the extension's, unless it
+// names none or names HEX, S-record or ELF while the content shows another of the three; then the
+// content's. A .bin file is raw whatever it holds.
+ImageFormat imageFormatOf(const QString &path, const QByteArray &head);

@@ -3,44 +3,83 @@
 #include "operations/elfimage.h"
 #include "operations/hextext.h"
 #include "operations/intelhex.h"
+#include "operations/regularfile.h"
 #include "operations/srecord.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 
 namespace
 {
 
+// The largest area: no raw file above it fits anywhere.
+constexpr quint32 LargestAreaSize = qMax(RamAreaSize, qMax(FlashAreaSize, OtpAreaSize)); // bytes
+
 QString areaName(quint8 type)
 {
     return type == Ram     ? QStringLiteral("RAM")
            : type == Flash ? QStringLiteral("Flash")
-                           : QStringLiteral("OTP");
+           : type == Otp   ? QStringLiteral("OTP")
+                           : QString::number(type);
+}
+
+// The refusal for a file that could not be read as a regular file, or was too large.
+QString readRefusal(const RegularFile &file, const QString &fileName)
+{
+    switch (file.status) {
+    case RegularFile::Status::NotRegular:
+        return QCoreApplication::translate("ImageLoader", "%1 不是普通文件，不能用作镜像")
+            .arg(fileName);
+    case RegularFile::Status::TooLarge:
+        return QCoreApplication::translate("ImageLoader", "%1：文件太大（%2 字节）")
+            .arg(fileName)
+            .arg(file.size);
+    case RegularFile::Status::Unreadable:
+    case RegularFile::Status::Read:
+        break;
+    }
+    return QCoreApplication::translate("ImageLoader", "无法读取镜像文件：%1").arg(fileName);
 }
 
 } // namespace
+
+ImageLoader::Result ImageLoader::identify(const QString &path)
+{
+    Result result;
+    const RegularFile head =
+        RegularFile::read(path, ImageFormatHeadBytes, RegularFile::OverLimit::ReadHead);
+    if (head.status == RegularFile::Status::NotRegular)
+        result.error = readRefusal(head, QFileInfo(path).fileName());
+    else
+        result.format = imageFormatOf(path, head.bytes);
+    return result;
+}
 
 ImageLoader::Result ImageLoader::load(const QString &path, std::optional<ImageFormat> format)
 {
     const QString fileName = QFileInfo(path).fileName();
     Result result;
 
-    QFile file(path);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-        result.error =
-            QCoreApplication::translate("ImageLoader", "无法读取镜像文件：%1").arg(fileName);
+    // A raw file is never larger than an area; the extension tells before anything is read.
+    const bool raw =
+        format ? *format == ImageFormat::Raw : imageFormatFromExtension(path) == ImageFormat::Raw;
+    const RegularFile file = RegularFile::read(path, raw ? LargestAreaSize : MaxFileBytes);
+    if (!file.ok()) {
+        result.error = readRefusal(file, fileName);
         return result;
     }
+    const QByteArray &bytes = file.bytes;
 
-    result.format =
-        format ? *format : imageFormatFromExtension(path).value_or(imageFormatFromContent(bytes));
+    result.format = format ? *format : imageFormatOf(path, bytes);
     if (result.format == ImageFormat::Raw) {
-        if (!bytes.isEmpty())
+        if (bytes.size() > qint64(LargestAreaSize)) {
+            RegularFile tooLarge;
+            tooLarge.status = RegularFile::Status::TooLarge;
+            tooLarge.size = bytes.size();
+            result.error = readRefusal(tooLarge, fileName);
+        } else if (!bytes.isEmpty()) {
             result.images.append(LoadedImage{NoMemoryType, 0, bytes});
+        }
         return result;
     }
 
@@ -63,7 +102,61 @@ ImageLoader::Result ImageLoader::load(const QString &path, std::optional<ImageFo
             QCoreApplication::translate("ImageLoader", "%1：文件中没有可下载的数据").arg(fileName);
     if (result.error.isEmpty())
         result.error = placeInAreas(data, fileName, result.images);
+
+    // A file whose content is of another format than its extension names says which one it
+    // was read as.
+    const std::optional<ImageFormat> named = imageFormatFromExtension(path);
+    if (!result.error.isEmpty() && named && *named != ImageFormat::Raw && *named != result.format)
+        result.error += QCoreApplication::translate("ImageLoader", "（按内容读作 %1 文件）")
+                            .arg(imageFormatName(result.format));
     return result;
+}
+
+ImageLoader::Result ImageLoader::loadRaw(const QString &path, quint8 type, quint32 address)
+{
+    const QString fileName = QFileInfo(path).fileName();
+    Result result;
+    result.error = areaRefusal(fileName, type, address, 0);
+    if (!result.ok())
+        return result;
+    const qint64 room = qint64(areaEnd(type, address)) - qint64(address);
+    const RegularFile file = RegularFile::read(path, room);
+    if (file.status == RegularFile::Status::TooLarge)
+        result.error = areaRefusal(fileName, type, address, quint64(file.size));
+    else if (!file.ok())
+        result.error = readRefusal(file, fileName);
+    else if (!file.bytes.isEmpty())
+        result.images.append(LoadedImage{type, address, file.bytes});
+    return result;
+}
+
+QString ImageLoader::areaRefusal(const QString &fileName, quint8 type, quint32 address,
+                                 quint64 size)
+{
+    const quint64 base = memoryBaseAddress(type);
+    const quint64 nominalEnd = base + memoryAreaSize(type);
+    if (nominalEnd == base || address < base || address >= nominalEnd)
+        return QCoreApplication::translate("ImageLoader", "镜像地址 0x%1 不在 %2 区域内：%3")
+            .arg(hexAddressText(address), areaName(type), fileName);
+    const quint64 end = areaEnd(type, address);
+    if (size > end - address) {
+        if (type != Flash)
+            return QCoreApplication::translate("ImageLoader", "%1：文件太大（%2 字节）")
+                .arg(fileName)
+                .arg(size);
+        return QCoreApplication::translate("ImageLoader", "镜像超出 %1 区域（结束于 0x%2）：%3")
+            .arg(areaName(type), hexAddressText(end), fileName);
+    }
+    return QString();
+}
+
+quint64 ImageLoader::areaEnd(quint8 type, quint32 address)
+{
+    // Flash's size is known; targets differ in how much RAM and OTP they have, so an image there
+    // may run past the nominal area, as far as a file may be large.
+    if (type == Flash)
+        return quint64(FlashBaseAddress) + FlashAreaSize;
+    return qMin(quint64(1) << 32, quint64(address) + quint64(MaxFileBytes));
 }
 
 QString ImageLoader::placeInAreas(const ImageData &data, const QString &fileName,

@@ -11,7 +11,8 @@
 
 // Loads an image file of any supported format into the images that a download sends, for the
 // window and the command line alike. Loading is all or nothing: a file with any fault gives a
-// refusal and no image.
+// refusal and no image. Only regular files are images: devices, FIFOs and folders are refused
+// without being read.
 class ImageLoader
 {
 public:
@@ -23,14 +24,35 @@ public:
         bool ok() const { return error.isEmpty(); }
     };
 
-    // Reads the file at path in the given format; without one, in the format of its extension,
-    // and by its content when the extension names none.
+    // The largest file of a format with its own addresses that is read (an ELF file's debugging
+    // data makes it far larger than its image).
+    static constexpr qint64 MaxFileBytes = 256 * 1024 * 1024; // bytes
+
+    // The format the file will be read in (imageFormatOf its name and first bytes), without
+    // loading it; no images. Refused when the file is there but is no regular file; one that
+    // cannot be read is named by its extension (raw without one), and refused when it is loaded.
+    static Result identify(const QString &path);
+
+    // Reads the file at path in the given format; without one, in imageFormatOf its name and
+    // content.
     //
     // Raw files give their bytes as one image with NoMemoryType at address 0 (none when the file
     // is empty): the caller places them, as it always has. Files of the other formats give one
     // image per contiguous run of data at its own address, typed by the memory area holding it;
     // such a file without any data is refused.
     static Result load(const QString &path, std::optional<ImageFormat> format = std::nullopt);
+
+    // Reads a raw file that goes to address in the area of type: one image there (none when the
+    // file is empty). Refused unread when the address lies outside that area or the file would
+    // run past its end.
+    static Result loadRaw(const QString &path, quint8 type, quint32 address);
+
+    // The refusal of size bytes (from fileName) at address for the area of type: the address
+    // lies outside the area, or the bytes run past its end (for RAM and OTP, whose size differs
+    // from target to target: past the largest file taken). Empty when they fit.
+    static QString areaRefusal(const QString &fileName, quint8 type, quint32 address, quint64 size);
+    // Where the bytes of an image at address in the area of type must end, at the latest.
+    static quint64 areaEnd(quint8 type, quint32 address);
 
     // The images of parsed data, one per run, each typed by the area that holds it (RAM, Flash
     // or OTP). Returns the refusal (naming fileName) for a run that starts outside every area or

@@ -12,7 +12,7 @@
 //
 // A data record whose bytes pass offset 0xFFFF goes on at the next linear address; it does not
 // wrap within its 64 KiB segment. The file must end with an end-of-file record, after which only
-// empty lines may follow.
+// empty or blank lines (and Ctrl-Z) may follow.
 //
 // Returns the refusal for the first fault (naming fileName and the line), or an empty string
 // when the whole file was read; data is undefined after a refusal.

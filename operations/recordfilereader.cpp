@@ -8,6 +8,8 @@ namespace
 {
 
 constexpr quint64 AddressSpaceEnd = quint64(1) << 32; // first address past 32 bits
+constexpr char EndOfFileMark = 0x1A;                  // Ctrl-Z, which DOS editors append
+const char ByteOrderMark[] = "\xEF\xBB\xBF";          // UTF-8, which some editors put first
 
 int hexDigit(char c)
 {
@@ -25,6 +27,8 @@ int hexDigit(char c)
 RecordFileReader::RecordFileReader(const QByteArray &text, const QString &fileName)
     : text(text), fileName(fileName)
 {
+    if (text.startsWith(ByteOrderMark))
+        position = int(sizeof ByteOrderMark) - 1;
 }
 
 bool RecordFileReader::nextLine()
@@ -40,7 +44,15 @@ bool RecordFileReader::nextLine()
         if (position < text.size() && text.at(position) == '\n')
             ++position;
         ++number;
-        if (end > start) {
+
+        // DOS end-of-file marks at the end of a line are no part of it; a line of nothing else
+        // but blanks is as good as empty.
+        while (end > start && text.at(end - 1) == EndOfFileMark)
+            --end;
+        bool blank = true;
+        for (int i = start; i < end && blank; ++i)
+            blank = text.at(i) == ' ' || text.at(i) == '\t' || text.at(i) == EndOfFileMark;
+        if (!blank) {
             current = text.mid(start, end - start);
             return true;
         }

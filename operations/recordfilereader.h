@@ -9,13 +9,15 @@
 // numbers the lines from 1, decodes the hexadecimal digits strictly, adds data to the image,
 // and words the refusals, each naming the file and the current line.
 //
-// A line ends at "\n", "\r\n" or "\r"; empty lines are skipped but counted.
+// A line ends at "\n", "\r\n" or "\r". Empty lines, and lines of nothing but blanks (space, tab)
+// and Ctrl-Z, are skipped but counted; Ctrl-Z at the end of a line is dropped. A UTF-8 byte-order
+// mark at the start of the text is skipped.
 class RecordFileReader
 {
 public:
     RecordFileReader(const QByteArray &text, const QString &fileName);
 
-    // Moves to the next non-empty line; false when the text is done.
+    // Moves to the next line that holds more than blanks; false when the text is done.
     bool nextLine();
     const QByteArray &line() const { return current; }
     int lineNumber() const { return number; }

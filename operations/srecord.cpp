@@ -19,6 +19,7 @@ QString parseSRecord(const QByteArray &text, const QString &fileName, ImageData 
 {
     RecordFileReader reader(text, fileName);
     quint64 dataRecords = 0;
+    bool countedAll = false; // the last record was a count that confirmed every data record
     QByteArray record;
     while (reader.nextLine()) {
         const QByteArray &line = reader.line();
@@ -56,6 +57,7 @@ QString parseSRecord(const QByteArray &text, const QString &fileName, ImageData 
             if (!refusal.isEmpty())
                 return refusal;
             ++dataRecords;
+            countedAll = false;
             break;
         }
         case 5:
@@ -67,6 +69,7 @@ QString parseSRecord(const QByteArray &text, const QString &fileName, ImageData 
                     QCoreApplication::translate("ImageLoader", "记录数为 %1，实际有 %2 条数据记录")
                         .arg(address)
                         .arg(dataRecords));
+            countedAll = true;
             break;
         default: // 7, 8 and 9 end the file
             if (!payload.isEmpty())
@@ -74,5 +77,7 @@ QString parseSRecord(const QByteArray &text, const QString &fileName, ImageData 
             return reader.nextLine() ? reader.afterEnd() : QString();
         }
     }
-    return reader.missingEnd();
+    // Without an end record (srec_cat writes none when it knows no start address) only a count
+    // after the last data record shows that nothing was cut off.
+    return countedAll ? QString() : reader.missingEnd();
 }

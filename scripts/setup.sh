@@ -15,6 +15,8 @@ packages=(
     # Installation and the Debian package: icons, manual pages, metainfo and desktop-entry checks,
     # cpack's dependency search.
     librsvg2-bin help2man appstream desktop-file-utils dpkg-dev file
+    # The image tests make their ELF, HEX and S-record files with a microcontroller's toolchain.
+    binutils-arm-none-eabi srecord
     "$@"
 )
 

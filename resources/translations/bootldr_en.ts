@@ -243,7 +243,7 @@
     <name>Download</name>
     <message>
         <source>镜像超出 Flash 区域（结束于 0x%1）：%2</source>
-        <translation>The image runs past the Flash area (it ends at 0x%1): %2</translation>
+        <translation type="vanished">The image runs past the Flash area (it ends at 0x%1): %2</translation>
     </message>
     <message>
         <source>请先指定需要烧录的 App 文件</source>
@@ -252,6 +252,10 @@
     <message>
         <source>镜像文件已改变：%1</source>
         <translation>The image file has changed since it was added: %1</translation>
+    </message>
+    <message>
+        <source>%1 与 %2 在地址 0x%3 处重叠</source>
+        <translation>%1 and %2 overlap at 0x%3</translation>
     </message>
 </context>
 <context>
@@ -374,6 +378,34 @@
     <message>
         <source>记录数为 %1，实际有 %2 条数据记录</source>
         <translation>the record count says %1, there are %2 data records</translation>
+    </message>
+    <message>
+        <source>ELF 节头表已损坏</source>
+        <translation>the ELF section header table is damaged</translation>
+    </message>
+    <message>
+        <source>%1：已分配的节 %2 不在任何可加载段内</source>
+        <translation>%1: the allocated section %2 lies in no loadable segment</translation>
+    </message>
+    <message>
+        <source>%1 不是普通文件，不能用作镜像</source>
+        <translation>%1 is not a regular file and cannot be an image</translation>
+    </message>
+    <message>
+        <source>%1：文件太大（%2 字节）</source>
+        <translation>%1: the file is too large (%2 bytes)</translation>
+    </message>
+    <message>
+        <source>（按内容读作 %1 文件）</source>
+        <translation> (read as %1 by its content)</translation>
+    </message>
+    <message>
+        <source>镜像地址 0x%1 不在 %2 区域内：%3</source>
+        <translation>The image address 0x%1 is not in the %2 area: %3</translation>
+    </message>
+    <message>
+        <source>镜像超出 %1 区域（结束于 0x%2）：%3</source>
+        <translation>The image runs past the %1 area (it ends at 0x%2): %3</translation>
     </message>
 </context>
 <context>

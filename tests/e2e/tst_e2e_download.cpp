@@ -529,7 +529,8 @@ void TestE2eDownload::unusableFiles_data()
 
     QTest::newRow("an empty file") << QStringLiteral("empty") << false;
     QTest::newRow("a file gone since it was added") << QStringLiteral("gone") << true;
-    QTest::newRow("a folder") << QStringLiteral("folder") << true;
+    QTest::newRow("a file replaced by a folder since it was added")
+        << QStringLiteral("folder") << true;
     QTest::newRow("a file without read permission") << QStringLiteral("unreadable") << true;
 }
 
@@ -545,8 +546,7 @@ void TestE2eDownload::unusableFiles()
     } else if (kind == QLatin1String("gone")) {
         path = writeImage(name, imageBytes(2000, 1));
     } else if (kind == QLatin1String("folder")) {
-        QVERIFY(QDir(dir->path()).mkdir(name));
-        path = dir->filePath(name);
+        path = writeImage(name, imageBytes(2000, 1)); // a folder is never listed
     } else {
         path = writeImage(name, imageBytes(2000, 1));
         QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
@@ -558,15 +558,20 @@ void TestE2eDownload::unusableFiles()
     const QByteArray good = imageBytes(1500, 2);
     addImages({writeImage(QStringLiteral("good_0x200.bin"), good)});
     addImages({path});
-    if (kind == QLatin1String("gone"))
+    if (kind == QLatin1String("gone") || kind == QLatin1String("folder"))
         QVERIFY(QFile::remove(path));
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir(dir->path()).mkdir(name));
     QVERIFY(setChecked(QStringLiteral("autoBootCheck"), false));
 
     if (refused) {
         // Nothing at all is sent: the good image would otherwise go out as if all were well.
         QVERIFY(!download());
+        const QString fileName = QFileInfo(path).fileName();
         QCOMPARE(fixture->messages(),
-                 QStringList{QStringLiteral("无法读取镜像文件：") + QFileInfo(path).fileName()});
+                 QStringList{kind == QLatin1String("folder")
+                                 ? fileName + QStringLiteral(" 不是普通文件，不能用作镜像")
+                                 : QStringLiteral("无法读取镜像文件：") + fileName});
         QTest::qWait(200);
         QVERIFY(fixture->requests().isEmpty());
         return;

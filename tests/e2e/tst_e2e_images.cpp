@@ -9,6 +9,7 @@
 #include "protocol/frameview.h"
 #include "protocol/requests.h"
 #include "tests/operations/imagewriter.h"
+#include "toolchainfiles.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -20,6 +21,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -52,6 +55,12 @@ private slots:
     void verification_data();
     void verification();
     void verifyChoiceIsRemembered();
+    void toolchainElf_data();
+    void toolchainElf();
+    void notImagesAreNotListed_data();
+    void notImagesAreNotListed();
+    void downloadRefused_data();
+    void downloadRefused();
 
 private:
     QString writeFile(const QString &name, const QByteArray &bytes);
@@ -282,12 +291,13 @@ void TestE2eImages::verification()
         faults.corruptAddress = quint32(corrupt);
         fixture->target().setFaults(faults);
     }
-    // Two images, the second's range over the last bytes of the first: what is read back is what
-    // the target holds once both are written.
+    // Two images, the second right after the first (a.bin goes 0xA above the base): with a key,
+    // it covers the bytes that complete the first one's last group. What is read back is what the
+    // target holds once both are written.
     const QByteArray first = pattern(5001, 6);
     const QByteArray second = pattern(700, 7);
     QVERIFY(add({writeFile(QStringLiteral("a.bin"), first)}, 1));
-    QVERIFY(add({writeFile(QStringLiteral("b_0x1380.bin"), second)}, 1));
+    QVERIFY(add({writeFile(QStringLiteral("b_0x1393.bin"), second)}, 1));
     QVERIFY(setChecked(QStringLiteral("autoBootCheck"), autoStart));
     QVERIFY(setChecked(QStringLiteral("verifyCheck"), true));
     if (!keyText.isEmpty()) {
@@ -317,7 +327,7 @@ void TestE2eImages::verification()
         boots += view.code() == Boot ? 1 : 0;
     }
     // Five chunks and one, then the two ranges read back, each in one read.
-    QCOMPARE(downloads, 6);
+    QVERIFY2(downloads == 6, qPrintable(shown.join(QStringLiteral(" | "))));
     QVERIFY(firstRead > lastDownload);
 
     if (corrupt < 0) {
@@ -348,6 +358,111 @@ void TestE2eImages::verifyChoiceIsRemembered()
     // The next window, with the same settings, finds it chosen.
     BootldrTool next;
     QVERIFY(next.findChild<QCheckBox *>(QStringLiteral("verifyCheck"))->isChecked());
+}
+
+void TestE2eImages::toolchainElf_data()
+{
+    QTest::addColumn<bool>("checksumAtEnd");
+    QTest::newRow("linked behind a 1 KiB boot area") << false;
+    QTest::newRow("with a checksum in Flash's last two bytes") << true;
+}
+
+// An application ELF file as GNU ld links it for a microcontroller, added, written and verified
+// from the window: every area holds what objcopy's HEX of the file gives, nothing else.
+void TestE2eImages::toolchainElf()
+{
+    QFETCH(bool, checksumAtEnd);
+    if (!ToolchainFiles::missing().isEmpty())
+        QSKIP(qPrintable(ToolchainFiles::missing().join(", ") +
+                         " not found when the build was configured (scripts/setup.sh installs "
+                         "them)"));
+    ToolchainFiles tools(dir->path());
+    const QString elf = tools.armElf(QStringLiteral("app.elf"), 0x10000400, checksumAtEnd);
+    const QString reference = tools.objcopy(elf, QStringLiteral("ihex"), QStringLiteral("ref.hex"));
+    QVERIFY(!elf.isEmpty() && !reference.isEmpty());
+
+    QVERIFY(add({elf}, 1));
+    QCOMPARE(listed()->index(0, 1).data().toString(), QStringLiteral("0x10000400"));
+    QVERIFY(setChecked(QStringLiteral("autoBootCheck"), false));
+    QVERIFY(setChecked(QStringLiteral("verifyCheck"), true));
+    QVERIFY2(download(), qPrintable(fixture->messages().join(QStringLiteral(" | "))));
+    QCOMPARE(fixture->messages().count(Verified), 1);
+
+    const struct {
+        quint32 base;
+        quint32 size;
+        char fill;
+    } areas[] = {{RamBaseAddress, RamAreaSize, '\0'},
+                 {FlashBaseAddress, FlashAreaSize, char(0xFF)},
+                 {OtpBaseAddress, OtpAreaSize, char(0xFF)}};
+    for (const auto &area : areas)
+        QVERIFY2(memoryAt(area.base, int(area.size)) ==
+                     tools.areaImage(reference, area.base, area.size, area.fill),
+                 qPrintable(QStringLiteral("the area at 0x%1 differs").arg(area.base, 0, 16)));
+}
+
+void TestE2eImages::notImagesAreNotListed_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("a device") << "/dev/zero"
+                              << "zero 不是普通文件，不能用作镜像";
+    QTest::newRow("a FIFO") << "fifo"
+                            << "fifo 不是普通文件，不能用作镜像";
+}
+
+// The list takes regular files only; a device or a FIFO is refused at once with a status line,
+// never read (a FIFO without a writer would hold the window), and the files chosen with it are
+// listed.
+void TestE2eImages::notImagesAreNotListed()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, says);
+    if (!path.startsWith(QLatin1Char('/'))) {
+        path = dir->filePath(path);
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    }
+    const QString good = writeFile(QStringLiteral("good.bin"), pattern(10, 9));
+    fixture->clearMessages();
+    QVERIFY(add({path, good}, 1));
+    QVERIFY(fixture->waitForMessage(says));
+    QCOMPARE(listed()->rowCount(), 1);
+    QCOMPARE(listed()->index(0, 2).data().toString(), QStringLiteral("good.bin"));
+}
+
+void TestE2eImages::downloadRefused_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("4 KiB each, overlapping by 2 KiB")
+        << QStringList{"app.bin", "b_0x800.bin"}
+        << "app.bin 与 b_0x800.bin 在地址 0x10000800 处重叠";
+    QTest::newRow("5 GiB") << QStringList{"big.bin"}
+                           << "镜像超出 Flash 区域（结束于 0x10080000）：big.bin";
+}
+
+// Refused at the click, with the reason, and nothing sent.
+void TestE2eImages::downloadRefused()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QString, says);
+    for (const QString &name : names) {
+        QString path;
+        if (name == QLatin1String("big.bin")) {
+            path = dir->filePath(name);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(5) << 30)); // sparse
+        } else {
+            path = writeFile(name, pattern(4096, 10));
+        }
+        QVERIFY(add({path}, 1));
+    }
+    QCOMPARE(listed()->rowCount(), names.size());
+    fixture->clearMessages();
+    fixture->click(QStringLiteral("binWriteBtn"));
+    QVERIFY(fixture->waitForMessage(says));
+    QTest::qWait(50);
+    QVERIFY(fixture->requests().isEmpty());
 }
 
 QTEST_MAIN(TestE2eImages)

@@ -437,7 +437,7 @@ void TestJobFile::windowListSavedAsJob()
         {Flash, FlashBaseAddress + 0x1000, hex, std::nullopt, ImageFormat::IntelHex, 1},
         {Flash, 0x10030000, hex, std::nullopt, ImageFormat::IntelHex, 1},
         {Otp, OtpBaseAddress, raw, std::nullopt, ImageFormat::Raw, 0},
-        {Flash, 0x2000, raw, std::nullopt, ImageFormat::Raw, 0},
+        {Ram, 0x2000, raw, std::nullopt, ImageFormat::Raw, 0},
     };
     DownloadOptions options;
     options.verify = true;
@@ -453,7 +453,7 @@ void TestJobFile::windowListSavedAsJob()
     QCOMPARE(job.images.at(1), (JobImage{hex, std::nullopt, 1, 0x10030000, std::nullopt}));
     QCOMPARE(job.images.at(2),
              (JobImage{raw, std::nullopt, std::nullopt, OtpBaseAddress, std::nullopt}));
-    QCOMPARE(job.images.at(3), (JobImage{raw, std::nullopt, std::nullopt, 0x2000, quint8(Flash)}));
+    QCOMPARE(job.images.at(3), (JobImage{raw, std::nullopt, std::nullopt, 0x2000, std::nullopt}));
 
     const QString path = dir.filePath("window.bljob");
     QCOMPARE(JobFile::save(job, path), QString());

@@ -3,6 +3,7 @@
 #include "operations/imageloader.h"
 #include "protocol/commands.h"
 #include "recordproperty.h"
+#include "toolchainfiles.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 #include <QtTest>
 
 #include <elf.h>
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <functional>
@@ -71,6 +73,31 @@ LoadedImage image(quint8 type, quint32 address, const QByteArray &bytes)
     return LoadedImage{type, address, bytes};
 }
 
+// Gives the section linked at `from` the address `to` in its section header; false when no
+// section has that address.
+bool moveSection(QByteArray &elf, bool wide, quint64 from, quint64 to)
+{
+    const quint64 shoff = wide ? qFromLittleEndian<quint64>(elf.constData() + 40)
+                               : qFromLittleEndian<quint32>(elf.constData() + 32);
+    const int entry = wide ? int(sizeof(Elf64_Shdr)) : int(sizeof(Elf32_Shdr));
+    const int count = qFromLittleEndian<quint16>(elf.constData() + (wide ? 60 : 48));
+    for (int i = 0; i < count; ++i) {
+        char *header = elf.data() + shoff + quint64(i) * quint64(entry);
+        char *address =
+            header + (wide ? offsetof(Elf64_Shdr, sh_addr) : offsetof(Elf32_Shdr, sh_addr));
+        const quint64 value =
+            wide ? qFromLittleEndian<quint64>(address) : qFromLittleEndian<quint32>(address);
+        if (value != from)
+            continue;
+        if (wide)
+            qToLittleEndian<quint64>(to, address);
+        else
+            qToLittleEndian<quint32>(quint32(to), address);
+        return true;
+    }
+    return false;
+}
+
 const QByteArray HexEnd = ":00000001FF";
 const QByteArray SEnd = "S9030000FC";
 
@@ -92,6 +119,9 @@ private slots:
     void refused();
     void unreadable_data();
     void unreadable();
+    void tooLarge_data();
+    void tooLarge();
+    void rawForArea();
     void forcedFormat();
     void areas_data();
     void areas();
@@ -101,12 +131,15 @@ private slots:
     void elfRefused();
     void toolchainRecordFiles_data();
     void toolchainRecordFiles();
+    void armToolchainFiles_data();
+    void armToolchainFiles();
     void framesFromLoadedImage();
 
 private:
     QString writeFile(const QString &name, const QByteArray &bytes);
     bool run(const QString &program, const QStringList &arguments);
-    QString makeElf(int bits, const QByteArray &flashBytes, const QByteArray &ramBytes);
+    QString makeElf(int bits, const QByteArray &flashBytes, const QByteArray &ramBytes,
+                    bool headersInFlash = false);
 
     QTemporaryDir dir;
     bool linkerHasX86 = false;
@@ -249,6 +282,43 @@ void TestImageLoader::goodFiles_data()
         << ImageFormat::SRecord
         << QList<LoadedImage>{image(Flash, 0x10000400, a), image(Otp, 0x1F800000, c)};
 
+    // What editors and converters put around the records.
+    const QByteArray bom = "\xEF\xBB\xBF";
+    QTest::newRow("hex: a byte-order mark")
+        << "bom.hex" << (bom + lines({intelHexRecord(0x1000, 0x00, a), HexEnd}))
+        << ImageFormat::IntelHex << QList<LoadedImage>{image(Ram, 0x1000, a)};
+    QTest::newRow("srec: a byte-order mark, no extension")
+        << "bom" << (bom + lines({sRecord(1, 0x1000, a), SEnd})) << ImageFormat::SRecord
+        << QList<LoadedImage>{image(Ram, 0x1000, a)};
+    QTest::newRow("hex: Ctrl-Z after the end")
+        << "dos.hex" << (intelHexRecord(0x1000, 0x00, a) + "\r\n" + HexEnd + "\r\n\x1A")
+        << ImageFormat::IntelHex << QList<LoadedImage>{image(Ram, 0x1000, a)};
+    QTest::newRow("hex: Ctrl-Z on the end record's line")
+        << "dos.hex" << (intelHexRecord(0x1000, 0x00, a) + "\r\n" + HexEnd + "\x1A")
+        << ImageFormat::IntelHex << QList<LoadedImage>{image(Ram, 0x1000, a)};
+    QTest::newRow("hex: lines of blanks after the end")
+        << "blank.hex" << lines({intelHexRecord(0x1000, 0x00, a), HexEnd, "  ", "\t", " \x1A "})
+        << ImageFormat::IntelHex << QList<LoadedImage>{image(Ram, 0x1000, a)};
+    QTest::newRow("srec: blanks and Ctrl-Z after the end")
+        << "blank.srec" << (lines({sRecord(1, 0x1000, a), SEnd, "   "}) + "\x1A")
+        << ImageFormat::SRecord << QList<LoadedImage>{image(Ram, 0x1000, a)};
+    QTest::newRow("srec: no end record, an S5 count last (as srec_cat writes)")
+        << "counted.srec"
+        << lines({sRecord(0, 0, "hdr"), sRecord(3, 0x10000000, a), sRecord(3, 0x10000010, b),
+                  sRecord(5, 2)})
+        << ImageFormat::SRecord << QList<LoadedImage>{image(Flash, 0x10000000, a + b)};
+    QTest::newRow("srec: no end record, an S6 count last, no line end")
+        << "counted.srec" << (sRecord(1, 0x1000, a) + "\n" + sRecord(6, 1)) << ImageFormat::SRecord
+        << QList<LoadedImage>{image(Ram, 0x1000, a)};
+
+    // The content wins when the extension names another of the formats with addresses.
+    QTest::newRow("S-records named .hex")
+        << "fw.hex" << lines({sRecord(3, 0x10000400, a), sRecord(7, 0x10000400)})
+        << ImageFormat::SRecord << QList<LoadedImage>{image(Flash, 0x10000400, a)};
+    QTest::newRow("Intel HEX named .s19, after empty lines")
+        << "fw.s19" << ("\r\n" + lines({intelHexRecord(0x1000, 0x00, a), HexEnd}))
+        << ImageFormat::IntelHex << QList<LoadedImage>{image(Ram, 0x1000, a)};
+
     // Raw files, and the format found by content.
     QTest::newRow("bin: the bytes as they are, even when they look like HEX")
         << "app.bin" << lines({HexEnd}) << ImageFormat::Raw
@@ -385,6 +455,32 @@ void TestImageLoader::refused_data()
     QTest::newRow("srec: only a header")
         << "b.srec" << lines({sRecord(0, 0, "h"), SEnd}) << "b.srec：文件中没有可下载的数据";
 
+    QTest::newRow("srec: data after the count, no end record")
+        << "b.srec" << lines({s1, sRecord(5, 1), sRecord(1, 0x1010, a)})
+        << "b.srec 第 3 行之后：文件不完整，缺少结束记录";
+    QTest::newRow("srec: cut in the middle of a record after a count")
+        << "b.srec" << (lines({s1, sRecord(5, 1)}) + sRecord(1, 0x1010, a).left(21))
+        << "b.srec 第 3 行：记录格式错误";
+
+    // Only blanks and Ctrl-Z may follow an end record; the lines keep their numbers after a
+    // byte-order mark.
+    QTest::newRow("hex: text after a Ctrl-Z")
+        << "a.hex" << (lines({good, HexEnd}) + "\x1A" + "junk\n")
+        << "a.hex 第 3 行：结束记录之后还有内容";
+    QTest::newRow("srec: a record after blank lines after the end")
+        << "b.srec" << lines({s1, SEnd, "  ", s1}) << "b.srec 第 4 行：结束记录之后还有内容";
+    QTest::newRow("hex: byte-order mark, bad checksum on line 2")
+        << "a.hex" << ("\xEF\xBB\xBF" + lines({good, withLastDigits(HexEnd, "FE")}))
+        << "a.hex 第 2 行：校验和错误";
+
+    // Read by content against the extension, and still wrong: the message says as what.
+    QTest::newRow("S-records named .hex, bad checksum")
+        << "e.hex" << lines({s1, withLastDigits(sRecord(1, 0x1010, a), "00"), SEnd})
+        << "e.hex 第 2 行：校验和错误（按内容读作 S-record 文件）";
+    QTest::newRow("Intel HEX named .srec, no end record")
+        << "e.srec" << lines({good})
+        << "e.srec 第 1 行之后：文件不完整，缺少结束记录（按内容读作 Intel HEX 文件）";
+
     // Memory areas, whatever the format.
     QTest::newRow("outside every area")
         << "c.hex" << lines({intelHexRecord(0, 0x04, word16(0x2000)), good, HexEnd})
@@ -429,9 +525,20 @@ void TestImageLoader::unreadable_data()
                                   << "无法读取镜像文件：gone.hex";
     const QString folder = dir.filePath(QStringLiteral("folder.elf"));
     QDir().mkpath(folder);
-    QTest::newRow("folder") << folder << "无法读取镜像文件：folder.elf";
+    QTest::newRow("folder") << folder << "folder.elf 不是普通文件，不能用作镜像";
+    // A FIFO without a writer would hold an ordinary open for ever.
+    const QString fifo = dir.filePath(QStringLiteral("fifo.bin"));
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0 || QFileInfo::exists(fifo));
+    QTest::newRow("FIFO") << fifo << "fifo.bin 不是普通文件，不能用作镜像";
+    // A character device that never ends.
+    QTest::newRow("device") << "/dev/zero"
+                            << "zero 不是普通文件，不能用作镜像";
+    const QString link = dir.filePath(QStringLiteral("zero.hex"));
+    QFile::link(QStringLiteral("/dev/zero"), link);
+    QTest::newRow("link to a device") << link << "zero.hex 不是普通文件，不能用作镜像";
 }
 
+// Refused without being read, by every way in: loading, identifying, a raw file for an area.
 void TestImageLoader::unreadable()
 {
     QFETCH(QString, path);
@@ -439,9 +546,74 @@ void TestImageLoader::unreadable()
     const ImageLoader::Result result = ImageLoader::load(path);
     QCOMPARE(result.error, error);
     QVERIFY(result.images.isEmpty());
+    // A file that is not there is only named by its extension until it is loaded.
+    QCOMPARE(ImageLoader::identify(path).error, QFileInfo::exists(path) ? error : QString());
+    QCOMPARE(ImageLoader::loadRaw(path, Flash, FlashBaseAddress).error, error);
 }
 
-// A forced format wins over the extension; the file's content is detected only on request.
+void TestImageLoader::tooLarge_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("type"); // for a raw file placed in an area; -1: loaded alone
+    QTest::addColumn<quint32>("address");
+    QTest::addColumn<QString>("error");
+
+    const qint64 fiveGiB = qint64(5) << 30;
+    QTest::newRow("5 GiB for Flash") << "big.bin" << fiveGiB << int(Flash) << FlashBaseAddress
+                                     << "镜像超出 Flash 区域（结束于 0x10080000）：big.bin";
+    // Targets differ in RAM and OTP: images there may be as large as any file taken.
+    QTest::newRow("5 GiB for RAM") << "big.bin" << fiveGiB << int(Ram) << RamBaseAddress + 0x100
+                                   << "big.bin：文件太大（5368709120 字节）";
+    QTest::newRow("over the limit for OTP")
+        << "otp.bin" << ImageLoader::MaxFileBytes + 1 << int(Otp) << OtpBaseAddress + 0x100
+        << "otp.bin：文件太大（268435457 字节）";
+    QTest::newRow("a raw file outside its area")
+        << "low.bin" << qint64(16) << int(Flash) << RamBaseAddress
+        << "镜像地址 0x00001000 不在 Flash 区域内：low.bin";
+    QTest::newRow("5 GiB raw, no area")
+        << "big.bin" << fiveGiB << -1 << 0u << "big.bin：文件太大（5368709120 字节）";
+    QTest::newRow("HEX file over the limit") << "big.hex" << ImageLoader::MaxFileBytes + 1 << -1
+                                             << 0u << "big.hex：文件太大（268435457 字节）";
+}
+
+// Files too large for where they go are refused before they are read (sparse files: they take no
+// room on the disk).
+void TestImageLoader::tooLarge()
+{
+    QFETCH(QString, name);
+    QFETCH(qint64, size);
+    QFETCH(int, type);
+    QFETCH(quint32, address);
+    QFETCH(QString, error);
+
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY(file.resize(size));
+    file.close();
+    const ImageLoader::Result result =
+        type < 0 ? ImageLoader::load(path) : ImageLoader::loadRaw(path, quint8(type), address);
+    QFile::remove(path);
+    QCOMPARE(result.error, error);
+    QVERIFY(result.images.isEmpty());
+}
+
+// A raw file that fits goes where it was placed, up to the last byte of its area.
+void TestImageLoader::rawForArea()
+{
+    const QByteArray bytes = pattern(300, 4);
+    const QString path = writeFile(QStringLiteral("tail.bin"), bytes);
+    const quint32 last = FlashBaseAddress + FlashAreaSize - 300;
+    QCOMPARE(ImageLoader::loadRaw(path, Flash, last).images,
+             QList<LoadedImage>{image(Flash, last, bytes)});
+    QCOMPARE(ImageLoader::loadRaw(path, Flash, last + 1).error,
+             QStringLiteral("镜像超出 Flash 区域（结束于 0x10080000）：tail.bin"));
+    QVERIFY(ImageLoader::loadRaw(writeFile(QStringLiteral("empty.bin"), {}), Ram, RamBaseAddress)
+                .images.isEmpty());
+}
+
+// A forced format wins over the extension and the content; a .bin file is raw whatever it holds.
 void TestImageLoader::forcedFormat()
 {
     const QByteArray a = pattern(16, 1);
@@ -450,8 +622,9 @@ void TestImageLoader::forcedFormat()
     QVERIFY(!path.isEmpty());
 
     QCOMPARE(ImageLoader::load(path).images, QList<LoadedImage>{image(NoMemoryType, 0, hex)});
-    QCOMPARE(int(imageFormatFromFile(path)), int(ImageFormat::IntelHex));
-    const ImageLoader::Result forced = ImageLoader::load(path, imageFormatFromFile(path));
+    QCOMPARE(int(imageFormatFromContent(hex)), int(ImageFormat::IntelHex));
+    QCOMPARE(int(ImageLoader::identify(path).format), int(ImageFormat::Raw));
+    const ImageLoader::Result forced = ImageLoader::load(path, ImageFormat::IntelHex);
     QCOMPARE(int(forced.format), int(ImageFormat::IntelHex));
     QCOMPARE(forced.images, QList<LoadedImage>{image(Ram, 0x1000, a)});
 
@@ -507,8 +680,10 @@ void TestImageLoader::areas()
 
 // Links an ELF file of the given class with the machine's binutils: 300 bytes for Flash at the
 // physical address 0x10000100 (linked to run at 0x20000000, followed by 256 zero-filled bytes in
-// the same segment), 40 bytes for RAM at 0x1000, and a segment without file data in RAM.
-QString TestImageLoader::makeElf(int bits, const QByteArray &flashBytes, const QByteArray &ramBytes)
+// the same segment), 40 bytes for RAM at 0x1000, and a segment without file data in RAM. With
+// headersInFlash the ELF and program headers are part of the Flash segment, in front of the data.
+QString TestImageLoader::makeElf(int bits, const QByteArray &flashBytes, const QByteArray &ramBytes,
+                                 bool headersInFlash)
 {
     const QString objectFormat = bits == 32 ? "elf32-i386" : "elf64-x86-64";
     const QString emulation = bits == 32 ? "elf_i386" : "elf_x86_64";
@@ -516,7 +691,7 @@ QString TestImageLoader::makeElf(int bits, const QByteArray &flashBytes, const Q
     const QString ram = writeFile(QStringLiteral("ram%1.bin").arg(bits), ramBytes);
     const QString script = writeFile(
         QStringLiteral("link%1.ld").arg(bits),
-        QStringLiteral("PHDRS { flash PT_LOAD; ram PT_LOAD; bss PT_LOAD; }\n"
+        QStringLiteral("PHDRS { flash PT_LOAD %2; ram PT_LOAD; bss PT_LOAD; }\n"
                        "SECTIONS {\n"
                        "  .flash 0x20000000 : AT(0x10000100) { flash%1.o(.data) } :flash\n"
                        "  .flashbss (NOLOAD) : { . += 0x100; } :flash\n"
@@ -525,6 +700,7 @@ QString TestImageLoader::makeElf(int bits, const QByteArray &flashBytes, const Q
                        "  /DISCARD/ : { *(*) }\n"
                        "}\n")
             .arg(bits)
+            .arg(headersInFlash ? "FILEHDR PHDRS" : "")
             .toLatin1());
     if (flash.isEmpty() || ram.isEmpty() || script.isEmpty())
         return QString();
@@ -543,22 +719,38 @@ QString TestImageLoader::makeElf(int bits, const QByteArray &flashBytes, const Q
 void TestImageLoader::elfFiles_data()
 {
     QTest::addColumn<int>("bits");
-    QTest::newRow("32-bit") << 32;
-    QTest::newRow("64-bit") << 64;
+    QTest::addColumn<bool>("headersInFlash");
+    QTest::newRow("32-bit") << 32 << false;
+    QTest::newRow("64-bit") << 64 << false;
+    QTest::newRow("32-bit, headers in the Flash segment") << 32 << true;
+    QTest::newRow("64-bit, headers in the Flash segment") << 64 << true;
 }
 
-// Physical addresses, file data only, the segment without file data skipped, sorted by address.
+// Load addresses, the sections' contents only (never the headers that share their segment), the
+// zero-filled sections skipped, sorted by address.
 void TestImageLoader::elfFiles()
 {
     QFETCH(int, bits);
+    QFETCH(bool, headersInFlash);
     if (Objcopy.isEmpty() || Linker.isEmpty() || !linkerHasX86)
         QSKIP("objcopy or an ld with the elf_i386 and elf_x86_64 emulations was not found when "
               "the build was configured; ELF files cannot be made");
 
     const QByteArray flash = pattern(300, bits);
     const QByteArray ram = pattern(40, bits + 1);
-    const QString path = makeElf(bits, flash, ram);
+    const QString path = makeElf(bits, flash, ram, headersInFlash);
     QVERIFY(!path.isEmpty());
+    if (headersInFlash) { // the segment does start with the headers
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray elf = file.readAll();
+        const bool wide = bits == 64;
+        const int phoff = wide ? int(qFromLittleEndian<quint64>(elf.constData() + 32))
+                               : int(qFromLittleEndian<quint32>(elf.constData() + 28));
+        QCOMPARE(wide ? qFromLittleEndian<quint64>(elf.constData() + phoff + 8)
+                      : qFromLittleEndian<quint32>(elf.constData() + phoff + 4),
+                 0u);
+    }
 
     const ImageLoader::Result result = ImageLoader::load(path);
     QCOMPARE(result.error, QString());
@@ -582,6 +774,7 @@ void TestImageLoader::elfRefused_data()
             {"segments overlap", "e.elf：地址 0x00001010 处的数据在两个 ELF 段中重复出现"},
             {"past 32 bits", "e.elf：地址 0xFFFFFF00 起的 ELF 段超出了 32 位地址范围"},
             {"outside every area", "e.elf：地址 0x20000000 不在 RAM、Flash 或 OTP 内"},
+            {"section outside its segment", "e.elf：已分配的节 .flash 不在任何可加载段内"},
         };
         for (const auto &row : rows)
             QTest::addRow("%d-bit, %s", bits, qPrintable(row.first))
@@ -632,6 +825,8 @@ void TestImageLoader::elfRefused()
         setField(offsetof(Elf32_Phdr, p_paddr), offsetof(Elf64_Phdr, p_paddr), 0xFFFFFF00);
     else if (fault == "outside every area")
         setField(offsetof(Elf32_Phdr, p_paddr), offsetof(Elf64_Phdr, p_paddr), 0x20000000);
+    else if (fault == "section outside its segment")
+        QVERIFY(moveSection(elf, wide, 0x20000000, 0x30000000));
 
     const QString path = writeFile(QStringLiteral("e.elf"), elf);
     QVERIFY(!path.isEmpty());
@@ -676,6 +871,66 @@ void TestImageLoader::toolchainRecordFiles()
     const ImageLoader::Result result = ImageLoader::load(out);
     QCOMPARE(result.error, QString());
     QCOMPARE(result.images, QList<LoadedImage>{image(quint8(type), address, bytes)});
+}
+
+void TestImageLoader::armToolchainFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("ELF linked behind a 1 KiB boot area") << "offset elf";
+    QTest::newRow("ELF with a checksum in Flash's last two bytes") << "checksum elf";
+    QTest::newRow("srec_cat S-records without an end record") << "srec_cat srec";
+    QTest::newRow("srec_cat S-records named .hex") << "srec_cat srec as hex";
+    QTest::newRow("objcopy HEX followed by Ctrl-Z") << "ctrl-z hex";
+    QTest::newRow("srec_cat HEX with a byte-order mark") << "bom hex";
+}
+
+// Files as the arm-none-eabi toolchain and srec_cat make them load to what the toolchain's own
+// Intel HEX of them holds (for an ELF file: objcopy -O ihex; for the others, the raw file they
+// were made from): nothing more, nothing less.
+void TestImageLoader::armToolchainFiles()
+{
+    QFETCH(QString, file);
+    if (!ToolchainFiles::missing().isEmpty())
+        QSKIP(qPrintable(ToolchainFiles::missing().join(", ") +
+                         " not found when the build was configured (scripts/setup.sh installs "
+                         "them)"));
+    ToolchainFiles tools(dir.path());
+    const quint32 origin = 0x10000400;
+    QString path;
+    QList<LoadedImage> expected;
+    if (file.endsWith(QLatin1String("elf")) || file.startsWith(QLatin1String("ctrl-z"))) {
+        path = tools.armElf(QStringLiteral("app.elf"), origin, file.startsWith("checksum"));
+        const QString reference = tools.objcopy(path, "ihex", "reference.hex");
+        QVERIFY(!reference.isEmpty());
+        const ImageLoader::Result fromHex = ImageLoader::load(reference);
+        QCOMPARE(fromHex.error, QString());
+        expected = fromHex.images;
+        // The toolchain's HEX starts at the Flash region's origin: no header below it.
+        QCOMPARE(expected.first().address, origin);
+        QCOMPARE(expected.size(), file.startsWith("checksum") ? 3 : 2); // a gap before .rodata
+        if (file.startsWith(QLatin1String("ctrl-z"))) {
+            QFile text(reference);
+            QVERIFY(text.open(QIODevice::ReadOnly));
+            path = tools.write(QStringLiteral("dos.hex"), text.readAll() + "\x1A");
+        }
+    } else {
+        const QByteArray bytes = pattern(3001, 11);
+        const QString raw = tools.write(QStringLiteral("app.bin"), bytes);
+        expected = {image(Flash, 0x10000000, bytes)};
+        if (file == QLatin1String("srec_cat srec")) {
+            path = tools.srecCat(raw, 0x10000000, "-Motorola", "app.srec");
+        } else if (file == QLatin1String("srec_cat srec as hex")) {
+            path = tools.srecCat(raw, 0x10000000, "-Motorola", "app.hex");
+        } else {
+            QFile text(tools.srecCat(raw, 0x10000000, "-Intel", "made.hex"));
+            QVERIFY(text.open(QIODevice::ReadOnly));
+            path = tools.write(QStringLiteral("bom.hex"), "\xEF\xBB\xBF" + text.readAll());
+        }
+    }
+    QVERIFY(!path.isEmpty());
+    const ImageLoader::Result result = ImageLoader::load(path);
+    QCOMPARE(result.error, QString());
+    QCOMPARE(result.images, expected);
 }
 
 // Frames from loaded bytes are those the same bytes give from a raw file.
