@@ -2,6 +2,7 @@
 
 #include "protocol/commands.h"
 #include "protocol/frameview.h"
+#include "protocol/requests.h"
 
 FrameList::FrameList(const QList<Frame> &frames)
 {
@@ -38,7 +39,30 @@ Frame FrameList::restartFrame(int index) const
 {
     int within = 0;
     const Part &part = partAt(index, &within);
-    return part.source ? part.source->restartFrame(within) : part.frames.at(within);
+    if (part.source)
+        return part.source->restartFrame(within);
+    // A chunk given by itself continues the chunks before it: it goes as the first of the rest,
+    // at the address its image's first chunk gave plus the bytes sent since.
+    const Frame frame = part.frames.at(within);
+    const FrameView view(frame);
+    if (view.code() != Download || (view.parameter() & FirstChunkFlag))
+        return frame;
+    qint64 offset = 0;
+    for (int i = within - 1; i >= 0; --i) {
+        const FrameView earlier(part.frames.at(i));
+        if (earlier.code() != Download)
+            break;
+        if (earlier.parameter() & FirstChunkFlag) {
+            const std::optional<quint32> address = earlier.word(0);
+            if (!address)
+                break;
+            offset += carriedBytes(index - (within - i));
+            return downloadChunkRequest(quint8(view.parameter() >> 8), true,
+                                        quint32(*address + offset), view.data());
+        }
+        offset += carriedBytes(index - (within - i));
+    }
+    return frame; // no first chunk before it here: sent as it is
 }
 
 int FrameList::carriedBytes(int index) const

@@ -67,6 +67,9 @@ signals:
     void portApplied(QString portName);
     void runRefused(QString text);
     void runFinished(RunOutcome outcome, QString text);
+    // The frame at index (0 for the run's first) goes again after its answer was lost or
+    // damaged: the attempt-th retry of at most limit.
+    void retrying(int frame, QString cause, int attempt, int limit);
     void traced(LinkEvent event);
 
 private:

@@ -29,6 +29,10 @@ struct TaskRun {
     // engine keeps the one given last.
     std::optional<qint32> pendingBaud;
     QList<ReadBack> readBacks; // in frame order
+    // Times a frame is sent again after its answer was lost or damaged (a time-out, a frame with
+    // wrong checksums, status 1 or 2, the port lost and back within 5 s); 0 never.
+    static constexpr int DefaultRetries = 2;
+    int retries = DefaultRetries;
     // A line of the operation's own, shown right after the engine's first lines of the run
     // ("正在连接设备", and "请检查设备连接" when no port is chosen).
     QString announcement;

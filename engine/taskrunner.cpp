@@ -10,6 +10,8 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <chrono>
+
 // The engine's diagnostics ("received" with every response); off by default,
 // QT_LOGGING_RULES="bootldr.engine.debug=true" shows them.
 Q_LOGGING_CATEGORY(lcEngine, "bootldr.engine", QtInfoMsg)
@@ -18,6 +20,15 @@ namespace
 {
 
 constexpr int ProgressIntervalMs = 33; // at most 30 progress reports a second
+constexpr qint64 PortReturnMs = 5000;  // a lost port that is back within this counts as a retry
+constexpr int ReopenIntervalMs = 100;  // how often a lost port is looked for
+
+qint64 steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // After an answer to this frame the target no longer answers at the rate of the run: it starts
 // its program, or switches its UART.
@@ -37,6 +48,8 @@ TaskRunner::TaskRunner(SerialIOHelper *link) : serialIO(link)
     connect(serialIO, &SerialIOHelper::error, this, &TaskRunner::onLinkError);
     connect(serialIO, &SerialIOHelper::portLost, this, &TaskRunner::onPortLost);
     connect(serialIO, &SerialIOHelper::lateAnswer, this, &TaskRunner::onLateAnswer);
+    connect(serialIO, &SerialIOHelper::overdue, this, &TaskRunner::onOverdue);
+    connect(serialIO, &SerialIOHelper::damaged, this, &TaskRunner::onDamaged);
 }
 
 void TaskRunner::startTaskRun(const TaskRun &run)
@@ -46,6 +59,9 @@ void TaskRunner::startTaskRun(const TaskRun &run)
         progressFlush = new QTimer(this);
         progressFlush->setSingleShot(true);
         connect(progressFlush, &QTimer::timeout, this, [this] { reportProgress(true); });
+        reopenTimer = new QTimer(this);
+        reopenTimer->setSingleShot(true);
+        connect(reopenTimer, &QTimer::timeout, this, &TaskRunner::tryReopen);
     }
     if (state != State::Idle) {
         // The run in flight goes on untouched; nothing of this one is sent.
@@ -90,6 +106,10 @@ void TaskRunner::startTaskRun(const TaskRun &run)
             taskQueue.carriedBytes(i) > 0 ? 0 : LateAnswers::answerDataLength(taskQueue.at(i)));
     }
     late.startRun(runDataLengths);
+    retries.startRun(run.retries);
+    resumeHead = false;
+    reconnecting = false;
+    reopenPending = false;
     progressDirty = false;
     progressLine = ProgressLine::None;
     progressClock.invalidate();
@@ -123,7 +143,16 @@ bool TaskRunner::selectPort(const QString &portName, qint32 baud)
 void TaskRunner::write(const Frame &frame, int lateAllowance)
 {
     late.written(frame);
-    serialIO->sendExpecting(frame, LateAnswers::answerDataLength(frame), lateAllowance);
+    // A task frame that may go again is given up when its answer is overdue, long before its
+    // full wait: a lost answer then costs little.
+    const quint8 code = FrameView(frame).code();
+    const bool task = state == State::Running;
+    const int overdueMs = task && FrameRetries::repeatable(frame) && retries.mayRetry(frame)
+                              ? retries.overdueMs(code)
+                              : 0;
+    if (task)
+        retries.sent(code, steadyNs());
+    serialIO->sendExpecting(frame, LateAnswers::answerDataLength(frame), lateAllowance, overdueMs);
 }
 
 void TaskRunner::sendHandshake()
@@ -153,7 +182,10 @@ void TaskRunner::sendNextTask()
 {
     if (queueDone())
         return;
-    const Frame head = taskQueue.at(headIndex);
+    // After a reconnect the head goes as the first of what is left (a download chunk carries
+    // its own address then).
+    const Frame head = resumeHead ? taskQueue.restartFrame(headIndex) : taskQueue.at(headIndex);
+    resumeHead = false;
     const FrameView view(head);
     currentCode = view.code();
     currentParam = view.parameter();
@@ -185,6 +217,7 @@ void TaskRunner::onReceived(const QByteArray &rsp)
     };
     switch (state) {
     case State::Idle:
+    case State::Reopening:
         return;
     case State::Connecting:
         countBehind();
@@ -192,9 +225,12 @@ void TaskRunner::onReceived(const QByteArray &rsp)
             finish(RunOutcome::ErrorStatus, statusText(status));
             return;
         }
-        serialIO->flushTraces();
-        emit indicatorChanged(TaskEngine::Indicator::Connected);
-        emit showMessage(tr("连接成功"));
+        if (!reconnecting) {
+            serialIO->flushTraces();
+            emit indicatorChanged(TaskEngine::Indicator::Connected);
+            emit showMessage(tr("连接成功"));
+        }
+        reconnecting = false;
         if (late.barrierNeeded()) {
             // Answers to earlier requests may still come and must not be taken for those of
             // the run's frames.
@@ -235,9 +271,14 @@ void TaskRunner::onReceived(const QByteArray &rsp)
             return;
         }
         if (status != 0) {
+            // Statuses 1 and 2 say the request was damaged on the line: it goes again.
+            if ((status == 1 || status == 2) && retry(statusText(status)))
+                return;
             finish(RunOutcome::ErrorStatus, statusText(status));
             return;
         }
+        retries.answered(steadyNs());
+        retries.frameAnswered();
         {
             const bool lastEndsConversation =
                 headIndex + 1 == taskQueue.size() && endsConversation(taskQueue.at(headIndex));
@@ -385,7 +426,7 @@ void TaskRunner::reportProgress(bool force)
 
 void TaskRunner::onLinkTimeout()
 {
-    if (state == State::Idle)
+    if (state == State::Idle || state == State::Reopening)
         return;
     // The answer may still come, at any time.
     late.timedOut();
@@ -407,15 +448,20 @@ void TaskRunner::onLinkTimeout()
         return;
     }
     if (state == State::Syncing) {
+        // A barrier before the run's frames (after a reconnect too) is part of connecting.
+        if (barrier == Barrier::Opening && retry(tr("同步请求无应答")))
+            return;
         finish(RunOutcome::TimedOut, tr("操作超时：设备未应答同步请求"));
         return;
     }
     // Answers came, but none carried what was asked: the target answered wrongly, it is not
-    // silent.
+    // silent; its answer is not sent for again.
     if (serialIO->misfitAnswers() > 0) {
         finish(RunOutcome::BadResponse, badResponseText());
         return;
     }
+    if (retry(tr("无应答")))
+        return;
     finish(RunOutcome::TimedOut, tr("操作超时"));
 }
 
@@ -445,14 +491,100 @@ void TaskRunner::onLinkError(const QString &err)
     late.notWritten();
     if (state == State::Idle)
         return;
+    if (reopenPending) {
+        // The lost port is not back yet.
+        reopenPending = false;
+        if (reopenClock.elapsed() < PortReturnMs) {
+            state = State::Reopening;
+            reopenTimer->start(ReopenIntervalMs);
+            return;
+        }
+        finish(RunOutcome::PortLost, tr("串口已断开：%1").arg(runPort));
+        return;
+    }
     finish(RunOutcome::PortError, err);
 }
 
 void TaskRunner::onPortLost(const QString &name)
 {
-    if (state == State::Idle)
+    if (state == State::Idle || state == State::Reopening)
         return;
-    finish(RunOutcome::PortLost, tr("串口已断开：%1").arg(name.isEmpty() ? runPort : name));
+    const QString lost = tr("串口已断开：%1").arg(name.isEmpty() ? runPort : name);
+    // An adapter that drops off and comes back within a few seconds (under the same name or
+    // the same USB serial number) counts as one retry.
+    if (!queueDone() && retries.mayRetry(taskQueue.at(headIndex))) {
+        const int attempt = retries.retry();
+        emit showMessage(tr("重试 %1/%2：%3").arg(attempt).arg(retries.limit()).arg(lost));
+        emit retrying(headIndex, lost, attempt, retries.limit());
+        late.reconnecting();
+        resumeHead = true;
+        reconnecting = true;
+        state = State::Reopening;
+        reopenClock.start();
+        reopenTimer->start(ReopenIntervalMs);
+        return;
+    }
+    finish(RunOutcome::PortLost, lost);
+}
+
+void TaskRunner::tryReopen()
+{
+    if (state != State::Reopening)
+        return;
+    if (cancelRequested) {
+        finish(RunOutcome::Cancelled, tr("已中断：%1/%2 帧已完成").arg(taskDone).arg(taskTotal));
+        return;
+    }
+    // The same adapter may come back under another name.
+    const QString moved = SerialIOHelper::portWithSerialNumber(serialIO->usbSerialNumber());
+    if (!moved.isEmpty() && moved != serialIO->portName())
+        serialIO->setPortName(moved);
+    state = State::Connecting;
+    handshakeCount = 1;
+    reopenPending = true;
+    sendHandshake(); // opens the port; if it is not back, onLinkError says so at once
+    reopenPending = false;
+}
+
+bool TaskRunner::headMayRetry() const
+{
+    return !queueDone() && retries.mayRetry(taskQueue.at(headIndex));
+}
+
+bool TaskRunner::retry(const QString &cause)
+{
+    if (!headMayRetry() || cancelRequested)
+        return false;
+    const int attempt = retries.retry();
+    emit showMessage(tr("重试 %1/%2：%3").arg(attempt).arg(retries.limit()).arg(cause));
+    emit retrying(headIndex, cause, attempt, retries.limit());
+    // Answers of the frame given up may still come: the handshake, then a barrier, drain them
+    // before the frame goes again.
+    late.reconnecting();
+    resumeHead = true;
+    reconnecting = true;
+    state = State::Connecting;
+    handshakeCount = 1;
+    sendHandshake();
+    return true;
+}
+
+void TaskRunner::onOverdue()
+{
+    if (state != State::Running || !headMayRetry())
+        return;
+    serialIO->giveUpFrame();
+    late.timedOut();
+    retry(tr("应答逾期"));
+}
+
+void TaskRunner::onDamaged()
+{
+    if (state != State::Running || !headMayRetry())
+        return;
+    serialIO->giveUpFrame();
+    late.timedOut();
+    retry(tr("应答受损"));
 }
 
 void TaskRunner::finish(RunOutcome outcome, const QString &message)
@@ -465,6 +597,7 @@ void TaskRunner::finish(RunOutcome outcome, const QString &message)
     headIndex = 0;
     readBacks.clear();
     progressFlush->stop();
+    reopenTimer->stop();
     emit showMessage(message);
     serialIO->flushTraces();
     emit indicatorChanged(TaskEngine::Indicator::Disconnected);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/frameretries.h"
 #include "engine/lateanswers.h"
 #include "engine/runoutcome.h"
 #include "engine/taskengine.h"
@@ -49,6 +50,8 @@ signals:
     void portApplied(QString portName);
     void runRefused(QString text);
     void runFinished(RunOutcome outcome, QString text);
+    // The frame at index (0 for the run's first) goes again, for the attempt-th time of limit.
+    void retrying(int frame, QString cause, int attempt, int limit);
 
 private slots:
     void onReceived(const QByteArray &rsp);
@@ -56,6 +59,8 @@ private slots:
     void onLinkError(const QString &err);
     void onPortLost(const QString &name);
     void onLateAnswer(quint8 status);
+    void onOverdue();
+    void onDamaged();
 
 private:
     enum class State {
@@ -63,6 +68,7 @@ private:
         Connecting, // a handshake is in flight
         Syncing,    // the barrier read is in flight: late answers are still being drained
         Running,    // the head of taskQueue is in flight
+        Reopening,  // the port was lost: waiting for it to come back
     };
     // Why a barrier read is in flight.
     enum class Barrier {
@@ -85,6 +91,10 @@ private:
     void reportProgress(bool force);
     QString handshakeTimeoutText() const;
     void finish(RunOutcome outcome, const QString &text);
+    // Reconnects and sends the head frame again, if it may be; false when it may not.
+    bool retry(const QString &cause);
+    bool headMayRetry() const;
+    void tryReopen();
 
     SerialIOHelper *serialIO = nullptr;
     int taskDone = 0;
@@ -103,6 +113,13 @@ private:
     std::atomic<bool> cancelRequested{false};
     QString runPort;
     LateAnswers late;
+    FrameRetries retries;
+    bool resumeHead = false;   // the head goes again as restartFrame after a reconnect
+    bool reconnecting = false; // a retry's handshake is in flight: no news of a new connection
+    // The port was lost: it is tried again until reopenDeadline.
+    QTimer *reopenTimer = nullptr;
+    QElapsedTimer reopenClock;
+    bool reopenPending = false; // the handshake being written is a try to reopen the port
     Barrier barrier = Barrier::Opening;
     // Read-backs of the run, by frame index into the run, and the index of the head frame.
     QList<TaskRun::ReadBack> readBacks;

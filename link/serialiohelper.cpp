@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QMutexLocker>
+#include <QSerialPortInfo>
 
 #include <chrono>
 #include <climits>
@@ -67,7 +68,7 @@ bool headerChecksumValid(const QByteArray &bytes)
 
 SerialIOHelper::SerialIOHelper()
     : port(new QSerialPort), ioThread(new QThread), responseTimer(new QTimer),
-      traceFlush(new QTimer)
+      traceFlush(new QTimer), overdueTimer(new QTimer)
 {
     qRegisterMetaType<LinkEvent>();
     qRegisterMetaType<QList<LinkEvent>>();
@@ -84,11 +85,19 @@ SerialIOHelper::SerialIOHelper()
     responseTimer->moveToThread(ioThread);
     traceFlush->setSingleShot(true);
     traceFlush->moveToThread(ioThread);
+    overdueTimer->setSingleShot(true);
+    overdueTimer->setTimerType(Qt::PreciseTimer);
+    overdueTimer->moveToThread(ioThread);
 
     connect(port, &QSerialPort::readyRead, this, &SerialIOHelper::receive);
     connect(port, &QSerialPort::errorOccurred, this, &SerialIOHelper::onPortError);
     connect(responseTimer, &QTimer::timeout, this, &SerialIOHelper::onResponseTimeout);
     connect(traceFlush, &QTimer::timeout, this, &SerialIOHelper::flushTraces);
+    connect(overdueTimer, &QTimer::timeout, this, [this] {
+        trace(LinkEvent::Kind::Note, QByteArray(),
+              QStringLiteral("no answer yet after %1 ms").arg(overdueTimer->interval()));
+        emit overdue();
+    });
     ioThread->start();
 }
 
@@ -106,6 +115,8 @@ SerialIOHelper::~SerialIOHelper()
             flushTraces();
             delete traceFlush;
             traceFlush = nullptr;
+            delete overdueTimer;
+            overdueTimer = nullptr;
             delete responseTimer;
             responseTimer = nullptr;
             delete port;
@@ -165,6 +176,17 @@ qint32 SerialIOHelper::baudRate() const
     return port->baudRate();
 }
 
+QString SerialIOHelper::portWithSerialNumber(const QString &serialNumber)
+{
+    if (serialNumber.isEmpty())
+        return QString();
+    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : ports)
+        if (info.serialNumber() == serialNumber)
+            return info.systemLocation();
+    return QString();
+}
+
 int SerialIOHelper::responseTimeout(const QByteArray &request, qint32 baud)
 {
     const FrameView view(request);
@@ -194,7 +216,8 @@ void SerialIOHelper::send(const QByteArray &bytes)
     sendExpecting(bytes, -1, 0);
 }
 
-void SerialIOHelper::sendExpecting(const QByteArray &bytes, int dataLength, int allowance)
+void SerialIOHelper::sendExpecting(const QByteArray &bytes, int dataLength, int allowance,
+                                   int overdueMs)
 {
     {
         QMutexLocker locker(&ioMutex);
@@ -235,6 +258,8 @@ void SerialIOHelper::sendExpecting(const QByteArray &bytes, int dataLength, int 
         trace(LinkEvent::Kind::Note, QByteArray(),
               QStringLiteral("opened %1 at %2 baud").arg(port->portName()).arg(port->baudRate()));
         requestLowLatency();
+        // Found again by this if the adapter comes back under another name.
+        openedSerialNumber = QSerialPortInfo(*port).serialNumber();
     }
 
     // Whatever is already there came before this request: it answers nothing it could be
@@ -243,6 +268,8 @@ void SerialIOHelper::sendExpecting(const QByteArray &bytes, int dataLength, int 
     expectedDataLength = dataLength;
     lateAllowance = allowance;
     misfits = 0;
+    damageSaid = false;
+    ++framesSent;
     waitMs = responseTimeout(bytes, port->baudRate());
     {
         // Pending before the first byte leaves: an answer read while the frame is still being
@@ -266,6 +293,8 @@ void SerialIOHelper::sendExpecting(const QByteArray &bytes, int dataLength, int 
         return;
     }
     responseTimer->start(waitMs);
+    if (overdueMs > 0 && overdueMs < waitMs)
+        overdueTimer->start(overdueMs);
     trace(LinkEvent::Kind::Sent, bytes, QString(), writtenAt);
     // An answer that came in during the write is handed on from the event loop, never from
     // inside this call: the engine sends the next frame from its handler.
@@ -418,6 +447,7 @@ void SerialIOHelper::handOnResponse()
                 trace(LinkEvent::Kind::Noise, rxBuffer.left(HeaderSize),
                       QStringLiteral("header checksum wrong"));
                 rxBuffer.remove(0, 1);
+                sayDamaged();
                 continue;
             }
             return;
@@ -427,6 +457,7 @@ void SerialIOHelper::handOnResponse()
             ++stats.badFrames;
             trace(LinkEvent::Kind::Noise, response, QStringLiteral("checksum wrong"));
             rxBuffer.prepend(response.mid(1));
+            sayDamaged();
             continue;
         }
         if (!fitsFrameInFlight(response)) {
@@ -444,6 +475,7 @@ void SerialIOHelper::handOnResponse()
     }
 
     responseTimer->stop();
+    overdueTimer->stop();
     {
         QMutexLocker locker(&ioMutex);
         pending.clear();
@@ -461,6 +493,7 @@ void SerialIOHelper::handOnResponse()
 void SerialIOHelper::onResponseTimeout()
 {
     responseTimer->stop();
+    overdueTimer->stop();
     qCDebug(lcLink) << "timeout";
     {
         QMutexLocker locker(&ioMutex);
@@ -469,6 +502,39 @@ void SerialIOHelper::onResponseTimeout()
     closePortNow();
     trace(LinkEvent::Kind::Note, QByteArray(), QStringLiteral("no answer in %1 ms").arg(waitMs));
     emit timeout();
+}
+
+void SerialIOHelper::sayDamaged()
+{
+    bool inFlight = false;
+    {
+        QMutexLocker locker(&ioMutex);
+        inFlight = !pending.isEmpty();
+    }
+    if (!inFlight || damageSaid)
+        return;
+    damageSaid = true;
+    // Said from the event loop: the receiver may give up the frame and write another, which
+    // must not happen while the received bytes are being cut.
+    const quint64 frame = framesSent;
+    QMetaObject::invokeMethod(
+        this,
+        [this, frame] {
+            QMutexLocker locker(&ioMutex);
+            const bool same = !pending.isEmpty() && framesSent == frame;
+            locker.unlock();
+            if (same)
+                emit damaged();
+        },
+        Qt::QueuedConnection);
+}
+
+void SerialIOHelper::giveUpFrame()
+{
+    responseTimer->stop();
+    overdueTimer->stop();
+    QMutexLocker locker(&ioMutex);
+    pending.clear();
 }
 
 void SerialIOHelper::onPortError(QSerialPort::SerialPortError code)
@@ -503,6 +569,7 @@ void SerialIOHelper::losePort(const QString &reason)
     // wait now. The next send opens the port again.
     qCDebug(lcLink).noquote() << "port error:" << reason;
     responseTimer->stop();
+    overdueTimer->stop();
     closePortNow();
     rxBuffer.clear();
     {

@@ -37,6 +37,10 @@ public:
     // The name last given to setPortName (readable from any thread).
     QString portName() const;
 
+    // The system's name of the port whose USB adapter has this serial number; empty when none
+    // has (or the number is empty).
+    static QString portWithSerialNumber(const QString &serialNumber);
+
     // Milliseconds to wait for the response to a request, at the given line rate (bits/s).
     static int responseTimeout(const QByteArray &request, qint32 baud);
 
@@ -51,6 +55,11 @@ public:
     void resetLineStats() { stats = LineStats(); }
     // Link thread only: the rate the port is set to (bits/s).
     qint32 baudRate() const;
+    // Link thread only: gives up the frame in flight without closing the port; whatever its
+    // answer brings later is late.
+    void giveUpFrame();
+    // Link thread only: the USB serial number of the adapter last opened, when it has one.
+    QString usbSerialNumber() const { return openedSerialNumber; }
     // Link thread only: answers with status 0 but another amount of data than the frame in
     // flight asks for, dropped during its wait (a reply without the data asked for, or late).
     int misfitAnswers() const { return misfits; }
@@ -72,6 +81,11 @@ signals:
     // (an answer to an earlier request, or one the target sent twice). Emitted on the link's
     // thread, also from inside send.
     void lateAnswer(quint8 status);
+    // The frame in flight has waited overdueMs (see sendExpecting); its wait goes on.
+    void overdue();
+    // A frame with wrong checksums came while a frame was in flight: its answer, damaged on the
+    // line, most likely. Once a wait; the wait goes on.
+    void damaged();
 
 public slots:
     // Writes one request; any whole response with valid checksums answers it.
@@ -79,8 +93,10 @@ public slots:
     // Writes one request whose answer carries exactly dataLength data bytes with status 0, or
     // none with another status. Responses of any other shape are late answers to earlier
     // requests: dropped (lateAnswer), and each of the first lateAllowance of them gives the
-    // request a full wait again.
-    void sendExpecting(const QByteArray &bytes, int dataLength, int lateAllowance);
+    // request a full wait again. With overdueMs (shorter than the wait), overdue is emitted when
+    // no answer has come by then; the wait goes on.
+    void sendExpecting(const QByteArray &bytes, int dataLength, int lateAllowance,
+                       int overdueMs = 0);
 
 private slots:
     void receive();
@@ -99,6 +115,7 @@ private:
     // one that is still arriving.
     void dropWholeResponses(const QString &why);
     void dropLate(const QByteArray &response, const QString &why);
+    void sayDamaged();
     // atNs: when it happened on the steady clock; 0 for now.
     void trace(LinkEvent::Kind kind, const QByteArray &bytes, const QString &note = QString(),
                qint64 atNs = 0);
@@ -111,6 +128,7 @@ private:
     QThread *ioThread = nullptr;
     QTimer *responseTimer = nullptr;
     QTimer *traceFlush = nullptr; // hands over the traces gathered since the last batch
+    QTimer *overdueTimer = nullptr;
 
     mutable QMutex nameMutex; // guards selectedName, the name readable from any thread
     QString selectedName;
@@ -121,7 +139,10 @@ private:
     int lateAllowance = 0;       // late answers that may still renew the wait
     int waitMs = 0;              // the wait of the frame in flight
     int misfits = 0;             // see misfitAnswers
-    QList<quint8> behindAnswer;  // see lateBehindAnswer
+    bool damageSaid = false;     // damaged was emitted in this wait
+    quint64 framesSent = 0;      // counts the frames written, to tell their waits apart
+    QString openedSerialNumber;
+    QList<quint8> behindAnswer; // see lateBehindAnswer
     bool collectingBehind = false;
     bool inSend = false;         // send is writing: receive only gathers bytes
     bool readDuringSend = false; // bytes arrived while send was writing

@@ -253,7 +253,8 @@ void TestCli::exitCodes_data()
     SimFaults readRefused;
     readRefused.errorCommand = Read;
     SimFaults readUnanswered;
-    readUnanswered.silentRequest = 2;
+    // Every answer 100 ms late: a register read (24 ms) times out each time it is sent.
+    readUnanswered.delayMs = 100;
     SimFaults silent;
     silent.ignoreHandshakes = 100000;
     SimFaults corrupt;

@@ -107,7 +107,7 @@ private slots:
     void nothingToSend();
     void flashImagePastTheEnd_data();
     void flashImagePastTheEnd();
-    void timeoutStopsTheRun();
+    void lostAnswerResumes();
     void progress_data();
     void progress();
     void keyInForce_data();
@@ -191,11 +191,13 @@ bool TestE2eDownload::download()
 {
     fixture->clearMessages();
     fixture->click(QStringLiteral("binWriteBtn"));
-    // Any line but those of a run under way ends it: completion, a failure or a refusal.
+    // Any line but those of a run under way (retries too) ends it: completion, a failure or a
+    // refusal.
     const auto ended = [this] {
         for (const QString &line : fixture->messages()) {
             if (line != Connecting && line != Connected &&
-                !line.startsWith(QStringLiteral("任务运行 ")))
+                !line.startsWith(QStringLiteral("任务运行 ")) &&
+                !line.startsWith(QStringLiteral("重试 ")))
                 return true;
         }
         return false;
@@ -632,61 +634,40 @@ void TestE2eDownload::flashImagePastTheEnd()
     QVERIFY(fixture->requests().isEmpty());
 }
 
-void TestE2eDownload::timeoutStopsTheRun()
+void TestE2eDownload::lostAnswerResumes()
 {
     const int total = 5;
     const QByteArray image = imageBytes(total * ChunkSize - 100, 11);
     addImages({writeImage(QStringLiteral("app.bin"), image)});
     QVERIFY(setChecked(QStringLiteral("autoBootCheck"), false));
 
-    // Requests count from the first handshake: the 4th is the third chunk.
+    // Requests count from the first handshake: the 5th (after the barrier) is the third chunk.
     SimFaults faults;
-    faults.silentRequest = 4;
+    faults.silentRequest = 5;
     fixture->target().setFaults(faults);
 
     fixture->clearMessages();
-    fixture->click(QStringLiteral("binWriteBtn"));
-    QVERIFY2(fixture->waitForMessage(TimedOut), qPrintable(shownMessages()));
+    QVERIFY2(download(), qPrintable(shownMessages()));
+    QVERIFY2(fixture->messages().contains(QStringLiteral("重试 1/2：无应答")),
+             qPrintable(shownMessages()));
 
+    // The engine gave the chunk up, reconnected (a handshake, then a barrier that drains its
+    // answer should it come), and sent it again as the first of the rest, with its address.
     const QList<SimExchange> log = fixture->exchanges();
     int silent = 0;
     while (silent < log.size() && log.at(silent).answered())
         ++silent;
-    QVERIFY2(silent < log.size(), "every request was answered");
+    QVERIFY2(silent + 3 < log.size(), "the unanswered chunk is not in the log");
     const FrameView stuck(log.at(silent).request);
     QCOMPARE(int(stuck.code()), int(Download));
     QCOMPARE(stuck.parameter(), quint16(Flash << 8)); // a chunk after the first
-    int done = 0;
-    for (int i = 0; i < silent; ++i)
-        done += FrameView(log.at(i).request).code() == Download ? 1 : 0;
-    QVERIFY(done >= 1 && done + 1 < total);
-
-    // Progress lines are coalesced; the last one before the failure is always shown.
-    const QStringList shown = fixture->messages();
-    QVERIFY2(shown.size() >= 4, qPrintable(shownMessages()));
-    QCOMPARE(shown.mid(0, 2), (QStringList{Connecting, Connected}));
-    QCOMPARE(shown.at(shown.size() - 2), progressLine(done, total));
-    QCOMPARE(shown.last(), TimedOut);
-    for (const QString &line : shown.mid(2, shown.size() - 3))
-        QVERIFY2(line.startsWith(QStringLiteral("任务运行 ")), qPrintable(line));
-    QProgressBar *bar = fixture->progressBar();
-    QVERIFY(bar->isVisible());
-    QCOMPARE(bar->value(), done);
-    QVERIFY2(bar->styleSheet().contains(RedChunk), qPrintable(bar->styleSheet()));
-    QCOMPARE(fixture->indicatorImage(),
-             fixture->indicatorImage(QStringLiteral(":/disconnected.svg")));
-    QCOMPARE(memoryAt(0x10000000, done * ChunkSize), image.left(done * ChunkSize));
-    QCOMPARE(memoryAt(0x10000000 + done * ChunkSize, ChunkSize), QByteArray(ChunkSize, char(0xFF)));
-
-    // The next run starts from a handshake: nothing of the stopped one went out in between.
-    // The stuck chunk's answer could still come, so a barrier read drains it first.
-    fixture->target().setFaults(SimFaults());
-    QVERIFY2(download(), qPrintable(shownMessages()));
-    const QList<SimExchange> again = fixture->exchanges();
-    QVERIFY(again.size() > silent + 2);
-    QCOMPARE(int(FrameView(again.at(silent + 1).request).code()), int(Handshake));
-    QCOMPARE(again.at(silent + 2).request, memoryReadRequest(RamBaseAddress, 2));
-    QVERIFY(!bar->styleSheet().contains(RedChunk));
+    QCOMPARE(int(FrameView(log.at(silent + 1).request).code()), int(Handshake));
+    QCOMPARE(FrameView(log.at(silent + 2).request).word(0), std::optional<quint32>(RamBaseAddress));
+    const FrameView again(log.at(silent + 3).request);
+    QCOMPARE(again.parameter(), quint16((Flash << 8) | FirstChunkFlag));
+    QCOMPARE(again.word(0), std::optional<quint32>(0x10000000 + 2 * ChunkSize));
+    QCOMPARE(downloadChunkImageBytes(log.at(silent + 3).request),
+             downloadChunkImageBytes(log.at(silent).request));
     QCOMPARE(memoryAt(0x10000000, image.size()), image);
 }
 

@@ -6,6 +6,7 @@
 
 #include "e2efixture.h"
 
+#include "engine/framelist.h"
 #include "operations/download.h"
 #include "protocol/commands.h"
 #include "protocol/frameview.h"
@@ -79,6 +80,7 @@ bool TestE2eFaults::download(E2eFixture &fx, int endsBefore)
             int ends = 0;
             for (const auto &line : qAsConst(shown))
                 ends += !line.first.startsWith(QStringLiteral("任务运行 ")) &&
+                                !line.first.startsWith(QStringLiteral("重试 ")) &&
                                 line.first != QStringLiteral("正在连接设备") &&
                                 line.first != QStringLiteral("连接成功")
                             ? 1
@@ -109,7 +111,7 @@ void TestE2eFaults::runsStayTrue_data()
     SimFaults twice;
     twice.duplicateAnswers = true;
     SimFaults chunkAfterTimeout;
-    chunkAfterTimeout.lateRequest = 3; // the handshake, the first chunk, then this one
+    chunkAfterTimeout.lateRequest = 4; // the handshake, the barrier, the first chunk, then this one
     chunkAfterTimeout.lateMs = 1500;
     SimFaults noise;
     noise.badChecksums = true;
@@ -139,9 +141,10 @@ void TestE2eFaults::runsStayTrue_data()
     QTest::newRow("second image deleted after adding")
         << SimFaults() << "download, second image deleted" << QStringLiteral("无法读取镜像文件：");
     QTest::newRow("every answer sent twice") << twice << "download" << QString();
-    // The chunk's answer comes after the tool gave up on it, during or before the next run.
-    QTest::newRow("a chunk answered after its time-out, then a new run")
-        << chunkAfterTimeout << "download twice" << TimedOut;
+    // The chunk's answer comes after the tool gave up on it, while it reconnects to send the chunk
+    // again: drained, never taken for another frame's.
+    QTest::newRow("a chunk answered after its time-out")
+        << chunkAfterTimeout << "download" << QString();
     QTest::newRow("noise on the line")
         << noise << "download" << QStringLiteral("操作超时：收到校验和错误的帧，线路可能有干扰");
     QTest::newRow("target at another rate")
@@ -215,18 +218,11 @@ void TestE2eFaults::runsStayTrue()
             QVERIFY(QFile::remove(files.last()));
         QVERIFY2(download(fx, 0), qPrintable(lines().join(QStringLiteral(" | "))));
         runs << fx.window().queuedFrames();
-        if (operation == QLatin1String("download twice")) {
-            // The late answer is on its way; the next run must not take it for one of its own.
-            fx.target().setFaults(SimFaults());
-            QVERIFY2(download(fx, 1), qPrintable(lines().join(QStringLiteral(" | "))));
-            runs << fx.window().queuedFrames();
-        }
     }
     QTest::qWait(300); // anything sent after the end would reach the target meanwhile
 
     const QStringList texts = lines();
-    const bool secondRun = runs.size() > 1;
-    if (end.isEmpty() || secondRun) {
+    if (end.isEmpty()) {
         QCOMPARE(texts.count(RunDone), 1);
         QCOMPARE(texts.last(), RunDone);
     } else {
@@ -246,10 +242,9 @@ void TestE2eFaults::runsStayTrue()
             QVERIFY(fx.requests().isEmpty()); // nothing at all went out
             return;
         }
-        if (!secondRun)
-            QCOMPARE(texts.last(), ends.first());
+        QCOMPARE(texts.last(), ends.first());
     }
-    checkLog(fx, runs, secondRun ? QList<bool>{false, true} : QList<bool>{end.isEmpty()});
+    checkLog(fx, runs, QList<bool>{end.isEmpty()});
 }
 
 void TestE2eFaults::checkLog(E2eFixture &fx, const QList<QList<QByteArray>> &runs,
@@ -261,38 +256,56 @@ void TestE2eFaults::checkLog(E2eFixture &fx, const QList<QList<QByteArray>> &run
         if (isTaskFrame(log.at(i).request))
             taskExchanges << i;
 
-    // The operation's frames reached the target in queue order, each once: run after run, a
-    // prefix of each run's queue, the whole queue of a run that completed.
+    // The operation's frames reached the target in queue order, run after run: a prefix of each
+    // run's queue, the whole queue of a run that completed. A frame may go again after its
+    // answer was lost (a retry, after a new handshake and barrier), as it was or as the first
+    // chunk of the rest of its image.
     int at = 0;
     for (int r = 0; r < runs.size(); ++r) {
         const QList<QByteArray> &queue = runs.at(r);
+        const FrameList frames(queue);
         int sent = 0;
-        while (at < taskExchanges.size() && sent < queue.size() &&
-               log.at(taskExchanges.at(at)).request == queue.at(sent)) {
+        QList<int> counted; // the exchange that answered each frame of the queue
+        while (at < taskExchanges.size()) {
+            const QByteArray &request = log.at(taskExchanges.at(at)).request;
+            if (sent < queue.size() && request == queue.at(sent)) {
+                counted << taskExchanges.at(at);
+                ++sent;
+            } else if (sent > 0 && (request == queue.at(sent - 1) ||
+                                    request == frames.restartFrame(sent - 1))) {
+                counted.last() = taskExchanges.at(at); // sent again: the last one counts
+            } else if (sent < queue.size() && request == frames.restartFrame(sent)) {
+                counted << taskExchanges.at(at);
+                ++sent;
+            } else {
+                break;
+            }
             ++at;
-            ++sent;
         }
         if (completed.at(r)) {
             QCOMPARE(sent, queue.size());
             // Every frame of a completed run was answered with status 0, and only then was the
             // run reported complete.
-            for (int k = at - sent; k < at; ++k) {
-                const SimExchange &e = log.at(taskExchanges.at(k));
+            for (int k : qAsConst(counted)) {
+                const SimExchange &e = log.at(k);
                 QVERIFY2(e.answered(), qPrintable(e.note));
                 QCOMPARE(FrameView(e.response).status(), quint8(0));
             }
-            const qint64 lastAnswer = log.at(taskExchanges.at(at - 1)).answeredNs;
+            const qint64 lastAnswer = log.at(counted.last()).answeredNs;
             bool reported = false;
             for (const auto &line : qAsConst(shown))
                 reported = reported || (line.first == RunDone && line.second > lastAnswer);
             QVERIFY(reported);
         } else if (sent > 0) {
-            // Nothing went out after the frame that failed but the next run's handshake.
+            // Nothing of the run went out after the frame that failed but the engine's own
+            // frames (handshakes, barriers) and that frame again; then the next run's handshake.
             const int failed = taskExchanges.at(at - 1);
-            if (r + 1 == runs.size())
-                QCOMPARE(failed, log.size() - 1);
-            else
-                QCOMPARE(int(FrameView(log.at(failed + 1).request).code()), int(Handshake));
+            if (r + 1 < runs.size()) {
+                int next = failed + 1;
+                while (next < log.size() && !isTaskFrame(log.at(next).request))
+                    ++next;
+                QVERIFY(next == log.size() || log.at(next).request == runs.at(r + 1).value(0));
+            }
         }
     }
     QCOMPARE(at, taskExchanges.size()); // no frame that no run queued

@@ -26,6 +26,7 @@ const QString NoDevice = QStringLiteral("请检查设备连接");
 const QString BadAddress = QStringLiteral("请检查地址是否合法");
 const QString BadValue = QStringLiteral("请检查当前值是否合法");
 const QString BodyChecksumError = QStringLiteral("错误[2]：消息体校验和错误");
+const QString UnknownError = QStringLiteral("错误[3]：Unknown error");
 
 // The handshake and the read of register 0x40000000 (MSB 31, LSB 0) as they go over the wire.
 const QByteArray HandshakeFrame = QByteArray::fromHex("D4C3B2A1EE0000000000D803");
@@ -80,7 +81,7 @@ private slots:
     void writeReachesTheRegister();
     void handshakeRepeats_data();
     void handshakeRepeats();
-    void silentReadTimesOutAtOnce();
+    void silentReadIsSentAgain();
     void portThatWillNotOpen();
     void errorStatusEndsTheRun_data();
     void errorStatusEndsTheRun();
@@ -255,7 +256,7 @@ void TestE2eRegister::handshakeRepeats()
     QCOMPARE(fx.widget<QLineEdit>(QStringLiteral("regValEdit"))->text(), ValueText);
 }
 
-void TestE2eRegister::silentReadTimesOutAtOnce()
+void TestE2eRegister::silentReadIsSentAgain()
 {
     SimFaults faults;
     faults.silentRequest = 3; // the read after the handshake and the barrier
@@ -264,20 +265,14 @@ void TestE2eRegister::silentReadTimesOutAtOnce()
 
     fx.typeInto(QStringLiteral("regAddrEdit"), QStringLiteral("0x40000000"));
     fx.click(QStringLiteral("regReadBtn"));
-    QVERIFY(fx.waitForMessage(TimedOut));
-    // No repeat for a queued frame.
-    QCOMPARE(hex(fx.allRequests()), hex({HandshakeFrame, BarrierFrame, ReadFrame}));
-    QCOMPARE(fx.messages(), (QStringList{Connecting, Connected, TimedOut}));
-    QVERIFY(fx.progressBar()->styleSheet().contains(QStringLiteral("#f82020")));
-    QVERIFY(!fx.indicator()->isSpinning());
-    QCOMPARE(fx.indicatorImage(), fx.indicatorImage(QStringLiteral(":/disconnected.svg")));
-
-    // The read's answer might still come: the next run drains it before its own read.
-    fx.target().setFaults(SimFaults());
-    QVERIFY(readValueRegister(fx));
-    // A register read's answer carries four bytes, so the barrier reads two words.
+    QVERIFY(fx.waitForMessage(Complete));
+    // The read's answer might still come: the engine reconnects and drains it before the read
+    // goes again. A register read's answer carries four bytes, so the barrier reads two words.
     QCOMPARE(hex(fx.allRequests()), hex({HandshakeFrame, BarrierFrame, ReadFrame, HandshakeFrame,
                                          BarrierFrame, ReadFrame}));
+    QCOMPARE(fx.messages(),
+             (QStringList{Connecting, Connected, QStringLiteral("重试 1/2：无应答"), Complete}));
+    QCOMPARE(fx.widget<QLineEdit>(QStringLiteral("regValEdit"))->text(), ValueText);
 }
 
 void TestE2eRegister::portThatWillNotOpen()
@@ -307,46 +302,54 @@ void TestE2eRegister::portThatWillNotOpen()
     QCOMPARE(fx.messages(), (QStringList{Connecting, failure, Connecting, Connected, Complete}));
     QCOMPARE(hex(fx.requests()), hex({HandshakeFrame, ReadFrame}));
 
-    // The target goes away: the port is lost (found at once, or by the next click), and the
-    // click after that says which port is missing, not the system's words.
+    // The target goes away: the port is lost (found at once, or by the next click; it is given
+    // 5 s to come back), and the click after that says which port is missing, not the system's
+    // words.
     fx.target().vanish();
-    for (int click = 0; click < 2; ++click) {
-        fx.clearMessages();
-        fx.click(QStringLiteral("regReadBtn"));
-        QVERIFY(
-            QTest::qWaitFor([&] { return fx.messages().size() >= 2; }, E2eFixture::DefaultWaitMs));
-    }
-    QCOMPARE(fx.messages().at(1), QStringLiteral("无法打开串口 %1：设备不存在").arg(fx.portPath()));
+    const QString missing = QStringLiteral("无法打开串口 %1：设备不存在").arg(fx.portPath());
+    const QString lost = QStringLiteral("串口已断开：%1").arg(fx.portPath());
+    fx.clearMessages();
+    fx.click(QStringLiteral("regReadBtn"));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return fx.messages().contains(missing) || fx.messages().contains(lost); },
+        E2eFixture::DefaultWaitMs));
+    fx.clearMessages();
+    fx.click(QStringLiteral("regReadBtn"));
+    QVERIFY(fx.waitForMessage(missing));
 }
 
 void TestE2eRegister::errorStatusEndsTheRun_data()
 {
     QTest::addColumn<int>("command"); // the command the target refuses
+    QTest::addColumn<int>("status");
     QTest::addColumn<bool>("spinning");
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<int>("sent"); // frames of the refused run
-    QTest::newRow("read refused") << int(Read) << false
-                                  << QStringList{Connecting, Connected, BodyChecksumError} << 2;
+    // A refusal is the target's answer: not sent again (statuses 1 and 2, which say the request
+    // was damaged on the line, are, but never for a handshake).
+    QTest::newRow("read refused") << int(Read) << 3 << false
+                                  << QStringList{Connecting, Connected, UnknownError} << 2;
     QTest::newRow("handshake refused")
-        << int(Handshake) << false << QStringList{Connecting, BodyChecksumError} << 1;
+        << int(Handshake) << 2 << false << QStringList{Connecting, BodyChecksumError} << 1;
 }
 
 void TestE2eRegister::errorStatusEndsTheRun()
 {
     QFETCH(int, command);
+    QFETCH(int, status);
     QFETCH(bool, spinning);
     QFETCH(QStringList, shown);
     QFETCH(int, sent);
     SimFaults faults;
     faults.errorCommand = command;
-    faults.errorStatus = 2;
+    faults.errorStatus = quint8(status);
     E2eFixture fx(faults);
     QVERIFY2(fx.isReady(), qPrintable(fx.failure()));
 
     fx.typeInto(QStringLiteral("regValEdit"), QStringLiteral("0x77"));
     fx.typeInto(QStringLiteral("regAddrEdit"), QStringLiteral("0x40000000"));
     fx.click(QStringLiteral("regReadBtn"));
-    QVERIFY(fx.waitForMessage(BodyChecksumError));
+    QVERIFY(fx.waitForMessage(shown.last()));
     QCOMPARE(fx.messages(), shown);
     QCOMPARE(fx.indicator()->isSpinning(), spinning);
     QCOMPARE(fx.widget<QLineEdit>(QStringLiteral("regValEdit"))->text(), QStringLiteral("0x77"));

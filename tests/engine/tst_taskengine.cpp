@@ -5,6 +5,8 @@
 
 #include "engine/taskengine.h"
 #include "link/serialiohelper.h"
+#include "operations/download.h"
+#include "operations/loadedimage.h"
 #include "protocol/commands.h"
 #include "protocol/frameview.h"
 #include "protocol/requests.h"
@@ -69,12 +71,17 @@ private slots:
     void aRefusedBarrierStillDrains();
     void lateRefusalFailsTheRun();
     void answerWithoutDataIsABadResponse();
+    void damagedAnswerResumesAsFirstChunk();
+    void retriesRunOut();
+    void startIsNeverRepeated();
     void cancelStopsAfterTheFrameInFlight();
     void progressIsCoalesced();
 
 private:
     // Waits until the peer has received count whole frames; returns them all.
     QList<QByteArray> waitForFrames(int count);
+    // Starts a run that sends no frame twice.
+    void startOnce(const QList<Frame> &frames);
     // Answers the handshake that is the count-th frame and the barrier read that follows it
     // (a new engine knows nothing of the port's past); returns the barrier's word count.
     int answerConnection(int count = 1);
@@ -117,6 +124,16 @@ QList<QByteArray> TestTaskEngine::waitForFrames(int count)
         },
         10000);
     return frames;
+}
+
+void TestTaskEngine::startOnce(const QList<Frame> &frames)
+{
+    TaskRun run;
+    run.frames = frames;
+    run.portName = peer->slavePath();
+    run.baud = SlowRate;
+    run.retries = 0;
+    engine->startTaskRun(run);
 }
 
 int TestTaskEngine::answerConnection(int count)
@@ -241,7 +258,7 @@ void TestTaskEngine::barrierShapeDiffersFromLateReads()
 {
     // A read of two words times out: its answer (eight data bytes) may still come.
     const Frame twoWords = memoryReadRequest(0x2000, 2);
-    engine->startTaskRun({twoWords}, peer->slavePath(), SlowRate);
+    startOnce({twoWords});
     answerConnection();
     waitForFrames(3);
     QTRY_COMPARE_WITH_TIMEOUT(finished->count(), 1, 5000);
@@ -355,6 +372,76 @@ void TestTaskEngine::progressIsCoalesced()
     QCOMPARE(messages->at(messages->count() - 2).first().toString(),
              QStringLiteral("任务运行 400/400"));
     QCOMPARE(messages->last().first().toString(), QStringLiteral("任务运行完成"));
+}
+
+void TestTaskEngine::damagedAnswerResumesAsFirstChunk()
+{
+    // The second chunk's answer is damaged on the line: the engine gives it up at once,
+    // reconnects (handshake, barrier) and sends that chunk again as the first of the rest of
+    // the image, with its own address; the last chunk follows as usual.
+    QSignalSpy retried(engine.get(), &TaskEngine::retrying);
+    const QByteArray image(2500, 'q');
+    const QList<Frame> chunks = buildDownloadFrames(LoadedImage{Ram, 0x1400, image}, 0);
+    QCOMPARE(chunks.size(), 3);
+    engine->startTaskRun(chunks, peer->slavePath(), SlowRate);
+    answerConnection();
+    QCOMPARE(waitForFrames(3).last(), chunks.at(0));
+    peer->write(response());
+    QCOMPARE(waitForFrames(4).last(), chunks.at(1));
+    QByteArray damaged = response();
+    damaged[HeaderChecksumOffset] = char(damaged.at(HeaderChecksumOffset) ^ 0x40);
+    peer->write(damaged);
+    answerConnection(5);
+    QCOMPARE(waitForFrames(7).last(),
+             downloadChunkRequest(Ram, true, 0x1400 + 1024, image.mid(1024, 1024)));
+    peer->write(response());
+    QCOMPARE(waitForFrames(8).last(), chunks.at(2));
+    peer->write(response());
+
+    QTRY_COMPARE(finished->count(), 1);
+    QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::Completed);
+    QCOMPARE(retried.count(), 1);
+    QCOMPARE(retried.first().at(0).toInt(), 1); // the second frame
+    QCOMPARE(retried.first().at(2).toInt(), 1);
+    QCOMPARE(retried.first().at(3).toInt(), TaskRun::DefaultRetries);
+    bool said = false;
+    for (const QList<QVariant> &message : qAsConst(*messages))
+        said = said || message.first().toString() == QStringLiteral("重试 1/2：应答受损");
+    QVERIFY(said);
+}
+
+void TestTaskEngine::retriesRunOut()
+{
+    // A register write that is never answered goes once more (the run allows one retry), then
+    // the run ends with the time-out.
+    QSignalSpy retried(engine.get(), &TaskEngine::retrying);
+    TaskRun run;
+    run.frames = {registerWriteRequest(0x40000000, 1, 31, 0)};
+    run.portName = peer->slavePath();
+    run.baud = SlowRate;
+    run.retries = 1;
+    engine->startTaskRun(run);
+    answerConnection();
+    waitForFrames(3);
+    answerConnection(4);
+    QCOMPARE(waitForFrames(6).last(), run.frames.first());
+    QTRY_COMPARE_WITH_TIMEOUT(finished->count(), 1, 5000);
+    QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::TimedOut);
+    QCOMPARE(retried.count(), 1);
+    QTest::qWait(300);
+    QCOMPARE(waitForFrames(6).size(), 6); // nothing more
+}
+
+void TestTaskEngine::startIsNeverRepeated()
+{
+    // A start that goes unanswered may have started the program: it is not sent again.
+    QSignalSpy retried(engine.get(), &TaskEngine::retrying);
+    engine->startTaskRun({bootRequest(0x1000)}, peer->slavePath(), SlowRate);
+    answerConnection();
+    waitForFrames(3);
+    QTRY_COMPARE_WITH_TIMEOUT(finished->count(), 1, 5000);
+    QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::TimedOut);
+    QCOMPARE(retried.count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestTaskEngine)
