@@ -1,7 +1,7 @@
 // The memory viewer at its largest read, in the real main window offscreen: the time from the
 // data's arrival until it is painted, and the time of a keystroke and of a resize afterwards.
 #include "app/bootldrtool.h"
-#include "operations/memview.h"
+#include "app/dialogs/memview.h"
 #include "protocol/commands.h"
 
 #include <QApplication>

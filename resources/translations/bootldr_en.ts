@@ -167,56 +167,8 @@
         <translation>Start</translation>
     </message>
     <message>
-        <source>进度</source>
-        <translation>Progress</translation>
-    </message>
-    <message>
-        <source>连接状态</source>
-        <translation>Connection state</translation>
-    </message>
-    <message>
-        <source>类型</source>
-        <translation>Type</translation>
-    </message>
-    <message>
-        <source>镜像</source>
-        <translation>Image</translation>
-    </message>
-    <message>
-        <source>正在连接</source>
-        <translation>Connecting</translation>
-    </message>
-    <message>
-        <source>已连接</source>
-        <translation>Connected</translation>
-    </message>
-    <message>
-        <source>连接失败</source>
-        <translation>Connection failed</translation>
-    </message>
-    <message>
         <source> (虚拟串口)</source>
         <translation> (virtual port)</translation>
-    </message>
-    <message>
-        <source>请先选择 App 类型</source>
-        <translation>Choose the image type first</translation>
-    </message>
-    <message>
-        <source>请检查地址是否合法</source>
-        <translation>Check the address</translation>
-    </message>
-    <message>
-        <source>请检查当前值是否合法</source>
-        <translation>Check the value</translation>
-    </message>
-    <message>
-        <source>请选择 App 程序文件</source>
-        <translation>Choose image files</translation>
-    </message>
-    <message>
-        <source>请检查密钥是否合法</source>
-        <translation>Check the key</translation>
     </message>
     <message>
         <source>正在从地址 0x%1启动</source>
@@ -233,10 +185,6 @@
     <message>
         <source>烧录后校验</source>
         <translation>Verify after programming</translation>
-    </message>
-    <message>
-        <source>Bin(*.bin);;Intel HEX(*.hex *.ihex);;S-record(*.srec *.s19 *.s28 *.s37 *.mot);;ELF(*.elf *.axf *.out);;All Files(*)</source>
-        <translation>Binary (*.bin);;Intel HEX (*.hex *.ihex);;S-record (*.srec *.s19 *.s28 *.s37 *.mot);;ELF (*.elf *.axf *.out);;All Files (*)</translation>
     </message>
 </context>
 <context>
@@ -279,6 +227,37 @@
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>ImageList</name>
+    <message>
+        <source>类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>镜像</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>请检查密钥是否合法</source>
+        <translation>Check the key</translation>
+    </message>
+    <message>
+        <source>请先选择 App 类型</source>
+        <translation>Choose the image type first</translation>
+    </message>
+    <message>
+        <source>请选择 App 程序文件</source>
+        <translation>Choose image files</translation>
+    </message>
+    <message>
+        <source>Bin(*.bin);;Intel HEX(*.hex *.ihex);;S-record(*.srec *.s19 *.s28 *.s37 *.mot);;ELF(*.elf *.axf *.out);;All Files(*)</source>
+        <translation>Binary (*.bin);;Intel HEX (*.hex *.ihex);;S-record (*.srec *.s19 *.s28 *.s37 *.mot);;ELF (*.elf *.axf *.out);;All Files (*)</translation>
     </message>
 </context>
 <context>
@@ -463,6 +442,17 @@
     </message>
 </context>
 <context>
+    <name>RegisterPanel</name>
+    <message>
+        <source>请检查地址是否合法</source>
+        <translation>Check the address</translation>
+    </message>
+    <message>
+        <source>请检查当前值是否合法</source>
+        <translation>Check the value</translation>
+    </message>
+</context>
+<context>
     <name>ResponseStatus</name>
     <message>
         <source>执行成功</source>
@@ -495,6 +485,29 @@
     <message>
         <source>错误[%1]：%2</source>
         <translation>Error [%1]: %2</translation>
+    </message>
+</context>
+<context>
+    <name>RunPresenter</name>
+    <message>
+        <source>进度</source>
+        <translation>Progress</translation>
+    </message>
+    <message>
+        <source>连接状态</source>
+        <translation>Connection state</translation>
+    </message>
+    <message>
+        <source>正在连接</source>
+        <translation>Connecting</translation>
+    </message>
+    <message>
+        <source>已连接</source>
+        <translation>Connected</translation>
+    </message>
+    <message>
+        <source>连接失败</source>
+        <translation>Connection failed</translation>
     </message>
 </context>
 <context>

@@ -3,7 +3,7 @@
 
 #include "e2efixture.h"
 
-#include "operations/memview.h"
+#include "app/dialogs/memview.h"
 #include "protocol/commands.h"
 #include "protocol/frameview.h"
 #include "protocol/requests.h"

@@ -1,7 +1,7 @@
-#include "operations/memview.h"
+#include "app/dialogs/memview.h"
 
+#include "app/widgetlook.h"
 #include "operations/hextext.h"
-#include "operations/widgetlook.h"
 #include "ui_memview.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "operations/addrbooter.h"
-#include "operations/flasherasedialog.h"
-#include "operations/memview.h"
-#include "operations/otpdialog.h"
+#include "app/dialogs/addrbooter.h"
+#include "app/dialogs/flasherasedialog.h"
+#include "app/dialogs/memview.h"
+#include "app/dialogs/otpdialog.h"
 #include "operations/uartratetable.h"
-#include "operations/uartsetting.h"
+#include "app/dialogs/uartsetting.h"
 #include "protocol/commands.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "app/appidentity.h"
 #include "operations/hextext.h"
-#include "operations/memview.h"
+#include "app/dialogs/memview.h"
 #include "protocol/commands.h"
 #include "tests/support/testsupport.h"
 
