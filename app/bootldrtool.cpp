@@ -156,6 +156,15 @@ BootldrTool::BootldrTool(QWidget *parent)
             &RegisterPanel::followMemoryType);
     connect(imageList, &ImageList::showMessage, this, &BootldrTool::showMessage);
     connect(registerPanel, &RegisterPanel::showMessage, this, &BootldrTool::showMessage);
+    connect(runPresenter, &RunPresenter::showMessage, this, &BootldrTool::showMessage);
+    connect(runPresenter, &RunPresenter::cancelRequested, this, &BootldrTool::cancelRun);
+    connect(runPresenter, &RunPresenter::busyChanged, this, [this](bool busy) {
+        if (memView)
+            memView->setReadEnabled(!busy);
+    });
+    runPresenter->setBusyControls({ui->portCombo, ui->baudCombo, ui->baudBtn, ui->regReadBtn,
+                                   ui->regWriteBtn, ui->binWriteBtn, ui->binEraseBtn,
+                                   ui->binBootBtn, ui->otpTestBtn});
 
     connect(this, &BootldrTool::showMessage, this,
             [this](const QString &text) { ui->statusbar->showMessage(text, StatusTimeout); });
@@ -184,7 +193,10 @@ BootldrTool::~BootldrTool()
 
 void BootldrTool::connectEngine()
 {
-    connect(engine, &TaskEngine::showMessage, this, &BootldrTool::showMessage);
+    connect(engine, &TaskEngine::showMessage, this, [this](const QString &text) {
+        if (!runPresenter->replacesLine(text))
+            emit showMessage(text);
+    });
     connect(engine, &TaskEngine::memReady, this, &BootldrTool::memReady);
     connect(engine, &TaskEngine::portApplied, this,
             [this](const QString &name) { settings.setValue(PortKey, name); });
@@ -204,14 +216,23 @@ void BootldrTool::startTaskRun(const QList<TaskRun::ReadBack> &readBacks,
     run.baud = ui->baudCombo->currentData(Qt::UserRole).toInt();
     run.pendingBaud = pendingBaud;
     pendingBaud.reset();
+    runPresenter->runStarting(run);
     engine->startTaskRun(run);
 }
 
-bool BootldrTool::refuseWhilePreparing()
+bool BootldrTool::refuseWhileBusy()
 {
-    if (preparingDownload)
+    const bool busy = runPresenter->isBusy();
+    if (busy)
         emit showMessage(tr("任务运行中，请稍候"));
-    return preparingDownload;
+    return busy;
+}
+
+void BootldrTool::cancelRun()
+{
+    // A download still being prepared never starts; a run under way is the presenter's.
+    if (preparingDownload)
+        downloadCancelled = true;
 }
 
 void BootldrTool::refreshPorts()
@@ -320,7 +341,7 @@ void BootldrTool::on_regWriteBtn_clicked()
 
 void BootldrTool::runTask(const Frame &frame, const QString &announcement)
 {
-    if (refuseWhilePreparing())
+    if (refuseWhileBusy())
         return;
     taskQueue.clear();
     taskQueue.append(frame);
@@ -334,7 +355,7 @@ void BootldrTool::on_binWriteBtn_clicked()
 
 void BootldrTool::downloadImages()
 {
-    if (refuseWhilePreparing())
+    if (refuseWhileBusy())
         return;
 
     const std::optional<DownloadOptions> options = imageList->downloadOptions();
@@ -346,6 +367,8 @@ void BootldrTool::downloadImages()
     // thread, and the run starts when every frame is built. Changes to the list or the files
     // after this point do not touch the run.
     preparingDownload = true;
+    downloadCancelled = false;
+    runPresenter->setPreparing(true);
     QPointer<BootldrTool> self(this);
     QThreadPool::globalInstance()->start([self, images, options = *options] {
         const DownloadPlan plan = planDownload(images, options);
@@ -359,12 +382,15 @@ void BootldrTool::downloadImages()
 void BootldrTool::startDownload(const DownloadPlan &plan)
 {
     preparingDownload = false;
-    if (!plan.ok()) {
-        emit showMessage(plan.error);
+    if (downloadCancelled || !plan.ok()) {
+        runPresenter->setPreparing(false);
+        emit showMessage(downloadCancelled ? tr("已中断：未发送任何数据") : plan.error);
         return;
     }
     taskQueue = plan.frames;
+    // Busy without a break: the run is handed over before the preparation ends.
     startTaskRun(plan.readBacks);
+    runPresenter->setPreparing(false);
 }
 
 void BootldrTool::on_binEraseBtn_clicked()
@@ -413,7 +439,7 @@ void BootldrTool::on_baudBtn_clicked()
     UartSetting dialog(engine->baudRate(), this);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedBaud() == engine->baudRate())
         return;
-    if (refuseWhilePreparing())
+    if (refuseWhileBusy())
         return;
     pendingBaud = dialog.selectedBaud();
     runTask(uartSettingRequest(dialog.uartSettingWord()));
@@ -428,6 +454,7 @@ void BootldrTool::on_memoryBtn_clicked()
         memView = new MemView(address, this);
         connect(memView, &MemView::view, this, &BootldrTool::onViewMem);
         connect(this, &BootldrTool::memReady, memView, &MemView::onMemReady);
+        memView->setReadEnabled(!runPresenter->isBusy());
     }
     memView->show();
 }

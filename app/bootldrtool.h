@@ -94,8 +94,10 @@ private:
                       const QString &announcement = QString());
     // Makes frame the only entry of taskQueue and starts a task run.
     void runTask(const Frame &frame, const QString &announcement = QString());
-    // True (and says so) while a download's frames are still being built.
-    bool refuseWhilePreparing();
+    // True (and says so) while a run is active or a download's frames are still being built:
+    // for routes that the disabled controls do not cover (keyboard, the memory viewer).
+    bool refuseWhileBusy();
+    void cancelRun();
     void downloadImages();
     void startDownload(const DownloadPlan &plan);
     void eraseFlash();
@@ -116,8 +118,9 @@ private:
     QList<Frame> taskQueue;
     // The rate a UART setting request of the next run switches to.
     std::optional<qint32> pendingBaud;
-    // A download's frames are being built off the GUI thread.
+    // A download's frames are being built off the GUI thread; and the user stopped it meanwhile.
     bool preparingDownload = false;
+    bool downloadCancelled = false;
     // BOOTLDR_PORT, the port to choose when the list is first filled; empty after that.
     QString startPort;
 };

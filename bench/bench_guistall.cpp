@@ -54,14 +54,12 @@ int main(int argc, char **argv)
     bool done = false;
     QString end;
     QObject::connect(window.taskEngine(), &TaskEngine::progressChanged, [&] { ++progressReports; });
-    QObject::connect(&window, &BootldrTool::showMessage, [&](const QString &text) {
-        ++statusLines;
-        if (!text.startsWith(QStringLiteral("任务运行 ")) &&
-            text != QStringLiteral("正在连接设备") && text != QStringLiteral("连接成功")) {
-            end = text;
-            done = true;
-        }
-    });
+    QObject::connect(&window, &BootldrTool::showMessage, [&] { ++statusLines; });
+    QObject::connect(window.taskEngine(), &TaskEngine::runFinished,
+                     [&](RunOutcome, const QString &text) {
+                         end = text;
+                         done = true;
+                     });
 
     // A tick every millisecond: the longest gap between two ticks is the longest stall.
     QElapsedTimer clock;

@@ -40,6 +40,11 @@ void MemView::setAddress(quint32 address)
     ui->addrSpin->setValue(static_cast<int>(address));
 }
 
+void MemView::setReadEnabled(bool enabled)
+{
+    ui->readBtn->setEnabled(enabled);
+}
+
 void MemView::onMemReady(const QByteArray &bytes)
 {
     ui->memText->setPlainText(encodeHexText(bytes));

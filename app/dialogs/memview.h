@@ -32,6 +32,8 @@ public:
 
     // Sets the start address of the next read; the length and the text stay.
     void setAddress(quint32 address);
+    // Whether the read button may start a read (not while another run is active).
+    void setReadEnabled(bool enabled);
 
 signals:
     void view(uint32_t address, uint16_t words);

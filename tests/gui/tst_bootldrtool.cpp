@@ -169,7 +169,10 @@ void TestBootldrTool::stateAfterConstruction()
         QVERIFY2(!part(w, name)->isHidden(), name);
     QVERIFY(!part(w, "binEncEdit")->isEnabled());
     QVERIFY(w.findChild<QProgressBar *>()->isHidden());
-    QVERIFY(w.findChild<SpinImage *>()->isHidden());
+    QVERIFY(part(w, "stopBtn")->isHidden());
+    // The indicator shows from the start, still, in its neutral state.
+    QVERIFY(!w.findChild<SpinImage *>()->isHidden());
+    QVERIFY(!w.findChild<SpinImage *>()->isSpinning());
 
     auto *table = part<QTableView>(w, "binsTable");
     QCOMPARE(table->model()->columnCount(), 3);
@@ -668,6 +671,23 @@ void TestBootldrTool::indicatorFollowsEngine()
     auto *indicator = w.findChild<SpinImage *>();
     TaskEngine *engine = w.taskEngine();
 
+    // Before any run: a grey ring on white with a grey dash across the middle, neither the
+    // green of a connection nor the red of a failure.
+    QVERIFY(indicator->isVisible());
+    QCOMPARE(indicator->size(), QSize(32, 32));
+    const QImage idle = indicator->grab().toImage();
+    const QColor grey("#a8a8a8");
+    QCOMPARE(QColor(idle.pixel(16, 3)), grey);  // the ring's top
+    QCOMPARE(QColor(idle.pixel(16, 8)), QColor(Qt::white));
+    QCOMPARE(QColor(idle.pixel(16, 16)), grey); // the dash
+    QCOMPARE(QColor(idle.pixel(12, 16)), grey);
+    for (int y = 0; y < idle.height(); ++y)
+        for (int x = 0; x < idle.width(); ++x) {
+            const QColor c(idle.pixel(x, y));
+            QVERIFY2(qAbs(c.red() - c.green()) < 8 && qAbs(c.green() - c.blue()) < 8,
+                     qPrintable(QStringLiteral("colour at %1,%2: %3").arg(x).arg(y).arg(c.name())));
+        }
+
     emit engine->indicatorChanged(TaskEngine::Indicator::Connecting);
     QVERIFY(indicator->isVisible());
     QVERIFY(indicator->isSpinning());
@@ -711,6 +731,7 @@ void TestBootldrTool::indicatorStateForAssistiveTools()
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(indicator);
     QVERIFY(iface);
     QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("连接状态"));
+    QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("未连接"));
 
     // Events are raised only while an assistive tool listens (the platform's accessibility is
     // active); offscreen it never is, and only the description can be checked.
