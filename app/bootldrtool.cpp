@@ -62,13 +62,19 @@ constexpr WPARAM DeviceArrival = 0x8000;
 constexpr WPARAM DeviceRemoveComplete = 0x8004;
 #endif
 
-// The style sheet names a Windows font; elsewhere an installed CJK family takes its place.
+// The style sheet names Windows fonts; elsewhere an installed CJK family, and a fixed-width one
+// for the memory viewer, take their places.
 void substituteStyleFont()
 {
     QFont::insertSubstitutions(
         QStringLiteral("Microsoft YaHei"),
         {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
          QStringLiteral("Source Han Sans SC"), QStringLiteral("Droid Sans Fallback")});
+    QFont::insertSubstitutions(QStringLiteral("Consolas"),
+                               {QStringLiteral("DejaVu Sans Mono"),
+                                QStringLiteral("Liberation Mono"), QStringLiteral("Noto Sans Mono"),
+                                QStringLiteral("Noto Mono"),
+                                QStringLiteral("WenQuanYi Micro Hei Mono")});
 }
 
 QString styleSheetText()

@@ -50,6 +50,46 @@ private:
     TaskEngine &engine;
 };
 
+// A tick every millisecond on the thread that makes it: the longest gap between two ticks is the
+// longest stretch in which that thread's event loop could not run.
+class GapTicker
+{
+public:
+    GapTicker()
+    {
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            if (now - lastTick > longestNs) {
+                longestNs = now - lastTick;
+                longestEndNs = now;
+            }
+            lastTick = now;
+        });
+        clock.start();
+        ticker.start(1);
+    }
+
+    // Counts again from now.
+    void reset()
+    {
+        lastTick = clock.nsecsElapsed();
+        longestNs = 0;
+    }
+    qint64 nowNs() const { return clock.nsecsElapsed(); }
+    // The longest gap, less the ticker's own period.
+    double longestMs() const { return qMax(0.0, longestNs / 1e6 - 1.0); }
+    qint64 longestAtNs() const { return longestEndNs; }
+    void stop() { ticker.stop(); }
+
+private:
+    QElapsedTimer clock;
+    QTimer ticker;
+    qint64 lastTick = 0;
+    qint64 longestNs = 0;
+    qint64 longestEndNs = 0;
+};
+
 // Resident and peak resident memory of this process, in KiB.
 inline qint64 procStatusKiB(const char *key)
 {

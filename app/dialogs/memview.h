@@ -14,7 +14,8 @@ class MemView;
 }
 
 // The modeless memory viewer: asks its owner for a read, shows the bytes as hexadecimal digits
-// and saves the bytes that its text encodes to a file.
+// with their addresses and characters beside them, and saves the bytes that its text encodes to
+// a file. Escape closes it.
 class MemView : public QWidget
 {
     Q_OBJECT
@@ -49,4 +50,6 @@ private:
     QString proposedSavePath() const;
 
     std::unique_ptr<Ui::MemView> ui;
+    // Where the bytes of the next answer start: the address of the last read asked for.
+    quint32 readAddress = 0;
 };

@@ -174,7 +174,7 @@ void TestDialogs::spinBoxes_data()
     QTest::newRow("MemView addrSpin") << memView() << "addrSpin" << 0 << 0x7FFFFFFF << 0x1000 << 16
                                       << "0x1f800000" << FittedWidth;
     QTest::newRow("MemView lenSpin")
-        << memView() << "lenSpin" << 1 << 0x4000 << 1 << 10 << "1" << FittedWidth;
+        << memView() << "lenSpin" << 1 << MaxMemoryReadWords << 1 << 10 << "1" << FittedWidth;
     QTest::newRow("OTP addrSpin") << otpDialog() << "addrSpin" << 0 << 0x7FFFFFFF << 0x1000 << 16
                                   << "0x1f800000" << 100;
     QTest::newRow("OTP lenSpin") << otpDialog() << "lenSpin" << 1 << 0x4000 << 1 << 10 << "1"
