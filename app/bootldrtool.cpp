@@ -183,6 +183,18 @@ BootldrTool::BootldrTool(QWidget *parent)
 
     for (int i = 0; i < ui->baudCombo->count() && i < int(std::size(BaudRates)); ++i)
         ui->baudCombo->setItemData(i, BaudRates[i]);
+
+    // Tab follows the reading order: the device row, the register panel, the memory tabs and
+    // options, the image list and its buttons, and the title bar's buttons last.
+    const QList<QWidget *> reading = {
+        ui->portCombo,     ui->baudCombo,   ui->baudBtn,     ui->regReadBtn,    ui->regWriteBtn,
+        ui->memoryBtn,     ui->regAddrEdit, ui->msbSpin,     ui->lsbSpin,       ui->regValEdit,
+        ui->ramBtn,        ui->flashBtn,    ui->otpBtn,      ui->encFlashCheck, ui->binEncEdit,
+        ui->autoBootCheck, ui->verifyCheck, ui->binsTable,   ui->binAddBtn,     ui->binDelBtn,
+        ui->otpTestBtn,    ui->binWriteBtn, ui->binEraseBtn, ui->binBootBtn,    ui->btnMin,
+        ui->btnClose};
+    for (int i = 1; i < reading.size(); ++i)
+        setTabOrder(reading.at(i - 1), reading.at(i));
 }
 
 BootldrTool::~BootldrTool()

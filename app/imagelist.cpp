@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMetaObject>
 #include <QMimeData>
 #include <QPointer>
@@ -48,6 +49,9 @@ ImageList::ImageList(Ui::BootldrTool *form, QSettings &settings, AskFiles askFil
     imageFilter->setFilterRole(ImageRole);
     imageFilter->setFilterFixedString(QString::number(memoryType));
     ui->binsTable->setModel(imageFilter);
+    // One Tab stop, even when empty; the arrow keys move within it.
+    ui->binsTable->setFocusPolicy(Qt::StrongFocus);
+    ui->binsTable->setTabKeyNavigation(false);
     // Image files dropped onto the list are added like chosen ones.
     ui->binsTable->setAcceptDrops(true);
     ui->binsTable->viewport()->setAcceptDrops(true);
@@ -64,6 +68,12 @@ ImageList::ImageList(Ui::BootldrTool *form, QSettings &settings, AskFiles askFil
     memoryTypeGroup->addButton(ui->otpBtn, Otp);
     connect(memoryTypeGroup, &QButtonGroup::idClicked, this, &ImageList::onMemoryTypeClicked);
     ui->flashBtn->click();
+    // One Tab stop for the three, at first the chosen one, and the arrow keys move between them;
+    // as in any button group, the stop follows the one last focused.
+    for (QAbstractButton *tab : {ui->ramBtn, ui->flashBtn, ui->otpBtn}) {
+        tab->setFocusPolicy(tab->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+        tab->installEventFilter(this);
+    }
 
     connect(ui->binAddBtn, &QAbstractButton::clicked, this, &ImageList::onAddClicked);
     connect(ui->binDelBtn, &QAbstractButton::clicked, this, &ImageList::onDeleteClicked);
@@ -130,6 +140,8 @@ std::optional<DownloadOptions> ImageList::downloadOptions()
 
 bool ImageList::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && moveBetweenTabs(watched, event))
+        return true;
     if (watched != ui->binsTable->viewport())
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
@@ -156,6 +168,36 @@ bool ImageList::eventFilter(QObject *watched, QEvent *event)
     default:
         return QObject::eventFilter(watched, event);
     }
+}
+
+bool ImageList::moveBetweenTabs(QObject *watched, QEvent *event)
+{
+    // A group that is not exclusive leaves the arrow keys to its buttons' Tab stops, and only one
+    // of these has one.
+    const QList<QAbstractButton *> tabs = {ui->ramBtn, ui->flashBtn, ui->otpBtn};
+    const int at = tabs.indexOf(qobject_cast<QAbstractButton *>(watched));
+    if (at < 0)
+        return false;
+    int step = 0;
+    switch (static_cast<QKeyEvent *>(event)->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        step = -1;
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        step = 1;
+        break;
+    default:
+        return false;
+    }
+    for (int next = at + step; next >= 0 && next < tabs.size(); next += step) {
+        if (tabs.at(next)->isVisible() && tabs.at(next)->isEnabled()) {
+            tabs.at(next)->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
+    return true;
 }
 
 QStringList ImageList::droppedFiles(const QMimeData *data)

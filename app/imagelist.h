@@ -68,7 +68,7 @@ signals:
     void memoryTypeChanged(quint8 type);
 
 protected:
-    // Image files dropped onto the list.
+    // Image files dropped onto the list; the arrow keys on the memory tabs.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
@@ -87,6 +87,8 @@ private:
     // Shows autoBootCheck, verifyCheck and the Flash options as the rows of the chosen type say.
     void updateImageOptions();
     void updateFlashOptions(bool show);
+    // The arrow keys on a memory tab: the focus goes to the tab beside it.
+    bool moveBetweenTabs(QObject *watched, QEvent *event);
     // The local files among dropped data, folders left out.
     static QStringList droppedFiles(const QMimeData *data);
 
