@@ -24,7 +24,7 @@ ProgressMeter::ProgressMeter(const QList<Frame> &frames, const QList<TaskRun::Re
         const FrameView view(frames.at(i));
         QString phase = QStringLiteral("run");
         if (view.code() == Download) {
-            sum += downloadChunkImageBytes(frames.at(i)).size();
+            sum += downloadChunkImageSize(frames.at(i));
             phase = QStringLiteral("write");
         } else if (view.code() == Read && view.parameter() == ReadMemory) {
             const QByteArray &frame = frames.at(i);
