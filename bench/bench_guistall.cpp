@@ -5,6 +5,7 @@
 #include "app/bootldrtool.h"
 #include "bench/ackpeer.h"
 #include "bench/benchutil.h"
+#include "bench/timedapplication.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,7 +25,7 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
     AckPeer peer;
     qputenv("BOOTLDR_PORTS", QFile::encodeName(peer.slavePath()));
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     QTextStream out(stdout);
 
     constexpr int ImageSize = 16 * 1024 * 1024; // bytes
@@ -71,6 +72,7 @@ int main(int argc, char **argv)
     window.findChild<QPushButton *>(QStringLiteral("binWriteBtn"))->click();
     const qint64 clickNs = ticks.nowNs() - clickStart;
     ticks.reset();
+    app.longestEventMs = 0;
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const qint64 runNs = ticks.nowNs() - clickStart;
@@ -84,6 +86,9 @@ int main(int argc, char **argv)
     out << "  longest GUI-thread stall: " << gapMs << " ms (goal: at most 16 ms, "
         << (gapMs <= 16 ? "MET" : "NOT MET") << ")\n";
     const double perSecond = progressReports / (runNs / 1e9);
+    out << "  costliest event on the GUI thread: " << app.longestEventMs << " ms of its CPU ("
+        << app.longestEvent << "; goal: at most 16 ms, "
+        << (app.longestEventMs <= 16 ? "MET" : "NOT MET") << ")\n";
     out << "  progress reports: " << progressReports << ", " << perSecond
         << " a second (goal: at most 30, " << (perSecond <= 30.5 ? "MET" : "NOT MET")
         << "); status lines: " << statusLines << "\n";

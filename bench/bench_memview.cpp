@@ -9,6 +9,7 @@
 #include "app/dialogs/hextextedit.h"
 #include "app/dialogs/memview.h"
 #include "bench/benchutil.h"
+#include "bench/timedapplication.h"
 #include "protocol/commands.h"
 
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -30,39 +30,6 @@ namespace
 
 constexpr double StallGoalMs = 16; // one frame at 60 Hz
 constexpr int Repeats = 7;
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
-// Times every event the GUI thread handles from the event loop (the outermost delivery only).
-class TimedApplication : public QApplication
-{
-public:
-    using QApplication::QApplication;
-
-    double longestEventMs = 0; // thread CPU time since the last reset
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (depth++ > 0) {
-            const bool handled = QApplication::notify(receiver, event);
-            --depth;
-            return handled;
-        }
-        const double start = threadCpuMs();
-        const bool handled = QApplication::notify(receiver, event);
-        longestEventMs = std::max(longestEventMs, threadCpuMs() - start);
-        --depth;
-        return handled;
-    }
-
-private:
-    int depth = 0;
-};
 
 // Runs step from the event loop with a tick every millisecond, until done() (and the paint
 // that follows); returns the longest gap between two ticks and the time until done.
