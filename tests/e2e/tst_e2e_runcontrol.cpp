@@ -10,8 +10,10 @@
 #include "protocol/commands.h"
 #include "protocol/frameview.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -94,10 +96,18 @@ void TestE2eRunControl::busyWhileRunning()
     QCOMPARE(enabledControls(fx), BusyControls);
     QVERIFY(fx.widget(QStringLiteral("stopBtn"))->isHidden());
 
+    // The port box's own ground, beside its text, as drawn.
+    auto *ports = fx.widget(QStringLiteral("portCombo"));
+    const auto ground = [ports] {
+        return QColor(ports->grab().toImage().pixel(4, ports->height() / 2));
+    };
+    QCOMPARE(ground(), QColor("#f8f8f8"));
+
     fx.click(QStringLiteral("binWriteBtn"));
-    // Disabled from the click on, before the target has answered anything.
+    // Disabled from the click on, before the target has answered anything, and seen to be.
     QCOMPARE(enabledControls(fx), QStringList());
     QVERIFY(fx.widget(QStringLiteral("stopBtn"))->isVisible());
+    QCOMPARE(ground(), QColor("#f0f0f0"));
     QVERIFY(fx.waitForMessage(Connected));
     // A viewer opened during the run cannot start a read either.
     fx.click(QStringLiteral("memoryBtn"));
@@ -113,6 +123,7 @@ void TestE2eRunControl::busyWhileRunning()
     QCOMPARE(enabledControls(fx), BusyControls);
     QVERIFY(fx.widget(QStringLiteral("stopBtn"))->isHidden());
     QVERIFY(read->isEnabled());
+    QCOMPARE(ground(), QColor("#f8f8f8"));
 }
 
 void TestE2eRunControl::stopMidDownload_data()
