@@ -44,6 +44,7 @@ private slots:
     void stopMidDownload_data();
     void stopMidDownload();
     void stopWhileConnecting();
+    void stopWhilePreparing();
     void portThatDoesNotOpen();
 
 private:
@@ -209,6 +210,26 @@ void TestE2eRunControl::stopWhileConnecting()
     for (const QByteArray &request : fx.requests())
         QCOMPARE(int(FrameView(request).code()), int(Handshake));
     QCOMPARE(enabledControls(fx), BusyControls);
+}
+
+// Stopped while the download's frames are still being built: the run never starts.
+void TestE2eRunControl::stopWhilePreparing()
+{
+    E2eFixture fx;
+    QVERIFY2(fx.isReady(), qPrintable(fx.failure()));
+    addImage(fx, Chunks * ChunkSize);
+
+    fx.clearMessages();
+    // The frames come back to the window from another thread, through its event loop: not before
+    // the stop, which is clicked before the event loop runs again.
+    fx.click(QStringLiteral("binWriteBtn"));
+    QVERIFY(fx.widget(QStringLiteral("stopBtn"))->isVisible());
+    fx.click(QStringLiteral("stopBtn"));
+    QVERIFY(fx.waitForMessage(QStringLiteral("已中断：未发送任何数据")));
+    QTest::qWait(200);
+    QVERIFY(fx.requests().isEmpty());
+    QCOMPARE(enabledControls(fx), BusyControls);
+    QVERIFY(fx.widget(QStringLiteral("stopBtn"))->isHidden());
 }
 
 // A port that cannot be opened ends the run with the engine's line, shown as it is, and leaves
