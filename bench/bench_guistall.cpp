@@ -82,6 +82,8 @@ int main(int argc, char **argv)
         << " s\n";
     out << "  (the longest stall ended " << (ticks.longestAtNs() - clickStart) / 1e6
         << " ms after the click)\n";
+    out << "  (in it the GUI thread ran " << ticks.longestRanMs() << " ms and waited "
+        << ticks.longestWaitedMs() << " ms for a CPU)\n";
     out << "  click handler: " << clickNs / 1e6 << " ms\n";
     out << "  longest GUI-thread stall: " << gapMs << " ms (goal: at most 16 ms, "
         << (gapMs <= 16 ? "MET" : "NOT MET") << ")\n";

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
@@ -53,8 +54,11 @@ Stall measured(const std::function<void()> &step, const std::function<bool()> &d
     while (!started || !done())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const qint64 doneAt = ticks.nowNs();
-    // The paint of the result, and a few ticks after it.
-    QTest::qWait(20);
+    // The paint of the result, and a few ticks after it (an event loop of its own: QTest's
+    // waits sleep between their passes, which the ticker would count).
+    QEventLoop settle;
+    QTimer::singleShot(20, &settle, &QEventLoop::quit);
+    settle.exec();
     return {ticks.longestMs(), doneAt / 1e6, app->longestEventMs};
 }
 

@@ -4,9 +4,11 @@
 A second process asks the running window, over its accessibility interface (AT-SPI), for the
 position of one of its buttons every 5 ms; the window answers from its GUI thread, so an answer
 that takes long is a stretch in which the window could not react to anything. Printed: the
-longest answer while the window is idle (the baseline of this machine and display), during a
-16 MiB download and while a 16382-word memory read is shown, each with its goal: no answer more
-than 16 ms over the baseline. A benchmark, not a test.
+longest answer while the window is idle (the baseline of this machine and display: the median of
+the longest answers of three idle seconds), during a 16 MiB download and while a 16382-word
+memory read is shown, each with its goal: no answer more than 16 ms over the baseline; and, from
+the kernel's accounting, how much of the longest answer the GUI thread ran and how much it
+waited for a CPU (a busy machine, not the window). A benchmark, not a test.
 
 Run it under Xvfb with a session bus, from the source tree, with a build folder:
 
@@ -30,7 +32,7 @@ import pyatspi
 
 POLL_S = 0.005  # between two questions
 GOAL_MS = 16.0  # over the idle baseline
-IDLE_S = 3.0
+IDLE_PARTS = 3  # seconds of idleness for the baseline
 IMAGE_BYTES = 16 * 1024 * 1024
 READ_WORDS = 16382
 READ_CHARACTERS = READ_WORDS * 4 * 3 - 1  # two digits and a space a byte, none after the last
@@ -176,12 +178,17 @@ def report(what, answers, baseline, seconds=None):
           % (worst.at_s, worst.ran_ms, worst.waited_ms, busiest.ran_ms))
 
 
-def idle_line(what, answers):
-    worst = max(answers, key=lambda a: a.ms)
-    print('  %s: longest answer %.1f ms (median %.1f ms; the GUI thread ran %.1f ms and waited '
-          '%.1f ms for a CPU meanwhile)' % (what, worst.ms, statistics.median(a.ms for a in answers),
-                                            worst.ran_ms, worst.waited_ms))
-    return worst.ms
+def idle_baseline(window, what):
+    """The idle baseline: the median of the longest answers of IDLE_PARTS seconds of idleness,
+    so that one hiccup of a busy machine does not become the baseline."""
+    longest = []
+    for _ in range(IDLE_PARTS):
+        answers, _ = window.watch(seconds=1.0)
+        longest.append(max(answers, key=lambda a: a.ms))
+    baseline = statistics.median(a.ms for a in longest)
+    print('  %s: longest answer of each second %s ms; baseline %.1f ms' %
+          (what, ' / '.join('%.1f' % a.ms for a in longest), baseline))
+    return baseline
 
 
 def main():
@@ -209,8 +216,7 @@ def main():
             window = Window(build, peer_port, os.path.join(work, 'config-download'))
             try:
                 add_image(window, image)
-                idle, _ = window.watch(seconds=IDLE_S)
-                baseline = idle_line('idle', idle)
+                baseline = idle_baseline(window, 'idle')
                 program = find(window.app, named('Program', 'push button')).queryComponent()
                 # The status bar's button: the stop button, shown while a run is active.
                 stop = find(find(window.app, lambda n: n.getRoleName() == 'status bar'),
@@ -236,8 +242,7 @@ def main():
                 frame = viewer.parent  # the viewer's own window
                 viewer.queryValue().currentValue = READ_WORDS
                 text = find(frame, named('Memory contents', 'text')).queryText()
-                idle, _ = window.watch(seconds=IDLE_S)
-                baseline = idle_line('idle, the viewer open', idle)
+                baseline = idle_baseline(window, 'idle, the viewer open')
                 for run in range(args.runs):
                     read = find(frame, named('Read', 'push button'))
                     # A read of the same words each time: the text is put in again.
