@@ -124,7 +124,7 @@
     </message>
     <message>
         <source>加密 Bin</source>
-        <translation>Encrypt image</translation>
+        <translation>Encrypt</translation>
     </message>
     <message>
         <source>0x</source>
@@ -136,7 +136,7 @@
     </message>
     <message>
         <source>烧录后自动启动</source>
-        <translation>Start after programming</translation>
+        <translation>Auto-start</translation>
     </message>
     <message>
         <source>镜像列表</source>
@@ -184,7 +184,23 @@
     </message>
     <message>
         <source>烧录后校验</source>
-        <translation>Verify after programming</translation>
+        <translation>Verify</translation>
+    </message>
+    <message>
+        <source>烧录前用 4 字节密钥对镜像数据做异或变换</source>
+        <translation>XOR the image bytes with a 4-byte key before programming</translation>
+    </message>
+    <message>
+        <source>烧录完成后从所选类型的起始地址启动程序</source>
+        <translation>Start the program at the chosen type&apos;s base address after programming</translation>
+    </message>
+    <message>
+        <source>烧录完成后读回每个镜像并比较</source>
+        <translation>Read every image back and compare it after programming</translation>
+    </message>
+    <message>
+        <source>已中断：未发送任何数据</source>
+        <translation>Stopped: nothing was sent</translation>
     </message>
 </context>
 <context>
@@ -508,6 +524,42 @@
     <message>
         <source>连接失败</source>
         <translation>Connection failed</translation>
+    </message>
+    <message>
+        <source>烧录</source>
+        <translation>Programming</translation>
+    </message>
+    <message>
+        <source>校验</source>
+        <translation>Verifying</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>Reading</translation>
+    </message>
+    <message>
+        <source>运行</source>
+        <translation>Running</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>在当前帧之后停止任务（Esc）</source>
+        <translation>Stop the run after the frame in flight (Esc)</translation>
+    </message>
+    <message>
+        <source>未连接</source>
+        <translation>Not connected</translation>
+    </message>
+    <message>
+        <source> · %1 KB/s · 剩余 %2</source>
+        <translation> · %1 KB/s · %2 left</translation>
+    </message>
+    <message>
+        <source>已中断：%1 %2</source>
+        <translation>Stopped: %1 %2</translation>
     </message>
 </context>
 <context>
