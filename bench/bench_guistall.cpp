@@ -5,6 +5,7 @@
 #include "app/bootldrtool.h"
 #include "bench/ackpeer.h"
 #include "bench/benchutil.h"
+#include "bench/timedapplication.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,7 +25,7 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
     AckPeer peer;
     qputenv("BOOTLDR_PORTS", QFile::encodeName(peer.slavePath()));
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     QTextStream out(stdout);
 
     constexpr int ImageSize = 16 * 1024 * 1024; // bytes
@@ -54,56 +55,44 @@ int main(int argc, char **argv)
     bool done = false;
     QString end;
     QObject::connect(window.taskEngine(), &TaskEngine::progressChanged, [&] { ++progressReports; });
-    QObject::connect(&window, &BootldrTool::showMessage, [&](const QString &text) {
-        ++statusLines;
-        if (!text.startsWith(QStringLiteral("任务运行 ")) &&
-            text != QStringLiteral("正在连接设备") && text != QStringLiteral("连接成功")) {
-            end = text;
-            done = true;
-        }
-    });
+    QObject::connect(&window, &BootldrTool::showMessage, [&] { ++statusLines; });
+    QObject::connect(window.taskEngine(), &TaskEngine::runFinished,
+                     [&](RunOutcome, const QString &text) {
+                         end = text;
+                         done = true;
+                     });
 
     // A tick every millisecond: the longest gap between two ticks is the longest stall.
-    QElapsedTimer clock;
-    qint64 lastTick = 0;
-    qint64 longestGapNs = 0;
-    qint64 longestGapAtNs = 0;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (now - lastTick > longestGapNs) {
-            longestGapNs = now - lastTick;
-            longestGapAtNs = now;
-        }
-        lastTick = now;
-    });
-    clock.start();
-    ticker.start(1);
+    GapTicker ticks;
     QEventLoop settle;
     QTimer::singleShot(200, &settle, &QEventLoop::quit);
     settle.exec();
-    longestGapNs = 0;
 
-    const qint64 clickStart = clock.nsecsElapsed();
+    const qint64 clickStart = ticks.nowNs();
     window.findChild<QPushButton *>(QStringLiteral("binWriteBtn"))->click();
-    const qint64 clickNs = clock.nsecsElapsed() - clickStart;
-    lastTick = clock.nsecsElapsed();
+    const qint64 clickNs = ticks.nowNs() - clickStart;
+    ticks.reset();
+    app.longestEventMs = 0;
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const qint64 runNs = clock.nsecsElapsed() - clickStart;
+    const qint64 runNs = ticks.nowNs() - clickStart;
 
-    const double gapMs = longestGapNs / 1e6 - 1.0; // less the tick's own period
+    const double gapMs = ticks.longestMs();
     out << "16 MiB download from the window: ended with \"" << end << "\" after " << runNs / 1e9
         << " s\n";
-    out << "  (the longest stall ended " << (longestGapAtNs - clickStart) / 1e6
+    out << "  (the longest stall ended " << (ticks.longestAtNs() - clickStart) / 1e6
         << " ms after the click)\n";
+    out << "  (in it the GUI thread ran " << ticks.longestRanMs() << " ms and waited "
+        << ticks.longestWaitedMs() << " ms for a CPU)\n";
     out << "  click handler: " << clickNs / 1e6 << " ms\n";
     out << "  longest GUI-thread stall: " << gapMs << " ms (goal: at most 16 ms, "
-        << (gapMs <= 16 ? "met" : "NOT MET") << ")\n";
+        << (gapMs <= 16 ? "MET" : "NOT MET") << ")\n";
     const double perSecond = progressReports / (runNs / 1e9);
+    out << "  costliest event on the GUI thread: " << app.longestEventMs << " ms of its CPU ("
+        << app.longestEvent << "; goal: at most 16 ms, "
+        << (app.longestEventMs <= 16 ? "MET" : "NOT MET") << ")\n";
     out << "  progress reports: " << progressReports << ", " << perSecond
-        << " a second (goal: at most 30, " << (perSecond <= 30.5 ? "met" : "NOT MET")
+        << " a second (goal: at most 30, " << (perSecond <= 30.5 ? "MET" : "NOT MET")
         << "); status lines: " << statusLines << "\n";
     out << "  peak resident memory: " << procStatusKiB("VmHWM:") / 1024.0 << " MiB\n";
     return 0;

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTimer>
 
+#include <unistd.h>
+
 // Small tools shared by the benchmarks: waiting for status lines and reading memory figures.
 class BenchRun
 {
@@ -48,6 +50,75 @@ public:
 
 private:
     TaskEngine &engine;
+};
+
+// A tick every millisecond on the thread that makes it: the longest gap between two ticks is the
+// longest stretch in which that thread's event loop could not run. The kernel's accounting says
+// how much of that stretch the thread ran and how much it waited for a CPU (the rest it slept,
+// on a lock or the disk).
+class GapTicker
+{
+public:
+    GapTicker() : statPath(QStringLiteral("/proc/self/task/%1/schedstat").arg(gettid()))
+    {
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [this] {
+            const qint64 now = clock.nsecsElapsed();
+            const Scheduled at = scheduled();
+            if (now - lastTick > longestNs) {
+                longestNs = now - lastTick;
+                longestEndNs = now;
+                longestRanNs = at.ranNs - lastAt.ranNs;
+                longestWaitedNs = at.waitedNs - lastAt.waitedNs;
+            }
+            lastTick = now;
+            lastAt = at;
+        });
+        clock.start();
+        ticker.start(1);
+    }
+
+    // Counts again from now.
+    void reset()
+    {
+        lastTick = clock.nsecsElapsed();
+        lastAt = scheduled();
+        longestNs = 0;
+    }
+    qint64 nowNs() const { return clock.nsecsElapsed(); }
+    // The longest gap, less the ticker's own period.
+    double longestMs() const { return qMax(0.0, longestNs / 1e6 - 1.0); }
+    qint64 longestAtNs() const { return longestEndNs; }
+    // Within the longest gap: the thread on a CPU, and waiting for one.
+    double longestRanMs() const { return longestRanNs / 1e6; }
+    double longestWaitedMs() const { return longestWaitedNs / 1e6; }
+    void stop() { ticker.stop(); }
+
+private:
+    struct Scheduled {
+        qint64 ranNs = 0;
+        qint64 waitedNs = 0;
+    };
+    Scheduled scheduled() const
+    {
+        QFile f(statPath);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QList<QByteArray> fields = f.readAll().split(' ');
+        if (fields.size() < 2)
+            return {};
+        return {fields.at(0).toLongLong(), fields.at(1).toLongLong()};
+    }
+
+    QString statPath;
+    QElapsedTimer clock;
+    QTimer ticker;
+    qint64 lastTick = 0;
+    Scheduled lastAt;
+    qint64 longestNs = 0;
+    qint64 longestEndNs = 0;
+    qint64 longestRanNs = 0;
+    qint64 longestWaitedNs = 0;
 };
 
 // Resident and peak resident memory of this process, in KiB.

@@ -32,6 +32,12 @@ QByteArray chunkFrame(quint8 type, bool first, quint32 loadAddress, const QByteA
     return downloadChunkRequest(type, first, loadAddress, xorChunk(chunk, key));
 }
 
+// Where a download request's image bytes start: after the load address on a first chunk.
+int imageBytesOffset(const QByteArray &frame)
+{
+    return DataOffset + ((FrameView(frame).parameter() & FirstChunkFlag) ? 4 : 0);
+}
+
 } // namespace
 
 QList<QByteArray> buildDownloadFrames(quint32 loadAddress, quint8 type, const QString &path,
@@ -59,9 +65,12 @@ QList<QByteArray> buildDownloadFrames(quint32 loadAddress, quint8 type, const QS
 
 QByteArray downloadChunkImageBytes(const QByteArray &frame)
 {
-    const FrameView view(frame);
-    const int skip = (view.parameter() & FirstChunkFlag) ? 4 : 0;
-    return view.data().mid(skip);
+    return frame.mid(imageBytesOffset(frame));
+}
+
+int downloadChunkImageSize(const QByteArray &frame)
+{
+    return qMax(0, frame.size() - imageBytesOffset(frame));
 }
 
 QList<QByteArray> buildDownloadFrames(const LoadedImage &image, quint32 key)

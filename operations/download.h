@@ -25,6 +25,8 @@ QList<QByteArray> buildDownloadFrames(quint32 loadAddress, quint8 type, const QS
 
 // The image bytes a download request carries (after the load address on a first chunk).
 QByteArray downloadChunkImageBytes(const QByteArray &frame);
+// Their count, without copying them.
+int downloadChunkImageSize(const QByteArray &frame);
 // The download requests of an image already loaded, cut and transformed the same way, the first
 // one carrying the image's address and every one its memory type. No bytes give an empty list.
 QList<QByteArray> buildDownloadFrames(const LoadedImage &image, quint32 key);

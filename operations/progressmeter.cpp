@@ -51,13 +51,15 @@ qint64 ProgressMeter::bytesAfter(int doneFrames) const
     return cumulative.at(qMin(doneFrames, cumulative.size()) - 1);
 }
 
-ProgressSnapshot ProgressMeter::at(int doneFrames) const
+ProgressSnapshot ProgressMeter::at(int doneFrames, qint64 bytesInFlight) const
 {
     ProgressSnapshot s;
     s.totalFrames = cumulative.size();
     s.doneFrames = qBound(0, doneFrames, s.totalFrames);
     s.totalBytes = totalBytes();
     s.doneBytes = bytesAfter(s.doneFrames);
+    if (s.doneFrames < s.totalFrames && bytesInFlight > 0)
+        s.doneBytes += qMin(bytesInFlight, bytesAfter(s.doneFrames + 1) - s.doneBytes);
     if (!phases.isEmpty())
         s.phase = phases.at(qMin(s.doneFrames, phases.size() - 1));
     if (s.totalBytes > 0)
@@ -70,4 +72,12 @@ ProgressSnapshot ProgressMeter::at(int doneFrames) const
         s.secondsLeft = (s.totalBytes - s.doneBytes) / s.bytesPerSecond;
     }
     return s;
+}
+
+QString ProgressMeter::durationText(double seconds)
+{
+    if (seconds < 0)
+        return QStringLiteral("--:--");
+    const qint64 whole = qint64(seconds + 0.5);
+    return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
 }

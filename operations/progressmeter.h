@@ -26,7 +26,14 @@ public:
 
     // Speeds are measured from now on (call it when the target has answered the handshake).
     void startClock() { clock.start(); }
-    ProgressSnapshot at(int doneFrames) const;
+    bool clockStarted() const { return clock.isValid(); }
+    // With doneFrames answered and bytesInFlight of the frame in flight already on their way
+    // (counted up to that frame's own bytes).
+    ProgressSnapshot at(int doneFrames, qint64 bytesInFlight = 0) const;
+
+    // Seconds as minutes and seconds, "m:ss" (minutes past 59 go on counting), rounded to the
+    // nearest second; "--:--" for a negative (unknown) time.
+    static QString durationText(double seconds);
 
 private:
     QVector<qint64> cumulative; // bytes of frames 0..i

@@ -124,7 +124,7 @@
     </message>
     <message>
         <source>加密 Bin</source>
-        <translation>Encrypt image</translation>
+        <translation>Encrypt</translation>
     </message>
     <message>
         <source>0x</source>
@@ -136,7 +136,7 @@
     </message>
     <message>
         <source>烧录后自动启动</source>
-        <translation>Start after programming</translation>
+        <translation>Auto-start</translation>
     </message>
     <message>
         <source>镜像列表</source>
@@ -167,56 +167,8 @@
         <translation>Start</translation>
     </message>
     <message>
-        <source>进度</source>
-        <translation>Progress</translation>
-    </message>
-    <message>
-        <source>连接状态</source>
-        <translation>Connection state</translation>
-    </message>
-    <message>
-        <source>类型</source>
-        <translation>Type</translation>
-    </message>
-    <message>
-        <source>镜像</source>
-        <translation>Image</translation>
-    </message>
-    <message>
-        <source>正在连接</source>
-        <translation>Connecting</translation>
-    </message>
-    <message>
-        <source>已连接</source>
-        <translation>Connected</translation>
-    </message>
-    <message>
-        <source>连接失败</source>
-        <translation>Connection failed</translation>
-    </message>
-    <message>
         <source> (虚拟串口)</source>
         <translation> (virtual port)</translation>
-    </message>
-    <message>
-        <source>请先选择 App 类型</source>
-        <translation>Choose the image type first</translation>
-    </message>
-    <message>
-        <source>请检查地址是否合法</source>
-        <translation>Check the address</translation>
-    </message>
-    <message>
-        <source>请检查当前值是否合法</source>
-        <translation>Check the value</translation>
-    </message>
-    <message>
-        <source>请选择 App 程序文件</source>
-        <translation>Choose image files</translation>
-    </message>
-    <message>
-        <source>请检查密钥是否合法</source>
-        <translation>Check the key</translation>
     </message>
     <message>
         <source>正在从地址 0x%1启动</source>
@@ -232,11 +184,23 @@
     </message>
     <message>
         <source>烧录后校验</source>
-        <translation>Verify after programming</translation>
+        <translation>Verify</translation>
     </message>
     <message>
-        <source>Bin(*.bin);;Intel HEX(*.hex *.ihex);;S-record(*.srec *.s19 *.s28 *.s37 *.mot);;ELF(*.elf *.axf *.out);;All Files(*)</source>
-        <translation>Binary (*.bin);;Intel HEX (*.hex *.ihex);;S-record (*.srec *.s19 *.s28 *.s37 *.mot);;ELF (*.elf *.axf *.out);;All Files (*)</translation>
+        <source>烧录前用 4 字节密钥对镜像数据做异或变换</source>
+        <translation>XOR the image bytes with a 4-byte key before programming</translation>
+    </message>
+    <message>
+        <source>烧录完成后从所选类型的起始地址启动程序</source>
+        <translation>Start the program at the chosen type&apos;s base address after programming</translation>
+    </message>
+    <message>
+        <source>烧录完成后读回每个镜像并比较</source>
+        <translation>Read every image back and compare it after programming</translation>
+    </message>
+    <message>
+        <source>已中断：未发送任何数据</source>
+        <translation>Stopped: nothing was sent</translation>
     </message>
 </context>
 <context>
@@ -283,6 +247,37 @@
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>ImageList</name>
+    <message>
+        <source>类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>镜像</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>请检查密钥是否合法</source>
+        <translation>Check the key</translation>
+    </message>
+    <message>
+        <source>请先选择 App 类型</source>
+        <translation>Choose the image type first</translation>
+    </message>
+    <message>
+        <source>请选择 App 程序文件</source>
+        <translation>Choose image files</translation>
+    </message>
+    <message>
+        <source>Bin(*.bin);;Intel HEX(*.hex *.ihex);;S-record(*.srec *.s19 *.s28 *.s37 *.mot);;ELF(*.elf *.axf *.out);;All Files(*)</source>
+        <translation>Binary (*.bin);;Intel HEX (*.hex *.ihex);;S-record (*.srec *.s19 *.s28 *.s37 *.mot);;ELF (*.elf *.axf *.out);;All Files (*)</translation>
     </message>
 </context>
 <context>
@@ -705,6 +700,17 @@
     </message>
 </context>
 <context>
+    <name>RegisterPanel</name>
+    <message>
+        <source>请检查地址是否合法</source>
+        <translation>Check the address</translation>
+    </message>
+    <message>
+        <source>请检查当前值是否合法</source>
+        <translation>Check the value</translation>
+    </message>
+</context>
+<context>
     <name>ResponseStatus</name>
     <message>
         <source>执行成功</source>
@@ -760,6 +766,65 @@
     <message>
         <source>%1（进程 %2）</source>
         <translation>%1 (process %2)</translation>
+    </message>
+</context>
+<context>
+    <name>RunPresenter</name>
+    <message>
+        <source>进度</source>
+        <translation>Progress</translation>
+    </message>
+    <message>
+        <source>连接状态</source>
+        <translation>Connection state</translation>
+    </message>
+    <message>
+        <source>正在连接</source>
+        <translation>Connecting</translation>
+    </message>
+    <message>
+        <source>已连接</source>
+        <translation>Connected</translation>
+    </message>
+    <message>
+        <source>连接失败</source>
+        <translation>Connection failed</translation>
+    </message>
+    <message>
+        <source>烧录</source>
+        <translation>Programming</translation>
+    </message>
+    <message>
+        <source>校验</source>
+        <translation>Verifying</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>Reading</translation>
+    </message>
+    <message>
+        <source>运行</source>
+        <translation>Running</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>在当前帧之后停止任务（Esc）</source>
+        <translation>Stop the run after the frame in flight (Esc)</translation>
+    </message>
+    <message>
+        <source>未连接</source>
+        <translation>Not connected</translation>
+    </message>
+    <message>
+        <source> · %1 KB/s · 剩余 %2</source>
+        <translation> · %1 KB/s · %2 left</translation>
+    </message>
+    <message>
+        <source>已中断：%1 %2</source>
+        <translation>Stopped: %1 %2</translation>
     </message>
 </context>
 <context>

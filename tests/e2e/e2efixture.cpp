@@ -1,6 +1,7 @@
 #include "e2efixture.h"
 
 #include "app/appidentity.h"
+#include "app/runpresenter.h"
 #include "app/spinimage.h"
 #include "tests/support/barriers.h"
 #include "tests/support/testsupport.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
@@ -149,6 +151,24 @@ void E2eFixture::click(const QString &button) const
 {
     if (auto *target = widget<QAbstractButton>(button))
         QTest::mouseClick(target, Qt::LeftButton);
+}
+
+bool E2eFixture::isProgressLine(const QString &line)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^(烧录|校验|读取|运行) [0-9.]+/[0-9.]+ (B|KiB|MiB)( · [0-9.]+ KB/s · 剩余 [0-9:-]+)?$"));
+    return pattern.match(line).hasMatch();
+}
+
+bool E2eFixture::isRunningLine(const QString &line)
+{
+    return line == QStringLiteral("正在连接设备") || line == QStringLiteral("连接成功") ||
+           line.startsWith(QStringLiteral("重试 ")) || isProgressLine(line);
+}
+
+QString E2eFixture::progressPrefix(const QString &phase, qint64 done, qint64 total)
+{
+    return RunPresenter::phaseWord(phase) + QLatin1Char(' ') + RunPresenter::bytesText(done, total);
 }
 
 void E2eFixture::clearMessages()

@@ -69,6 +69,12 @@ public:
     // Clicks a button of the window by object name.
     void click(const QString &button) const;
 
+    // A line of a run under way: connecting, connected, or the run's progress in bytes.
+    static bool isRunningLine(const QString &line);
+    static bool isProgressLine(const QString &line);
+    // The beginning of a progress line: the phase's word and the bytes ("烧录 2.0/4.9 KiB").
+    static QString progressPrefix(const QString &phase, qint64 done, qint64 total);
+
     // Status lines shown (the window's showMessage), oldest first, since construction or
     // clearMessages().
     QStringList messages() const { return statusLines; }

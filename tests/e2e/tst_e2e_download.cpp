@@ -37,11 +37,6 @@ const QString NothingToSend = QStringLiteral("请先指定需要烧录的 App �
 const QString BadKey = QStringLiteral("请检查密钥是否合法");
 const QString RedChunk = QStringLiteral("#f82020");
 
-QString progressLine(int done, int total)
-{
-    return QStringLiteral("任务运行 %1/%2").arg(done).arg(total);
-}
-
 const char *tabOf(quint8 type)
 {
     return type == Ram ? "ramBtn" : type == Flash ? "flashBtn" : "otpBtn";
@@ -195,9 +190,7 @@ bool TestE2eDownload::download()
     // refusal.
     const auto ended = [this] {
         for (const QString &line : fixture->messages()) {
-            if (line != Connecting && line != Connected &&
-                !line.startsWith(QStringLiteral("任务运行 ")) &&
-                !line.startsWith(QStringLiteral("重试 ")))
+            if (!E2eFixture::isRunningLine(line))
                 return true;
         }
         return false;
@@ -675,22 +668,18 @@ void TestE2eDownload::progress_data()
 {
     QTest::addColumn<int>("size");
     QTest::addColumn<bool>("autoStart");
-    QTest::addColumn<int>("total"); // frames of the run: the bar's maximum
-    QTest::addColumn<int>("chunks");
     QTest::addColumn<int>("shows"); // times the bar was shown
 
-    QTest::newRow("four chunks") << 4000 << false << 4 << 4 << 1;
-    // The start request is counted but shows no progress line of its own.
-    QTest::newRow("three chunks and a start") << 3000 << true << 4 << 3 << 1;
-    QTest::newRow("one chunk: no bar") << 500 << false << 1 << 1 << 0;
+    QTest::newRow("four chunks") << 4000 << false << 1;
+    QTest::newRow("three chunks and a start") << 3000 << true << 1;
+    QTest::newRow("one chunk: no bar, no progress line") << 500 << false << 0;
 }
 
+// Progress in image bytes, with the rate and the time left once the target has answered.
 void TestE2eDownload::progress()
 {
     QFETCH(int, size);
     QFETCH(bool, autoStart);
-    QFETCH(int, total);
-    QFETCH(int, chunks);
     QFETCH(int, shows);
 
     addImages({writeImage(QStringLiteral("app.bin"), imageBytes(size, 5))});
@@ -703,33 +692,42 @@ void TestE2eDownload::progress()
     QObject watch;
     connect(&fixture->window(), &BootldrTool::showMessage, &watch, [&](const QString &text) {
         seenShown << int(bar->isVisible());
-        if (text.startsWith(QStringLiteral("任务运行 ")))
+        if (E2eFixture::isProgressLine(text))
             seenValues << bar->value();
     });
     QVERIFY2(download(), qPrintable(shownMessages()));
 
-    // Lines are coalesced to at most 30 a second: the first and the last chunk's are shown.
+    // Lines are coalesced to at most 30 a second; the last one is always shown.
     const QStringList shown = fixture->messages();
     QCOMPARE(shown.mid(0, 2), (QStringList{Connecting, Connected}));
-    QCOMPARE(shown.at(shown.size() - 2), progressLine(chunks, total));
     QCOMPARE(shown.last(), RunDone);
-    QList<int> counts;
-    for (const QString &line : shown.mid(2, shown.size() - 3)) {
-        QVERIFY2(line.startsWith(QStringLiteral("任务运行 ")), qPrintable(line));
-        counts << line.section(QLatin1Char(' '), 1).section(QLatin1Char('/'), 0, 0).toInt();
+    if (shows == 0) {
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(fixture->progressShowCount(), 0);
+        return;
     }
-    QVERIFY(std::is_sorted(counts.begin(), counts.end()));
-    QCOMPARE(counts.size(), int(QSet<int>(counts.begin(), counts.end()).size()));
+    // The start request carries no bytes: while it is in flight the run is past its images.
+    const QString last = shown.at(shown.size() - 2);
+    QVERIFY2(last.startsWith(E2eFixture::progressPrefix(
+                 autoStart ? QStringLiteral("run") : QStringLiteral("write"), size, size)),
+             qPrintable(last));
+    QVERIFY2(last.contains(QStringLiteral(" KB/s · 剩余 0:00")), qPrintable(last));
+    QList<double> done;
+    for (const QString &line : shown.mid(2, shown.size() - 3)) {
+        QVERIFY2(E2eFixture::isProgressLine(line), qPrintable(line));
+        done << line.section(QLatin1Char(' '), 1, 1).section(QLatin1Char('/'), 0, 0).toDouble();
+    }
+    QVERIFY(std::is_sorted(done.begin(), done.end()));
 
-    // The bar is shown during the progress lines (for more than one frame) and hidden at the end.
+    // The bar, in bytes, is shown during the progress lines and hidden at the end.
     QCOMPARE(seenShown.first(), 0);
     for (int i = 2; i < seenShown.size() - 1; ++i)
-        QCOMPARE(seenShown.at(i), total > 1 ? 1 : 0);
+        QCOMPARE(seenShown.at(i), 1);
     QCOMPARE(seenShown.last(), 0);
     QVERIFY(std::is_sorted(seenValues.begin(), seenValues.end()));
-    QCOMPARE(bar->value(), total);
+    QCOMPARE(bar->maximum(), size);
+    QCOMPARE(bar->value(), size);
     QCOMPARE(fixture->progressShowCount(), shows);
-    QCOMPARE(bar->maximum(), total);
 }
 
 void TestE2eDownload::keyInForce_data()

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -79,12 +80,7 @@ bool TestE2eFaults::download(E2eFixture &fx, int endsBefore)
         [&] {
             int ends = 0;
             for (const auto &line : qAsConst(shown))
-                ends += !line.first.startsWith(QStringLiteral("任务运行 ")) &&
-                                !line.first.startsWith(QStringLiteral("重试 ")) &&
-                                line.first != QStringLiteral("正在连接设备") &&
-                                line.first != QStringLiteral("连接成功")
-                            ? 1
-                            : 0;
+                ends += E2eFixture::isRunningLine(line.first) ? 0 : 1;
             return ends > endsBefore;
         },
         60000);
@@ -198,9 +194,13 @@ void TestE2eFaults::runsStayTrue()
         fx.typeInto(QStringLiteral("regValEdit"), QStringLiteral("0x1234"));
         fx.click(QStringLiteral("regReadBtn"));
         QTest::qWait(30);
+        // The write button is disabled while the read's run is under way; a route around it
+        // (here the button's slot called by name) is refused with a line of its own.
+        QVERIFY(!fx.widget<QPushButton>(QStringLiteral("regWriteBtn"))->isEnabled());
         fx.click(QStringLiteral("regWriteBtn"));
+        QVERIFY(QMetaObject::invokeMethod(&fx.window(), "on_regWriteBtn_clicked"));
         QVERIFY(QTest::qWaitFor([&] { return lines().contains(end); }, 60000));
-        // The write was refused with a line of its own; only the read went out.
+        // Only the read went out.
         QCOMPARE(lines().count(Busy), 1);
         runs << QList<QByteArray>{registerReadRequest(0x40000000, 31, 0)};
     } else {

@@ -333,7 +333,13 @@ void TestE2eImages::verification()
     if (corrupt < 0) {
         QVERIFY2(completes, qPrintable(shown.join(QStringLiteral(" | "))));
         QCOMPARE(reads, 2);
-        QVERIFY(shown.contains(QStringLiteral("校验 1/2")));
+        // The read-back's progress is said in bytes as soon as it begins.
+        QVERIFY2(std::any_of(shown.begin(), shown.end(),
+                             [](const QString &line) {
+                                 return E2eFixture::isProgressLine(line) &&
+                                        line.startsWith(QStringLiteral("校验 "));
+                             }),
+                 qPrintable(shown.join(QStringLiteral(" | "))));
         QCOMPARE(shown.count(Verified), 1);
         QCOMPARE(boots, autoStart ? 1 : 0);
         if (autoStart) // the start follows the verification

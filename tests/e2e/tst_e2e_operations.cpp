@@ -3,7 +3,9 @@
 
 #include "e2efixture.h"
 
-#include "operations/memview.h"
+#include "app/dialogs/hextextedit.h"
+#include "app/dialogs/memview.h"
+#include "operations/hextext.h"
 #include "protocol/commands.h"
 #include "protocol/frameview.h"
 #include "protocol/requests.h"
@@ -233,18 +235,16 @@ void TestE2eOperations::memoryRead_data()
     QTest::addColumn<quint32>("address");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("payload");
-    QTest::addColumn<QString>("shown");
 
     QTest::newRow("RAM, 4 words") << QStringList{"ramBtn"} << quint32(0x1000)
                                   << QByteArray::fromHex("341200ab785634120000ff10cafebabe")
-                                  << QByteArray::fromHex("001000000400")
-                                  << "341200AB785634120000FF10CAFEBABE";
+                                  << QByteArray::fromHex("001000000400");
     QTest::newRow("Flash, 2 words")
         << QStringList() << quint32(0x10000000) << QByteArray::fromHex("0102030405060708")
-        << QByteArray::fromHex("000000100200") << "0102030405060708";
+        << QByteArray::fromHex("000000100200");
     QTest::newRow("OTP, 1 word") << QStringList{"otpBtn"} << quint32(0x1F800000)
                                  << QByteArray::fromHex("00a5005a")
-                                 << QByteArray::fromHex("0000801f0100") << "00A5005A";
+                                 << QByteArray::fromHex("0000801f0100");
 }
 
 // A read shows the target's bytes in arrival order, and a save writes exactly those bytes.
@@ -254,7 +254,6 @@ void TestE2eOperations::memoryRead()
     QFETCH(quint32, address);
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, payload);
-    QFETCH(QString, shown);
 
     E2eFixture f;
     QVERIFY2(f.isReady(), qPrintable(f.failure()));
@@ -262,7 +261,12 @@ void TestE2eOperations::memoryRead()
 
     MemView *view = readIntoViewer(f, tabs, bytes.size() / 4);
     QVERIFY2(view, qPrintable(f.messages().join(QLatin1Char('|'))));
-    QCOMPARE(part<QPlainTextEdit>(view, "memText")->toPlainText(), shown);
+    // In arrival order, as many a line as the viewer's width holds, each line's address and
+    // characters beside it.
+    auto *text = part<HexTextEdit>(view, "memText");
+    QCOMPARE(text->toPlainText(), encodeHexText(bytes, text->lineBytes()));
+    QCOMPARE(text->lineAddress(0), quint64(address));
+    QCOMPARE(text->lineCharacters(0), printableText(bytes.left(text->lineBytes())));
 
     const QList<QByteArray> frames = operationRequests(f);
     QCOMPARE(frames.size(), 1);
@@ -329,7 +333,7 @@ void TestE2eOperations::savedAsEdited()
     QVERIFY2(view, qPrintable(f.messages().join(QLatin1Char('|'))));
 
     auto *text = part<QPlainTextEdit>(view, "memText");
-    QCOMPARE(text->toPlainText(), QStringLiteral("341200AB"));
+    QCOMPARE(text->toPlainText(), QStringLiteral("34 12 00 AB"));
     text->setFocus();
     if (replace)
         text->selectAll();
@@ -356,7 +360,8 @@ void TestE2eOperations::savedAsEdited()
     QCOMPARE(file.readAll(), saved);
 }
 
-// A read whose answer could not fit the 16-bit length field is refused before anything is sent.
+// A read whose answer could not fit the 16-bit length field: the length field refuses it, and a
+// request for one by another route is refused before anything is sent.
 void TestE2eOperations::memoryReadOverLimitRefused()
 {
     E2eFixture f;
@@ -364,10 +369,18 @@ void TestE2eOperations::memoryReadOverLimitRefused()
     f.click(QStringLiteral("memoryBtn"));
     MemView *view = viewer(f);
     QVERIFY(view);
-    part<QSpinBox>(view, "lenSpin")->setValue(MaxMemoryReadWords + 1);
-    f.clearMessages();
-    QTest::mouseClick(part<QPushButton>(view, "readBtn"), Qt::LeftButton);
+    auto *length = part<QSpinBox>(view, "lenSpin");
+    QCOMPARE(length->maximum(), MaxMemoryReadWords);
+    length->setValue(MaxMemoryReadWords + 1);
+    QCOMPARE(length->value(), MaxMemoryReadWords);
+    length->setFocus();
+    length->selectAll();
+    QTest::keyClicks(length, QStringLiteral("16384"));
+    QCOMPARE(length->value(), 1638); // the last digit did not go in
+    QVERIFY(f.messages().isEmpty());
 
+    f.clearMessages();
+    emit view->view(RamBaseAddress, MaxMemoryReadWords + 1);
     QCOMPARE(f.messages().size(), 1);
     QVERIFY2(f.messages().first().contains(QStringLiteral("16382")),
              qPrintable(f.messages().first()));
@@ -399,11 +412,13 @@ void TestE2eOperations::longestMemoryRead()
     const QList<QByteArray> frames = operationRequests(f);
     QCOMPARE(frames.size(), 1);
     QCOMPARE(FrameView(frames.first()).data(), QByteArray::fromHex("00100000fe3f"));
-    // Lines of 32 bytes: 2047 full ones and one of 24.
-    const QStringList lines = part<QPlainTextEdit>(view, "memText")->toPlainText().split('\n');
-    QCOMPARE(lines.size(), 2048);
-    QCOMPARE(lines.last().size(), 48);
-    QVERIFY(lines.join(QString()) == QString::fromLatin1(pattern.toHex().toUpper()));
+    // All of it, once the slices are in, in lines of the viewer's width.
+    auto *text = part<HexTextEdit>(view, "memText");
+    QTRY_VERIFY(!text->isFilling());
+    const int perLine = text->lineBytes();
+    const QString shown = text->toPlainText();
+    QCOMPARE(shown.count(QLatin1Char('\n')), (pattern.size() + perLine - 1) / perLine - 1);
+    QVERIFY(shown == encodeHexText(pattern, perLine));
 }
 
 void TestE2eOperations::otpTestButtonOnlyOnOtpTab_data()

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -464,11 +465,16 @@ void TestE2eRegister::runStartedWhileAFrameIsInFlight()
     fx.typeInto(QStringLiteral("regAddrEdit"), QStringLiteral("0x40000000"));
     fx.click(QStringLiteral("regReadBtn"));
     // The read goes out as soon as the handshake is answered.
-    if (inFlight == QLatin1String("read"))
-        QVERIFY(fx.waitForMessage(Connected));
+    QVERIFY(fx.waitForMessage(inFlight == QLatin1String("read") ? Connected : Connecting));
     fx.typeInto(QStringLiteral("regAddrEdit"), QStringLiteral("0x1000"));
+    // The button is disabled while the run is under way: a click does nothing. A route around
+    // it (the slot called by name) is refused with a line of its own.
+    auto *read = fx.widget<QPushButton>(QStringLiteral("regReadBtn"));
+    QVERIFY(!read->isEnabled());
     fx.click(QStringLiteral("regReadBtn"));
+    QVERIFY(QMetaObject::invokeMethod(&fx.window(), "on_regReadBtn_clicked"));
     QVERIFY(fx.waitForMessage(Complete));
+    QVERIFY(read->isEnabled());
     QTest::qWait(400); // time for anything of the refused run to reach the target
 
     QCOMPARE(fx.messages(), shown);

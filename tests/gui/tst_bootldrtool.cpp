@@ -10,10 +10,12 @@
 #include "tests/support/testsupport.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -110,6 +112,9 @@ private slots:
     void comboPopupRows_data();
     void comboPopupRows();
     void memoryViewerSize();
+    void tabOrder_data();
+    void tabOrder();
+    void optionsRowFits();
     void emptyKeyLooksPale();
 
 private:
@@ -169,7 +174,10 @@ void TestBootldrTool::stateAfterConstruction()
         QVERIFY2(!part(w, name)->isHidden(), name);
     QVERIFY(!part(w, "binEncEdit")->isEnabled());
     QVERIFY(w.findChild<QProgressBar *>()->isHidden());
-    QVERIFY(w.findChild<SpinImage *>()->isHidden());
+    QVERIFY(part(w, "stopBtn")->isHidden());
+    // The indicator shows from the start, still, in its neutral state.
+    QVERIFY(!w.findChild<SpinImage *>()->isHidden());
+    QVERIFY(!w.findChild<SpinImage *>()->isSpinning());
 
     auto *table = part<QTableView>(w, "binsTable");
     QCOMPARE(table->model()->columnCount(), 3);
@@ -668,6 +676,23 @@ void TestBootldrTool::indicatorFollowsEngine()
     auto *indicator = w.findChild<SpinImage *>();
     TaskEngine *engine = w.taskEngine();
 
+    // Before any run: a grey ring on white with a grey dash across the middle, neither the
+    // green of a connection nor the red of a failure.
+    QVERIFY(indicator->isVisible());
+    QCOMPARE(indicator->size(), QSize(32, 32));
+    const QImage idle = indicator->grab().toImage();
+    const QColor grey("#a8a8a8");
+    QCOMPARE(QColor(idle.pixel(16, 3)), grey); // the ring's top
+    QCOMPARE(QColor(idle.pixel(16, 8)), QColor(Qt::white));
+    QCOMPARE(QColor(idle.pixel(16, 16)), grey); // the dash
+    QCOMPARE(QColor(idle.pixel(12, 16)), grey);
+    for (int y = 0; y < idle.height(); ++y)
+        for (int x = 0; x < idle.width(); ++x) {
+            const QColor c(idle.pixel(x, y));
+            QVERIFY2(qAbs(c.red() - c.green()) < 8 && qAbs(c.green() - c.blue()) < 8,
+                     qPrintable(QStringLiteral("colour at %1,%2: %3").arg(x).arg(y).arg(c.name())));
+        }
+
     emit engine->indicatorChanged(TaskEngine::Indicator::Connecting);
     QVERIFY(indicator->isVisible());
     QVERIFY(indicator->isSpinning());
@@ -711,6 +736,7 @@ void TestBootldrTool::indicatorStateForAssistiveTools()
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(indicator);
     QVERIFY(iface);
     QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("连接状态"));
+    QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("未连接"));
 
     // Events are raised only while an assistive tool listens (the platform's accessibility is
     // active); offscreen it never is, and only the description can be checked.
@@ -1004,6 +1030,104 @@ void TestBootldrTool::emptyKeyLooksPale()
     QCOMPARE(key->palette().color(QPalette::Text), QColor(Qt::black));
     key->clear();
     QCOMPARE(key->palette().color(QPalette::Text), pale);
+}
+
+void TestBootldrTool::tabOrder_data()
+{
+    QTest::addColumn<bool>("image");
+    QTest::addColumn<QStringList>("order");
+
+    // The memory tabs are one stop, the chosen tab; the arrow keys reach the others.
+    const QStringList top = {"portCombo",   "baudCombo",  "baudBtn",     "regReadBtn",
+                             "regWriteBtn", "memoryBtn",  "regAddrEdit", "msbSpin",
+                             "lsbSpin",     "regValEdit", "flashBtn"};
+    const QStringList bottom = {"binsTable",  "binAddBtn", "binWriteBtn", "binEraseBtn",
+                                "binBootBtn", "btnMin",    "btnClose"};
+    QTest::newRow("empty list") << false << top + bottom;
+    // The key field stays out until encryption is checked.
+    QTest::newRow("an image: the options row")
+        << true << top + QStringList{"encFlashCheck", "autoBootCheck", "verifyCheck"} + bottom;
+}
+
+// Tab goes through the window in reading order and round again; the image list is one stop.
+void TestBootldrTool::tabOrder()
+{
+    QFETCH(bool, image);
+    QFETCH(QStringList, order);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    BootldrTool w;
+    if (image) {
+        const QString path = dir.filePath(QStringLiteral("app.bin"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(3000, 'x'));
+        file.close();
+        w.openFileNames = [path](QWidget *, const QString &, const QString &, const QString &) {
+            return QStringList{path};
+        };
+        part<QPushButton>(w, "binAddBtn")->click();
+    }
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    part(w, "portCombo")->setFocus();
+
+    const auto focused = [] {
+        QWidget *widget = QApplication::focusWidget();
+        // A spin box takes the focus through its line edit.
+        if (widget && qobject_cast<QAbstractSpinBox *>(widget->parentWidget()))
+            widget = widget->parentWidget();
+        return widget ? widget->objectName() : QString();
+    };
+    QStringList seen;
+    for (int i = 0; i <= order.size(); ++i) {
+        seen << focused();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(seen, order + QStringList{order.first()});
+
+    // Within the memory tabs: the arrow keys move, Space chooses.
+    part(w, "flashBtn")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    QCOMPARE(focused(), QStringLiteral("ramBtn"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QCOMPARE(focused(), QStringLiteral("otpBtn"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(part<QPushButton>(w, "otpBtn")->isChecked());
+    QVERIFY(!part<QPushButton>(w, "flashBtn")->isChecked());
+    QVERIFY(part(w, "otpTestBtn")->isVisible());
+}
+
+// The options row fits the window's width: adding an image does not widen the window.
+void TestBootldrTool::optionsRowFits()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("app.bin"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(3000, 'x'));
+    file.close();
+
+    BootldrTool w;
+    w.openFileNames = [path](QWidget *, const QString &, const QString &, const QString &) {
+        return QStringList{path};
+    };
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    part<QPushButton>(w, "binAddBtn")->click();
+    QVERIFY(part(w, "verifyCheck")->isVisible());
+    QTRY_COMPARE(w.width(), 640);
+    QVERIFY(w.minimumSizeHint().width() <= 640);
+    const QWidget *row = part(w, "binTypeContainer");
+    for (const char *name : {"encFlashCheck", "binEncEdit", "autoBootCheck", "verifyCheck"})
+        QVERIFY2(part(w, name)->geometry().right() < row->width(), name);
+    // No text cut short.
+    for (const char *name : {"encFlashCheck", "autoBootCheck", "verifyCheck"})
+        QVERIFY2(part(w, name)->width() >= part(w, name)->sizeHint().width(), name);
 }
 
 QTEST_MAIN(TestBootldrTool)

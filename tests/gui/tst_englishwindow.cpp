@@ -3,12 +3,13 @@
 
 #include "app/appidentity.h"
 #include "app/bootldrtool.h"
+#include "app/dialogs/addrbooter.h"
+#include "app/dialogs/flasherasedialog.h"
+#include "app/dialogs/memview.h"
+#include "app/dialogs/otpdialog.h"
+#include "app/dialogs/uartsetting.h"
+#include "app/runpresenter.h"
 #include "app/uilanguage.h"
-#include "operations/addrbooter.h"
-#include "operations/flasherasedialog.h"
-#include "operations/memview.h"
-#include "operations/otpdialog.h"
-#include "operations/uartsetting.h"
 #include "protocol/commands.h"
 #include "protocol/status.h"
 #include "tests/support/testsupport.h"
@@ -17,6 +18,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,6 +93,7 @@ private slots:
     void dialogs_data();
     void dialogs();
     void statusLines();
+    void optionsRowFits();
     void qtTextsStayEnglish();
 
 private:
@@ -160,6 +163,42 @@ void TestEnglishWindow::statusLines()
     QCOMPARE(statusText(1), QStringLiteral("Error [1]: Header checksum error"));
     QCOMPARE(statusText(3), QStringLiteral("Error [3]: Unknown error"));
     QCOMPARE(statusText(42), QStringLiteral("Error [42]: Undefined status"));
+
+    ProgressSnapshot s;
+    s.phase = QStringLiteral("write");
+    s.doneBytes = 256 * 1024;
+    s.totalBytes = 512 * 1024;
+    s.bytesPerSecond = 11200;
+    s.secondsLeft = 23;
+    QCOMPARE(RunPresenter::progressText(s),
+             QStringLiteral("Programming 256/512 KiB · 11.2 KB/s · 0:23 left"));
+    s.phase = QStringLiteral("verify");
+    QCOMPARE(RunPresenter::cancelledText(s), QStringLiteral("Stopped: Verifying 256/512 KiB"));
+}
+
+// The options row that an image brings fits the window's width in English too.
+void TestEnglishWindow::optionsRowFits()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("app.bin"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(3000, 'x'));
+    file.close();
+
+    BootldrTool w;
+    w.openFileNames = [path](QWidget *, const QString &, const QString &, const QString &) {
+        return QStringList{path};
+    };
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    part<QPushButton>(w, "binAddBtn")->click();
+    QVERIFY(part(w, "verifyCheck")->isVisible());
+    QTRY_COMPARE(w.width(), 640);
+    QVERIFY(w.minimumSizeHint().width() <= 640);
+    for (const char *name : {"encFlashCheck", "autoBootCheck", "verifyCheck"})
+        QVERIFY2(part(w, name)->width() >= part(w, name)->sizeHint().width(), name);
 }
 
 void TestEnglishWindow::qtTextsStayEnglish()

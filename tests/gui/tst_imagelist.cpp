@@ -3,6 +3,7 @@
 
 #include "app/appidentity.h"
 #include "app/bootldrtool.h"
+#include "app/imagelist.h"
 #include "tests/support/testsupport.h"
 
 #include <QAbstractItemModel>
@@ -28,8 +29,8 @@ namespace
 {
 
 // A shown main window whose file dialog answers from a list.
-struct ImageList {
-    ImageList()
+struct ShownList {
+    ShownList()
     {
         window.openFileNames = [this](QWidget *parent, const QString &caption, const QString &dir,
                                       const QString &filter) {
@@ -177,7 +178,7 @@ void TestImageList::addressFromFileName()
     QFETCH(int, type);
     QFETCH(uint, address);
     QFETCH(QString, addressText);
-    ImageList list;
+    ShownList list;
     if (tab != QLatin1String("flashBtn"))
         list.tab(qPrintable(tab));
     const QString path = QStringLiteral("/images/") + file;
@@ -187,19 +188,19 @@ void TestImageList::addressFromFileName()
     QCOMPARE(list.cell(0, 0).toString(), typeText);
     QCOMPARE(list.cell(0, 1).toString(), addressText);
     QCOMPARE(list.cell(0, 2).toString(), file);
-    const QVariant typeValue = list.cell(0, 0, BootldrTool::ImageRole);
+    const QVariant typeValue = list.cell(0, 0, ImageList::ImageRole);
     QCOMPARE(typeValue.userType(), int(QMetaType::Int));
     QCOMPARE(typeValue.toInt(), type);
-    const QVariant addressValue = list.cell(0, 1, BootldrTool::ImageRole);
+    const QVariant addressValue = list.cell(0, 1, ImageList::ImageRole);
     QCOMPARE(addressValue.userType(), int(QMetaType::UInt));
     QCOMPARE(addressValue.toUInt(), address);
-    QCOMPARE(list.cell(0, 2, BootldrTool::ImageRole).toString(), path);
+    QCOMPARE(list.cell(0, 2, ImageList::ImageRole).toString(), path);
 }
 
 void TestImageList::dialogAndBrowsePath()
 {
     {
-        ImageList list;
+        ShownList list;
         list.add({QStringLiteral("/images/first/app.bin")});
         QCOMPARE(list.dialogs, 1);
         QCOMPARE(list.dialogParent, &list.window);
@@ -214,18 +215,18 @@ void TestImageList::dialogAndBrowsePath()
         QCOMPARE(list.dialogDir, QStringLiteral("/images/first/app.bin"));
     }
     // The next start opens at the file chosen last.
-    ImageList later;
+    ShownList later;
     later.add({});
     QCOMPARE(later.dialogDir, QStringLiteral("/images/second/boot.bin"));
 }
 
 void TestImageList::severalFilesAtOnce()
 {
-    ImageList list;
+    ShownList list;
     list.add({QStringLiteral("/a/one_0x10.bin"), QStringLiteral("/b/two_0x20.bin"),
               QStringLiteral("/a/one_0x10.bin")});
     QCOMPARE(list.shownFiles(), QStringList({"one_0x10.bin", "two_0x20.bin", "one_0x10.bin"}));
-    QCOMPARE(list.cell(1, 1, BootldrTool::ImageRole).toUInt(), 0x10000020u);
+    QCOMPARE(list.cell(1, 1, ImageList::ImageRole).toUInt(), 0x10000020u);
     QSettings settings(QStringLiteral("Korvanta"), QStringLiteral("BootLoader"));
     QCOMPARE(settings.value(QStringLiteral("BrowsePath")).toString(),
              QStringLiteral("/a/one_0x10.bin"));
@@ -233,7 +234,7 @@ void TestImageList::severalFilesAtOnce()
 
 void TestImageList::cancelledDialog()
 {
-    ImageList list;
+    ShownList list;
     list.add({});
     QCOMPARE(list.dialogs, 1);
     QCOMPARE(list.shown()->rowCount(), 0);
@@ -244,7 +245,7 @@ void TestImageList::cancelledDialog()
 
 void TestImageList::addWithoutType()
 {
-    ImageList list;
+    ShownList list;
     list.add({QStringLiteral("/images/app.bin")});
     list.tab("ramBtn");
     list.add({QStringLiteral("/images/ram.bin")});
@@ -261,7 +262,7 @@ void TestImageList::addWithoutType()
 
 void TestImageList::filterByType()
 {
-    ImageList list;
+    ShownList list;
     list.add({QStringLiteral("/f/flash1.bin"), QStringLiteral("/f/flash2.bin")});
     list.tab("otpBtn");
     list.add({QStringLiteral("/o/otp.bin")});
@@ -293,20 +294,20 @@ void TestImageList::addressEdits()
     QFETCH(QStringList, typed);
     QFETCH(QString, text);
     QFETCH(uint, address);
-    ImageList list;
+    ShownList list;
     list.add({QStringLiteral("/images/app_0x2000.bin")});
     const QModelIndex cell = list.shown()->index(0, 1);
     QVERIFY(list.shown()->flags(cell) & Qt::ItemIsEditable);
     for (const QString &t : typed)
         QVERIFY(list.shown()->setData(cell, t, Qt::EditRole));
     QCOMPARE(cell.data().toString(), text);
-    QCOMPARE(cell.data(BootldrTool::ImageRole).toUInt(), address);
-    QCOMPARE(cell.data(BootldrTool::ImageRole).userType(), int(QMetaType::UInt));
+    QCOMPARE(cell.data(ImageList::ImageRole).toUInt(), address);
+    QCOMPARE(cell.data(ImageList::ImageRole).userType(), int(QMetaType::UInt));
 }
 
 void TestImageList::otherColumnsNotEditable()
 {
-    ImageList list;
+    ShownList list;
     list.add({QStringLiteral("/images/app.bin")});
     QVERIFY(!(list.shown()->flags(list.shown()->index(0, 0)) & Qt::ItemIsEditable));
     QVERIFY(!(list.shown()->flags(list.shown()->index(0, 2)) & Qt::ItemIsEditable));
@@ -314,7 +315,7 @@ void TestImageList::otherColumnsNotEditable()
 
 void TestImageList::deleteSelected()
 {
-    ImageList list;
+    ShownList list;
     list.add({QStringLiteral("/i/a.bin"), QStringLiteral("/i/b.bin"), QStringLiteral("/i/c.bin")});
     // Nothing selected: nothing removed.
     list.remove();
@@ -339,7 +340,7 @@ void TestImageList::deleteAfterFilterMovedRows()
 {
     // Flash a, RAM r, Flash b: b is selected as the second Flash row, then every type is
     // listed, which puts r between them. Delete removes b, the row the user chose.
-    ImageList list;
+    ShownList list;
     list.add({QStringLiteral("/i/a.bin")});
     list.tab("ramBtn");
     list.add({QStringLiteral("/i/r.bin")});
@@ -355,7 +356,7 @@ void TestImageList::deleteAfterFilterMovedRows()
 
 void TestImageList::selectionShowsDelete()
 {
-    ImageList list;
+    ShownList list;
     list.add({QStringLiteral("/i/a.bin"), QStringLiteral("/i/b.bin")});
     QVERIFY(!list.visible("binDelBtn"));
     list.select(0);
@@ -378,7 +379,7 @@ void TestImageList::selectionShowsDelete()
 
 void TestImageList::optionsFollowAddAndDelete()
 {
-    ImageList list;
+    ShownList list;
     QCOMPARE(list.options(), allHidden);
     list.add({QStringLiteral("/i/app.bin")});
     QCOMPARE(list.options(), allShown);
@@ -406,7 +407,7 @@ void TestImageList::optionsFollowAddAndDelete()
 
 void TestImageList::optionsWithOnlyRamRows()
 {
-    ImageList list;
+    ShownList list;
     list.tab("ramBtn");
     list.add({QStringLiteral("/i/ram.bin")});
     QCOMPARE(list.options(), autoBootOnly);
@@ -472,7 +473,7 @@ void TestImageList::dropFiles()
     for (const QString &address : remote)
         urls << QUrl(address);
 
-    ImageList list;
+    ShownList list;
     if (!tab.isEmpty())
         list.tab(qPrintable(tab));
     QMimeData data;
@@ -491,7 +492,7 @@ void TestImageList::dropFiles()
     QCOMPARE(list.dialogs, 0);
     QCOMPARE(list.shownFiles(), shown);
     for (int row = 0; row < addresses.size(); ++row)
-        QCOMPARE(list.cell(row, 1, BootldrTool::ImageRole).toUInt(), addresses[row]);
+        QCOMPARE(list.cell(row, 1, ImageList::ImageRole).toUInt(), addresses[row]);
     QCOMPARE(part<QStatusBar>(list.window, "statusbar")->currentMessage(), message);
     QSettings settings(QStringLiteral("Korvanta"), QStringLiteral("BootLoader"));
     QCOMPARE(settings.value(QStringLiteral("BrowsePath")).toString(),

@@ -198,6 +198,8 @@ void TestRegisterAccess::clickReplacesQueue()
     Panel panel;
     panel.address()->setText(QStringLiteral("0x1000"));
     panel.click("regReadBtn");
+    // No port is chosen: the run ends at once, and the button comes back for the next one.
+    QTRY_VERIFY(part<QPushButton>(panel.window, "regReadBtn")->isEnabled());
     panel.address()->setText(QStringLiteral("0x2000"));
     panel.click("regReadBtn");
     QCOMPARE(panel.queue().size(), 1);

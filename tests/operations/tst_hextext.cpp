@@ -2,7 +2,7 @@
 
 #include <QtTest>
 
-// The memory viewer's text form of bytes, both ways.
+// The memory viewer's text form of bytes, both ways, and its character column.
 class TestHexText : public QObject
 {
     Q_OBJECT
@@ -12,39 +12,45 @@ private slots:
     void encode();
     void decode_data();
     void decode();
+    void printable();
 };
 
 void TestHexText::encode_data()
 {
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("perLine");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("empty") << QByteArray() << QString();
-    QTest::newRow("arrival order, upper case") << QByteArray::fromHex("1234ab00") << "1234AB00";
-    QTest::newRow("little-endian word unchanged") << QByteArray::fromHex("341200ab") << "341200AB";
-    QTest::newRow("extremes") << QByteArray::fromHex("00ff0f f0") << "00FF0FF0";
+    QTest::newRow("empty") << QByteArray() << 16 << QString();
+    QTest::newRow("arrival order, upper case")
+        << QByteArray::fromHex("1234ab00") << 16 << "12 34 AB 00";
+    QTest::newRow("little-endian word unchanged")
+        << QByteArray::fromHex("341200ab") << 16 << "34 12 00 AB";
+    QTest::newRow("extremes") << QByteArray::fromHex("00ff0f f0") << 16 << "00 FF 0F F0";
 
-    // Lines of 32 bytes, a break between lines and none after the last.
-    const QString line = QStringLiteral("A5").repeated(HexLineBytes);
-    QTest::newRow("one full line") << QByteArray(HexLineBytes, '\xa5') << line;
-    QTest::newRow("a byte past a line")
-        << QByteArray(HexLineBytes + 1, '\xa5') << line + QStringLiteral("\nA5");
-    QTest::newRow("two full lines") << QByteArray(2 * HexLineBytes, '\xa5') << line + "\n" + line;
+    // A break between lines and none after the last.
+    const QString line = QStringLiteral("A5 A5 A5 A5 A5 A5 A5 A5");
+    QTest::newRow("one full line") << QByteArray(8, '\xa5') << 8 << line;
+    QTest::newRow("a byte past a line") << QByteArray(9, '\xa5') << 8 << line + "\nA5";
+    QTest::newRow("two full lines") << QByteArray(16, '\xa5') << 8 << line + "\n" + line;
     QByteArray counting;
     for (int i = 0; i < 256; ++i)
         counting.append(char(i));
     QString countingText;
     for (int i = 0; i < 256; ++i)
-        countingText += (i > 0 && i % HexLineBytes == 0 ? "\n" : "") +
+        countingText += (i == 0        ? ""
+                         : i % 12 == 0 ? "\n"
+                                       : " ") +
                         QStringLiteral("%1").arg(i, 2, 16, QLatin1Char('0')).toUpper();
-    QTest::newRow("every byte value, in order") << counting << countingText;
+    QTest::newRow("every byte value, 12 a line") << counting << 12 << countingText;
 }
 
 void TestHexText::encode()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(int, perLine);
     QFETCH(QString, text);
-    QCOMPARE(encodeHexText(bytes), text);
+    QCOMPARE(encodeHexText(bytes, perLine), text);
     QCOMPARE(decodeHexText(text), bytes);
 }
 
@@ -71,6 +77,20 @@ void TestHexText::decode()
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QCOMPARE(decodeHexText(text), bytes);
+}
+
+// What the memory viewer's character column shows of each byte.
+void TestHexText::printable()
+{
+    QByteArray all;
+    QString expected;
+    for (int i = 0; i < 256; ++i) {
+        all.append(char(i));
+        expected += i >= 0x20 && i <= 0x7E ? QChar(i) : QLatin1Char('.');
+    }
+    QCOMPARE(printableText(all), expected);
+    QCOMPARE(printableText(QByteArray("Hi!\0\x7f~", 6)), QStringLiteral("Hi!..~"));
+    QCOMPARE(printableText(QByteArray()), QString());
 }
 
 QTEST_APPLESS_MAIN(TestHexText)

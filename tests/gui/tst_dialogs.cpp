@@ -1,9 +1,9 @@
-#include "operations/addrbooter.h"
-#include "operations/flasherasedialog.h"
-#include "operations/memview.h"
-#include "operations/otpdialog.h"
+#include "app/dialogs/addrbooter.h"
+#include "app/dialogs/flasherasedialog.h"
+#include "app/dialogs/memview.h"
+#include "app/dialogs/otpdialog.h"
 #include "operations/uartratetable.h"
-#include "operations/uartsetting.h"
+#include "app/dialogs/uartsetting.h"
 #include "protocol/commands.h"
 
 #include <QComboBox>
@@ -174,7 +174,7 @@ void TestDialogs::spinBoxes_data()
     QTest::newRow("MemView addrSpin") << memView() << "addrSpin" << 0 << 0x7FFFFFFF << 0x1000 << 16
                                       << "0x1f800000" << FittedWidth;
     QTest::newRow("MemView lenSpin")
-        << memView() << "lenSpin" << 1 << 0x4000 << 1 << 10 << "1" << FittedWidth;
+        << memView() << "lenSpin" << 1 << MaxMemoryReadWords << 1 << 10 << "1" << FittedWidth;
     QTest::newRow("OTP addrSpin") << otpDialog() << "addrSpin" << 0 << 0x7FFFFFFF << 0x1000 << 16
                                   << "0x1f800000" << 100;
     QTest::newRow("OTP lenSpin") << otpDialog() << "lenSpin" << 1 << 0x4000 << 1 << 10 << "1"

@@ -1,7 +1,8 @@
-#include "operations/memview.h"
+#include "app/dialogs/memview.h"
 
+#include "app/widgetlook.h"
 #include "operations/hextext.h"
-#include "operations/widgetlook.h"
+#include "protocol/commands.h"
 #include "ui_memview.h"
 
 #include <QDir>
@@ -9,13 +10,15 @@
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QSettings>
+#include <QShortcut>
 
 MemView::SaveFileDialog MemView::saveFileDialog =
     [](QWidget *parent, const QString &caption, const QString &startPath, const QString &filter) {
         return QFileDialog::getSaveFileName(parent, caption, startPath, filter);
     };
 
-MemView::MemView(quint32 address, QWidget *parent) : QWidget(parent), ui(new Ui::MemView)
+MemView::MemView(quint32 address, QWidget *parent)
+    : QWidget(parent), ui(new Ui::MemView), readAddress(address)
 {
     // The signal's argument types by the names it declares them with, for queued connections and
     // anything else that looks them up by name.
@@ -29,8 +32,12 @@ MemView::MemView(quint32 address, QWidget *parent) : QWidget(parent), ui(new Ui:
     ui->readBtn->setProperty("secondary", true);
     // Every address and every length fits, with whatever font stands in for the style sheet's,
     // and the row still fits the window's width.
+    // A longer read could not be answered: its answer's length would not fit 16 bits.
+    ui->lenSpin->setMaximum(MaxMemoryReadWords);
     fitSpinBoxWidth(ui->addrSpin);
     fitSpinBoxWidth(ui->lenSpin);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            &QWidget::close);
 }
 
 MemView::~MemView() = default;
@@ -40,19 +47,26 @@ void MemView::setAddress(quint32 address)
     ui->addrSpin->setValue(static_cast<int>(address));
 }
 
+void MemView::setReadEnabled(bool enabled)
+{
+    ui->readBtn->setEnabled(enabled);
+}
+
 void MemView::onMemReady(const QByteArray &bytes)
 {
-    ui->memText->setPlainText(encodeHexText(bytes));
+    ui->memText->showBytes(bytes, readAddress);
 }
 
 void MemView::on_readBtn_clicked()
 {
+    readAddress = static_cast<quint32>(ui->addrSpin->value());
     emit view(static_cast<uint32_t>(ui->addrSpin->value()),
               static_cast<uint16_t>(ui->lenSpin->value()));
 }
 
 void MemView::on_saveBtn_clicked()
 {
+    ui->memText->finishFilling();
     const QString text = ui->memText->toPlainText();
     if (text.isEmpty())
         return;

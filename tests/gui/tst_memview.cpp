@@ -1,12 +1,14 @@
 #include "app/appidentity.h"
+#include "app/dialogs/hextextedit.h"
+#include "app/dialogs/memview.h"
 #include "operations/hextext.h"
-#include "operations/memview.h"
 #include "protocol/commands.h"
 #include "tests/support/testsupport.h"
 
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -36,6 +38,11 @@ private slots:
     void setAddressKeepsTheRest();
     void show_data();
     void show();
+    void linesFollowWidth();
+    void gutters();
+    void gutterPixels();
+    void savedAsEditedAfterRelayout();
+    void escapeCloses();
     void save_data();
     void save();
     void saveNothingShown();
@@ -137,7 +144,7 @@ void TestMemView::read_data()
     QTest::addColumn<QString>("shown");
 
     QTest::newRow("OTP, one word") << OtpBaseAddress << 1 << "0x1f800000";
-    QTest::newRow("Flash, longest") << FlashBaseAddress << 16384 << "0x10000000";
+    QTest::newRow("Flash, longest") << FlashBaseAddress << MaxMemoryReadWords << "0x10000000";
     QTest::newRow("RAM") << RamBaseAddress << 64 << "0x1000";
     QTest::newRow("no type") << 0u << 1 << "0x0";
     QTest::newRow("highest address") << 0x7FFFFFFFu << 2 << "0x7fffffff";
@@ -172,33 +179,214 @@ void TestMemView::setAddressKeepsTheRest()
     QCOMPARE(view.findChild<QSpinBox *>(QStringLiteral("addrSpin"))->value(), int(OtpBaseAddress));
     QCOMPARE(view.findChild<QSpinBox *>(QStringLiteral("lenSpin"))->value(), 8);
     QCOMPARE(view.findChild<QPlainTextEdit *>(QStringLiteral("memText"))->toPlainText(),
-             QStringLiteral("0102"));
+             QStringLiteral("01 02"));
 }
 
 void TestMemView::show_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("text");
 
-    QTest::newRow("little-endian word") << QByteArray::fromHex("341200ab") << "341200AB";
-    QTest::newRow("empty payload clears") << QByteArray() << "";
-    // 300 bytes: nine lines of 32 bytes and one of 12.
-    const QString line = QStringLiteral("5A").repeated(32) + QLatin1Char('\n');
-    QTest::newRow("long block, lines of 32 bytes")
-        << QByteArray(300, '\x5a') << line.repeated(9) + QStringLiteral("5A").repeated(12);
+    QTest::newRow("little-endian word") << QByteArray::fromHex("341200ab");
+    QTest::newRow("empty payload clears") << QByteArray();
+    QTest::newRow("long block, several lines") << QByteArray(300, '\x5a');
+    QTest::newRow("longest read") << QByteArray(MaxMemoryReadWords * 4, '\xa5');
 }
 
-// Each read replaces the whole text.
+// Each read replaces the whole text: the bytes in arrival order, a space between two, as many a
+// line as the viewer's width holds.
 void TestMemView::show()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(QString, text);
 
     MemView view(OtpBaseAddress);
-    auto *memText = view.findChild<QPlainTextEdit *>(QStringLiteral("memText"));
+    view.QWidget::show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto *memText = view.findChild<HexTextEdit *>(QStringLiteral("memText"));
     memText->setPlainText(QStringLiteral("earlier text"));
     view.onMemReady(bytes);
-    QCOMPARE(memText->toPlainText(), text);
+    QTRY_VERIFY(!memText->isFilling());
+    QCOMPARE(memText->toPlainText(), encodeHexText(bytes, memText->lineBytes()));
+    QVERIFY(!memText->isReadOnly());
+}
+
+// The bytes a line follow the width, in fours, and no line runs past the text's view; saving
+// still writes the bytes alone.
+void TestMemView::linesFollowWidth()
+{
+    MemView view(RamBaseAddress);
+    view.QWidget::show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto *memText = view.findChild<HexTextEdit *>(QStringLiteral("memText"));
+    QByteArray bytes(1000, Qt::Uninitialized);
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 37);
+    view.onMemReady(bytes);
+
+    // As it opens (unless the system's font needs more for the row of fields), and wider.
+    const int opening = qMax(400, view.minimumSizeHint().width());
+    int narrower = 0;
+    for (const int width : {opening, opening + 320}) {
+        view.resize(width, 300);
+        QTRY_COMPARE(view.width(), width);
+        QTRY_VERIFY(!memText->isFilling());
+        const int perLine = memText->lineBytes();
+        QVERIFY2(perLine > narrower && perLine % 4 == 0,
+                 qPrintable(QStringLiteral("%1 bytes a line at %2 px").arg(perLine).arg(width)));
+        narrower = perLine;
+        const QStringList lines = memText->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), (bytes.size() + perLine - 1) / perLine);
+        for (const QString &line : lines.mid(0, lines.size() - 1))
+            QCOMPARE(line.size(), perLine * 3 - 1);
+        QCOMPARE(memText->horizontalScrollBar()->maximum(), 0);
+        const int widest = memText->fontMetrics().horizontalAdvance(lines.first());
+        QVERIFY2(
+            widest < memText->viewport()->width(),
+            qPrintable(
+                QStringLiteral("%1 px in %2 px").arg(widest).arg(memText->viewport()->width())));
+
+        const QString target = dir.filePath(QStringLiteral("width-%1.bin").arg(width));
+        clickSave(view, target);
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+    }
+}
+
+// Beside each line: the address of its first byte (counting the digits before it, as the user
+// left them) and its printable characters.
+void TestMemView::gutters()
+{
+    MemView view(OtpBaseAddress);
+    view.QWidget::show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto *memText = view.findChild<HexTextEdit *>(QStringLiteral("memText"));
+    const QByteArray bytes = QByteArray("Hello, world!\x01\x7f\xff") + QByteArray(64, 'A');
+    view.onMemReady(bytes);
+    QTRY_VERIFY(!memText->isFilling());
+    const int perLine = memText->lineBytes();
+    const int lines = (bytes.size() + perLine - 1) / perLine;
+    for (int line = 0; line < lines; ++line) {
+        QCOMPARE(memText->lineAddress(line), quint64(OtpBaseAddress) + quint64(line * perLine));
+        QCOMPARE(memText->lineCharacters(line), printableText(bytes.mid(line * perLine, perLine)));
+    }
+    QCOMPARE(memText->lineCharacters(0).left(4), QStringLiteral("Hell"));
+
+    // The first byte deleted: every later line starts one byte lower.
+    QTextCursor cursor(memText->document());
+    cursor.setPosition(3, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    QCOMPARE(memText->lineAddress(0), quint64(OtpBaseAddress));
+    QCOMPARE(memText->lineAddress(1), quint64(OtpBaseAddress) + quint64(perLine - 1));
+    QCOMPARE(memText->lineCharacters(0), printableText(bytes.mid(1, perLine - 1)));
+    // A read from another address counts from there.
+    view.findChild<QSpinBox *>(QStringLiteral("addrSpin"))->setValue(0x2000);
+    view.findChild<QPushButton *>(QStringLiteral("readBtn"))->click();
+    view.onMemReady(bytes);
+    QTRY_VERIFY(!memText->isFilling());
+    QCOMPARE(memText->lineAddress(1), quint64(0x2000 + perLine));
+}
+
+namespace
+{
+
+// Pixels of row band [top, top + height) of image within columns [left, right) that differ
+// from background.
+int inked(const QImage &image, const QRect &area, const QColor &background)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += QColor(image.pixel(x, y)) != background ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+// The gutters as painted: their own ground, a line's address and characters drawn beside it,
+// nothing beside the empty space under the last line; the digits in the text between them.
+void TestMemView::gutterPixels()
+{
+    MemView view(RamBaseAddress);
+    view.QWidget::show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto *memText = view.findChild<HexTextEdit *>(QStringLiteral("memText"));
+    view.onMemReady(QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 36));
+    QTRY_VERIFY(!memText->isFilling());
+    const int lines = memText->document()->blockCount();
+    QVERIFY(lines >= 2);
+
+    const QImage shot = memText->grab().toImage();
+    const QColor ground("#f4f4f4");
+    const QRect text = memText->viewport()->geometry();
+    const int lineHeight = memText->fontMetrics().height();
+    const QRect left(memText->contentsRect().left(), text.top(),
+                     text.left() - memText->contentsRect().left(), text.height());
+    const QRect right(text.right() + 1, text.top(),
+                      memText->gutterWidth(HexGutter::Side::Characters), text.height());
+    const int firstTop = int(memText->document()->documentMargin());
+    for (const QRect &gutter : {left, right}) {
+        const QRect firstLine(gutter.left(), gutter.top() + firstTop, gutter.width(), lineHeight);
+        const QRect belowText(gutter.left(), gutter.top() + firstTop + (lines + 1) * lineHeight,
+                              gutter.width(), lineHeight);
+        QVERIFY2(inked(shot, firstLine, ground) > 20, "nothing drawn beside the first line");
+        QCOMPARE(inked(shot, belowText, ground), 0);
+        QCOMPARE(QColor(shot.pixel(gutter.left() + 2, belowText.top())), ground);
+    }
+    // The text's own ground is white, with the digits on it.
+    const QRect digits(text.left(), text.top() + firstTop, text.width(), lineHeight);
+    QVERIFY(inked(shot, digits, Qt::white) > 20);
+    QCOMPARE(QColor(shot.pixel(text.left() + 2, text.top() + firstTop + (lines + 1) * lineHeight)),
+             QColor(Qt::white));
+    // The addresses and characters are not part of the text.
+    QVERIFY(!memText->toPlainText().contains(QStringLiteral("00001000")));
+    QVERIFY(!memText->toPlainText().contains(QStringLiteral("ABC")));
+}
+
+// An edit survives a change of the bytes a line: the text is laid out again from its bytes, and
+// the save writes exactly them.
+void TestMemView::savedAsEditedAfterRelayout()
+{
+    MemView view(RamBaseAddress);
+    view.resize(400, 300);
+    view.QWidget::show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto *memText = view.findChild<HexTextEdit *>(QStringLiteral("memText"));
+    QByteArray bytes(4096, '\x11');
+    view.onMemReady(bytes);
+    QTRY_VERIFY(!memText->isFilling());
+    const int before = memText->lineBytes();
+
+    // The first digit typed over: 11 becomes E1.
+    memText->setFocus();
+    memText->moveCursor(QTextCursor::Start);
+    QTest::keyClick(memText, Qt::Key_Delete);
+    QTest::keyClicks(memText, QStringLiteral("E"));
+    bytes[0] = '\xe1';
+
+    view.resize(720, 300);
+    QTRY_VERIFY(memText->lineBytes() != before);
+    QTRY_VERIFY(!memText->isFilling());
+    QCOMPARE(memText->toPlainText(), encodeHexText(bytes, memText->lineBytes()));
+
+    const QString target = dir.filePath(QStringLiteral("relaid.bin"));
+    clickSave(view, target);
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+}
+
+void TestMemView::escapeCloses()
+{
+    QWidget owner;
+    MemView view(FlashBaseAddress, &owner);
+    view.QWidget::show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    auto *memText = view.findChild<QPlainTextEdit *>(QStringLiteral("memText"));
+    memText->setFocus();
+    QTest::keyClick(memText, Qt::Key_Escape);
+    QVERIFY(!view.isVisible());
 }
 
 void TestMemView::save_data()

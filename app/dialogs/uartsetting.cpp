@@ -1,7 +1,7 @@
-#include "operations/uartsetting.h"
+#include "app/dialogs/uartsetting.h"
 
+#include "app/widgetlook.h"
 #include "operations/uartratetable.h"
-#include "operations/widgetlook.h"
 #include "ui_uartsetting.h"
 
 constexpr int RateRole = Qt::UserRole;         // bits per second, unsigned

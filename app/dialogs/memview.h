@@ -14,7 +14,8 @@ class MemView;
 }
 
 // The modeless memory viewer: asks its owner for a read, shows the bytes as hexadecimal digits
-// and saves the bytes that its text encodes to a file.
+// with their addresses and characters beside them, and saves the bytes that its text encodes to
+// a file. Escape closes it.
 class MemView : public QWidget
 {
     Q_OBJECT
@@ -32,6 +33,8 @@ public:
 
     // Sets the start address of the next read; the length and the text stay.
     void setAddress(quint32 address);
+    // Whether the read button may start a read (not while another run is active).
+    void setReadEnabled(bool enabled);
 
 signals:
     void view(uint32_t address, uint16_t words);
@@ -47,4 +50,6 @@ private:
     QString proposedSavePath() const;
 
     std::unique_ptr<Ui::MemView> ui;
+    // Where the bytes of the next answer start: the address of the last read asked for.
+    quint32 readAddress = 0;
 };

@@ -1,4 +1,4 @@
-#include "operations/flasherasedialog.h"
+#include "app/dialogs/flasherasedialog.h"
 
 #include "operations/eraseblocks.h"
 #include "ui_flasherasedialog.h"

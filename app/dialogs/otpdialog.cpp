@@ -1,6 +1,6 @@
-#include "operations/otpdialog.h"
+#include "app/dialogs/otpdialog.h"
 
-#include "operations/widgetlook.h"
+#include "app/widgetlook.h"
 #include "protocol/commands.h"
 #include "ui_otpdialog.h"
 

@@ -1,4 +1,4 @@
-#include "operations/widgetlook.h"
+#include "app/widgetlook.h"
 
 #include <QComboBox>
 #include <QFontMetrics>

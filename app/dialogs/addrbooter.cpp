@@ -1,4 +1,4 @@
-#include "operations/addrbooter.h"
+#include "app/dialogs/addrbooter.h"
 
 #include "ui_addrbooter.h"
 

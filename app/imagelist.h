@@ -1,0 +1,108 @@
+#pragma once
+
+#include "operations/downloadplan.h"
+#include "operations/imageformat.h"
+#include "protocol/commands.h"
+
+#include <QObject>
+#include <QPersistentModelIndex>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QButtonGroup;
+class QItemSelection;
+class QMimeData;
+class QSettings;
+class QSortFilterProxyModel;
+class QStandardItem;
+class QStandardItemModel;
+class QWidget;
+
+namespace Ui
+{
+class BootldrTool;
+}
+
+// The image list of the main window: its model and memory-type filter, the type tabs, adding
+// (file dialog and drops), deleting, and the options row that follows the listed images.
+class ImageList : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Item data role under which the list keeps the machine value of every cell.
+    static constexpr int ImageRole = Qt::UserRole + 1;
+    // Under these roles the image column keeps the file's format (an ImageFormat as int) and, for
+    // a file that carries its own addresses, which of its images the row is.
+    static constexpr int FormatRole = Qt::UserRole + 2;
+    static constexpr int SegmentRole = Qt::UserRole + 3;
+    // Texts of the type column, indexed by MemoryType.
+    static constexpr const char *memoryTypeNames[] = {"RAM", "FLASH", "OTP"};
+    static constexpr int RowHeight = 36; // px
+
+    // Asks for image files: (caption, start path, filter) -> chosen paths.
+    using AskFiles = std::function<QStringList(const QString &, const QString &, const QString &)>;
+
+    // Works on the form's appGroup; window is the form's owner, the parent of the model's
+    // helpers. The type tabs start on Flash.
+    ImageList(Ui::BootldrTool *form, QSettings &settings, AskFiles askFiles, QWidget *window);
+    ~ImageList() override;
+
+    // The chosen memory type, or NoMemoryType when no tab is checked.
+    quint8 currentMemoryType() const { return memoryType; }
+    // Every row of every type, in the order they were added.
+    QList<DownloadImage> images() const;
+    // The options row as a download sees it; empty (and said through showMessage) when the key
+    // typed for encryption is not one.
+    std::optional<DownloadOptions> downloadOptions();
+
+    // Adds image files as the add button and a drop do (see the .cpp).
+    void addImageFiles(const QStringList &paths);
+
+signals:
+    void showMessage(QString text);
+    // A tab was clicked: the chosen type (NoMemoryType when none is checked now).
+    void memoryTypeChanged(quint8 type);
+
+protected:
+    // Image files dropped onto the list; the arrow keys on the memory tabs.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private slots:
+    void onTabClicked(bool checked);
+    void onMemoryTypeClicked(int id);
+    void onAddClicked();
+    void onDeleteClicked();
+    void onImageSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
+    void onImageItemChanged(QStandardItem *item);
+
+private:
+    // Asks for image files with the file dialog; empty when cancelled.
+    QStringList askImageFiles();
+    void appendImageRow(quint8 type, quint32 address, const QString &path, ImageFormat format,
+                        int segment);
+    // Shows autoBootCheck, verifyCheck and the Flash options as the rows of the chosen type say.
+    void updateImageOptions();
+    void updateFlashOptions(bool show);
+    // The arrow keys on a memory tab: the focus goes to the tab beside it.
+    bool moveBetweenTabs(QObject *watched, QEvent *event);
+    // The local files among dropped data, folders left out.
+    static QStringList droppedFiles(const QMimeData *data);
+
+    Ui::BootldrTool *ui = nullptr;
+    QWidget *window = nullptr;
+    QSettings &settings;
+    AskFiles askFiles;
+    QStandardItemModel *imageModel = nullptr;
+    QSortFilterProxyModel *imageFilter = nullptr;
+    QButtonGroup *memoryTypeGroup = nullptr;
+    int selectedRow = -1;
+    // The selected image's row of imageModel, which keeps its place while the filter moves or
+    // hides rows.
+    QPersistentModelIndex selectedImage;
+    quint8 memoryType = Flash;
+    QString browsePath;
+};
