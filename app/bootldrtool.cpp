@@ -357,6 +357,11 @@ void BootldrTool::on_regWriteBtn_clicked()
         runTask(*frame);
 }
 
+void BootldrTool::openImageFiles(const QStringList &paths)
+{
+    imageList->addImageFiles(paths);
+}
+
 void BootldrTool::runTask(const Frame &frame, const QString &announcement)
 {
     if (refuseWhileBusy())

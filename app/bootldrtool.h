@@ -53,6 +53,10 @@ public:
     // The file dialog of the image list; QFileDialog::getOpenFileNames unless replaced.
     OpenFileNames openFileNames;
 
+    // Puts image files named outside the window (its command line, a file manager) in the image
+    // list, as the add button does.
+    void openImageFiles(const QStringList &paths);
+
 public slots:
     // Refills portCombo: the system's serial ports, then the ones named in BOOTLDR_PORT and
     // BOOTLDR_PORTS. The chosen entry stays chosen while it is listed (choosePort).

@@ -6,6 +6,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QIcon>
 #include <QStringList>
 #include <QStyleFactory>
@@ -31,6 +32,11 @@ int main(int argc, char *argv[])
                        "English unless the system's language is Chinese or the plain C locale."),
         QStringLiteral("zh|en"));
     parser.addOption(lang);
+    parser.addPositionalArgument(
+        QStringLiteral("files"),
+        QStringLiteral("Image files to put in the image list (raw, Intel HEX, S-record, ELF), as "
+                       "the add button does."),
+        QStringLiteral("[FILE...]"));
 
     // Help and version are answered before anything needs a display: they are read at build time
     // to make the manual page.
@@ -40,6 +46,8 @@ int main(int argc, char *argv[])
     parser.parse(arguments);
     if (parser.isSet(help) || parser.isSet(version)) {
         QCoreApplication app(argc, argv);
+        // The version line names the program, not the settings' application name.
+        QCoreApplication::setApplicationName(QStringLiteral("bootldr-tool"));
         parser.process(app); // prints and exits
         return 0;
     }
@@ -50,10 +58,14 @@ int main(int argc, char *argv[])
 #endif
     QApplication app(argc, argv); // takes Qt's own options (-platform, -style ...) out of argv
     parser.process(app);          // anything else unknown ends the program with a message
-    if (!parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "bootldr-tool: unexpected argument '%s'\n",
-                     qPrintable(parser.positionalArguments().first()));
-        return 1;
+    QStringList files;
+    for (const QString &argument : parser.positionalArguments()) {
+        const QFileInfo file(argument);
+        if (!file.isFile()) {
+            std::fprintf(stderr, "bootldr-tool: '%s' is not a file\n", qPrintable(argument));
+            return 1;
+        }
+        files << file.absoluteFilePath();
     }
     UiLanguage::Language language = UiLanguage::fromSystem();
     if (parser.isSet(lang)) {
@@ -70,9 +82,11 @@ int main(int argc, char *argv[])
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     Q_INIT_RESOURCE(bootldrtool);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/bootldr-tool.png")));
-    QGuiApplication::setDesktopFileName(QStringLiteral("bootldr-tool"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(BOOTLDR_DESKTOP_ID));
 
     BootldrTool window;
     window.show();
+    if (!files.isEmpty())
+        window.openImageFiles(files);
     return app.exec();
 }

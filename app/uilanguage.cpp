@@ -1,9 +1,12 @@
 #include "app/uilanguage.h"
 
+#include "translationcatalogue.h"
+
 #include <QCoreApplication>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+
+#include <functional>
 
 namespace
 {
@@ -14,21 +17,11 @@ bool isChinese(const QString &uiLanguage)
            uiLanguage.startsWith(QLatin1String("zh_"));
 }
 
-QString qtTranslationsPath()
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-#else
-    return QLibraryInfo::location(QLibraryInfo::TranslationsPath);
-#endif
-}
-
-// Loads one catalogue and installs it; the translator belongs to app either way.
-bool installCatalogue(QCoreApplication *app, const QLocale &locale, const QString &name,
-                      const QString &folder)
+// Installs a translator that load filled; the translator belongs to app either way.
+bool installLoaded(QCoreApplication *app, const std::function<bool(QTranslator *)> &load)
 {
     auto *translator = new QTranslator(app);
-    if (!translator->load(locale, name, QStringLiteral("_"), folder)) {
+    if (!load(translator)) {
         delete translator;
         return false;
     }
@@ -64,20 +57,21 @@ std::optional<UiLanguage::Language> UiLanguage::fromName(const QString &name)
 
 bool UiLanguage::install(Language language, QCoreApplication *app)
 {
-    if (language == English) {
-        Q_INIT_RESOURCE(bootldr_i18n);
-        return installCatalogue(app, QLocale(QLocale::English), QStringLiteral("bootldr"),
-                                QStringLiteral(":/i18n"));
-    }
+    if (language == English)
+        return installLoaded(app, &TranslationCatalogue::loadEnglish);
     // Qt's texts in the system's own Chinese (Traditional where it asks for it), else Simplified
     // like the program's.
     const QLocale system = QLocale::system();
     const QLocale chinese = fromSystem() == Chinese && system.language() == QLocale::Chinese
                                 ? system
                                 : QLocale(QLocale::Chinese, QLocale::China);
-    const QString folder = qtTranslationsPath();
-    bool loaded = installCatalogue(app, chinese, QStringLiteral("qtbase"), folder);
+    auto qtCatalogue = [&chinese](const QString &name) {
+        return [&chinese, name](QTranslator *translator) {
+            return TranslationCatalogue::loadQt(translator, name, chinese);
+        };
+    };
+    const bool loaded = installLoaded(app, qtCatalogue(QStringLiteral("qtbase")));
     // The serial port's error texts have a catalogue of their own in some Qt versions.
-    installCatalogue(app, chinese, QStringLiteral("qtserialport"), folder);
+    installLoaded(app, qtCatalogue(QStringLiteral("qtserialport")));
     return loaded;
 }

@@ -29,8 +29,7 @@ std::optional<quint32> ArgumentReader::number(const QString &what, const QString
     const quint32 value = parseNumber(text, &ok);
     if (!ok)
         return refuse<quint32>(
-            QStringLiteral("%1: '%2' is not a 32-bit number (decimal, 0x hexadecimal or 0b binary)")
-                .arg(what, text));
+            tr("%1：“%2”不是 32 位数字（十进制、0x 十六进制或 0b 二进制）").arg(what, text));
     return value;
 }
 
@@ -39,8 +38,7 @@ std::optional<quint32> ArgumentReader::number(const QString &what, const QString
 {
     const std::optional<quint32> value = number(what, text);
     if (value && (*value < min || *value > max))
-        return refuse<quint32>(
-            QStringLiteral("%1: %2 is not from %3 to %4").arg(what, text).arg(min).arg(max));
+        return refuse<quint32>(tr("%1：%2 不在 %3 到 %4 之间").arg(what, text).arg(min).arg(max));
     return value;
 }
 
@@ -50,8 +48,8 @@ std::optional<quint32> ArgumentReader::length(const QString &what, const QString
     const quint32 value = parseLength(text, &ok);
     if (!ok || value == 0)
         return refuse<quint32>(
-            QStringLiteral("%1: '%2' is not a length of 1 byte or more (a number, optionally "
-                           "with k for 1024 or M for 1048576 bytes)")
+            tr("%1：“%2”不是 1 字节以上的长度（数字，可以带 k 表示 1024 字节或 M 表示 1048576 "
+               "字节）")
                 .arg(what, text));
     return value;
 }
@@ -63,8 +61,7 @@ std::optional<qint32> ArgumentReader::rate(const QString &what, const QString &t
     const std::optional<UartRate> rate =
         ok && value <= 0x7FFFFFFF ? uartRateFor(qint32(value)) : std::nullopt;
     if (!rate)
-        return refuse<qint32>(QStringLiteral("%1: '%2' is not a rate of the target (%3)")
-                                  .arg(what, text, rateList()));
+        return refuse<qint32>(tr("%1：“%2”不是目标支持的波特率（%3）").arg(what, text, rateList()));
     return rate->baud;
 }
 
@@ -73,17 +70,21 @@ std::optional<quint8> ArgumentReader::memoryType(const QString &what, const QStr
     for (quint8 type : {Ram, Flash, Otp})
         if (text.compare(memoryTypeName(type), Qt::CaseInsensitive) == 0)
             return type;
-    return refuse<quint8>(
-        QStringLiteral("%1: '%2' is not a memory type (ram, flash or otp)").arg(what, text));
+    return refuse<quint8>(tr("%1：“%2”不是存储器类型（ram、flash 或 otp）").arg(what, text));
 }
 
 std::optional<int> ArgumentReader::clockSource(const QString &what, const QString &text)
 {
     const int index = ClockNames.indexOf(text.toLower());
     if (index < 0)
-        return refuse<int>(QStringLiteral("%1: '%2' is not a clock source (%3)")
-                               .arg(what, text, ClockNames.join(QStringLiteral(", "))));
+        return refuse<int>(
+            tr("%1：“%2”不是时钟源（%3）").arg(what, text, ClockNames.join(QStringLiteral(", "))));
     return index;
+}
+
+QString ArgumentReader::noArguments()
+{
+    return tr("无");
 }
 
 QString ArgumentReader::memoryTypeName(quint8 type)
@@ -99,18 +100,17 @@ bool ArgumentReader::count(const QStringList &arguments, int min, int max, const
     if (arguments.size() >= min && (max < 0 || arguments.size() <= max))
         return true;
     if (max >= 0 && arguments.size() > max)
-        refuse<bool>(QStringLiteral("unexpected argument '%1' (the arguments are: %2)")
-                         .arg(arguments.at(max), syntax));
+        refuse<bool>(tr("多余的参数“%1”（参数为：%2）").arg(arguments.at(max), syntax));
     else
-        refuse<bool>(QStringLiteral("missing arguments (the arguments are: %1)").arg(syntax));
+        refuse<bool>(tr("缺少参数（参数为：%1）").arg(syntax));
     return false;
 }
 
 QList<QCommandLineOption> ArgumentReader::bitFieldOptions()
 {
     return {
-        {QStringLiteral("msb"), "The highest bit of the field, 0 to 31 (default 31).", "N"},
-        {QStringLiteral("lsb"), "The lowest bit of the field, 0 to MSB (default 0).", "N"},
+        {QStringLiteral("msb"), tr("位段的最高位，0 到 31（默认 31）。"), QStringLiteral("N")},
+        {QStringLiteral("lsb"), tr("位段的最低位，0 到 MSB（默认 0）。"), QStringLiteral("N")},
     };
 }
 
@@ -126,7 +126,7 @@ bool ArgumentReader::bitField(const QCommandLineParser &parser, quint8 *msb, qui
     if (!high || !low)
         return false;
     if (*low > *high) {
-        refuse<bool>(QStringLiteral("--lsb %1 is above --msb %2").arg(*low).arg(*high));
+        refuse<bool>(tr("--lsb %1 大于 --msb %2").arg(*low).arg(*high));
         return false;
     }
     *msb = quint8(*high);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCommandLineOption>
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,8 @@ class QCommandLineParser;
 // 0x hexadecimal, 0b binary; lengths also with k and M), each refusal naming the argument.
 class ArgumentReader
 {
+    Q_DECLARE_TR_FUNCTIONS(ArgumentReader)
+
 public:
     explicit ArgumentReader(QString *error) : error(error) {}
 
@@ -38,6 +41,8 @@ public:
 
     // The names memoryType accepts, by MemoryType.
     static QString memoryTypeName(quint8 type);
+    // The syntax of a command without arguments, for count().
+    static QString noArguments();
 
 private:
     template <typename T> std::optional<T> refuse(const QString &text)

@@ -5,7 +5,15 @@
 
 QString BootCommand::summary() const
 {
-    return QStringLiteral("Start the program at ADDR.");
+    return tr("在 ADDR 启动程序。");
+}
+
+QList<Command::Example> BootCommand::examples() const
+{
+    return {
+        {QStringLiteral("bootldr boot 0x10000000"), tr("启动 Flash 中的程序。")},
+        {QStringLiteral("bootldr boot 0x1000"), tr("启动 RAM 中的程序。")},
+    };
 }
 
 bool BootCommand::prepare(const CommandInput &input, TargetJob &job, QString *error)

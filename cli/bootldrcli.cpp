@@ -2,6 +2,7 @@
 
 #include "cli/argumentreader.h"
 #include "cli/bootcommand.h"
+#include "cli/clilanguage.h"
 #include "cli/commandline.h"
 #include "cli/erasecommand.h"
 #include "cli/exitcode.h"
@@ -9,6 +10,7 @@
 #include "cli/memoryreadcommand.h"
 #include "cli/otptestcommand.h"
 #include "cli/pingcommand.h"
+#include "cli/portchooser.h"
 #include "cli/portscommand.h"
 #include "cli/portsession.h"
 #include "cli/registerreadcommand.h"
@@ -19,6 +21,7 @@
 #include "cli/traceformatter.h"
 #include "cli/uartcommand.h"
 #include "engine/taskengine.h"
+#include "engine/terminationsignal.h"
 #include "operations/portcatalog.h"
 #include "operations/portidentity.h"
 
@@ -53,53 +56,27 @@ QList<KnownPort> BootldrCli::knownPorts() const
         context.environment.value(QLatin1String(PortCatalog::ExtraPortsVariable)));
 }
 
-bool BootldrCli::choosePorts(const QStringList &given, QStringList *ports, QString *error) const
+std::vector<std::unique_ptr<Command>> BootldrCli::makeCommands()
 {
-    if (!given.isEmpty()) {
-        QStringList chosen;
-        for (const QString &name : given) {
-            if (!PortIdentity::isIdentity(name)) {
-                chosen << name;
-                continue;
-            }
-            const std::optional<QList<KnownPort>> found =
-                PortIdentity::resolve(name, knownPorts(), error);
-            if (!found)
-                return false;
-            for (const KnownPort &port : *found)
-                chosen << port.location;
-        }
-        for (int i = 0; i < chosen.size(); ++i) {
-            if (chosen.indexOf(chosen.at(i), i + 1) > i) {
-                *error = QStringLiteral("-p %1 is given twice").arg(chosen.at(i));
-                return false;
-            }
-        }
-        *ports = chosen;
-        return true;
-    }
-    const QString named = context.environment.value(QLatin1String(PortVariable));
-    if (!named.isEmpty()) {
-        *ports = QStringList{named};
-        return true;
-    }
-    const QList<KnownPort> known = knownPorts();
-    if (known.size() == 1) {
-        *ports = QStringList{known.first().location};
-        return true;
-    }
-    if (known.isEmpty()) {
-        *error =
-            QStringLiteral("no serial port found: give one with -p PORT or %1 (devices "
-                           "that the system does not list can be named in %2)")
-                .arg(QLatin1String(PortVariable), QLatin1String(PortCatalog::ExtraPortsVariable));
-    } else {
-        *error = QStringLiteral("%1 ports are listed: choose with -p PORT or %2:\n  %3")
-                     .arg(known.size())
-                     .arg(QLatin1String(PortVariable),
-                          PortsCommand::lines(known).join(QStringLiteral("\n  ")));
-    }
-    return false;
+    std::vector<std::unique_ptr<Command>> list;
+    list.push_back(std::make_unique<PortsCommand>());
+    list.push_back(std::make_unique<PingCommand>());
+    list.push_back(std::make_unique<RegisterReadCommand>());
+    list.push_back(std::make_unique<RegisterWriteCommand>());
+    list.push_back(std::make_unique<MemoryReadCommand>());
+    list.push_back(std::make_unique<ImageCommand>(ImageCommand::Mode::Write));
+    list.push_back(std::make_unique<ImageCommand>(ImageCommand::Mode::Verify));
+    list.push_back(std::make_unique<EraseCommand>());
+    list.push_back(std::make_unique<BootCommand>());
+    list.push_back(std::make_unique<OtpTestCommand>());
+    list.push_back(std::make_unique<UartCommand>());
+    list.push_back(std::make_unique<RunCommand>());
+    return list;
+}
+
+QString BootldrCli::versionText()
+{
+    return QStringLiteral("bootldr %1\n").arg(QLatin1String(BOOTLDR_VERSION_TEXT));
 }
 
 int BootldrCli::run(const QStringList &arguments)
@@ -108,26 +85,31 @@ int BootldrCli::run(const QStringList &arguments)
     commands.clear();
     sessions.clear();
     results.clear();
-    commands.push_back(std::make_unique<PortsCommand>());
-    commands.push_back(std::make_unique<PingCommand>());
-    commands.push_back(std::make_unique<RegisterReadCommand>());
-    commands.push_back(std::make_unique<RegisterWriteCommand>());
-    commands.push_back(std::make_unique<MemoryReadCommand>());
-    commands.push_back(std::make_unique<ImageCommand>(ImageCommand::Mode::Write));
-    commands.push_back(std::make_unique<ImageCommand>(ImageCommand::Mode::Verify));
-    commands.push_back(std::make_unique<EraseCommand>());
-    commands.push_back(std::make_unique<BootCommand>());
-    commands.push_back(std::make_unique<OtpTestCommand>());
-    commands.push_back(std::make_unique<UartCommand>());
-    commands.push_back(std::make_unique<RunCommand>());
+    stopSignal = 0;
+    commands = makeCommands();
     QList<Command *> list;
     for (const auto &command : commands)
         list << command.get();
+
+    // One language for the whole run, chosen before any text is made. JSON is read by programs:
+    // its messages are English whatever the language.
+    const CommandLine::Early early = CommandLine::scan(arguments);
+    const std::optional<CliLanguage::Language> asked =
+        early.language ? CliLanguage::fromName(*early.language) : std::nullopt;
+    const CliLanguage::Language language =
+        early.json ? CliLanguage::Language::English
+                   : asked.value_or(CliLanguage::forEnvironment(context.environment));
+    const CliLanguage speaking(language);
 
     CommandLine line(list);
     const CommandLine::Action action = line.parse(arguments);
     Reporter::Mode mode;
     mode.json = line.json();
+    if (early.language && !asked) {
+        Reporter(context.out, context.err, mode, QString(), startNs)
+            .usageError(tr("--lang：“%1”不是 en 或 zh").arg(*early.language), true);
+        return ExitUsage;
+    }
     if (action != CommandLine::Action::Run) {
         Reporter reporter(context.out, context.err, mode, QString(), startNs);
         switch (action) {
@@ -135,7 +117,7 @@ int BootldrCli::run(const QStringList &arguments)
             reporter.print(line.helpText());
             return ExitSuccess;
         case CommandLine::Action::Version:
-            reporter.print(QStringLiteral("bootldr %1\n").arg(QLatin1String(BOOTLDR_VERSION_TEXT)));
+            reporter.print(versionText());
             return ExitSuccess;
         default:
             reporter.usageError(line.errorText(), true);
@@ -150,21 +132,57 @@ int BootldrCli::run(const QStringList &arguments)
     input.arguments = line.commandArguments();
     input.parser = &line.parser();
     input.environment = context.environment;
+    input.json = mode.json;
+    input.standardOutput = context.out;
     QString error;
     QStringList ports;
+    QString portSaid;
     bool usable = true;
     if (command.needsTarget()) {
-        const std::optional<qint32> baud =
-            line.baud().isEmpty() ? std::optional<qint32>(TaskEngine::DefaultBaudRate)
-                                  : ArgumentReader(&error).rate(QStringLiteral("-b"), line.baud());
-        usable = baud && choosePorts(line.ports(), &ports, &error);
+        // The rate: -b, else BOOTLDR_BAUD, else the default.
+        QString baudText = line.baud();
+        QString baudSource = QStringLiteral("-b");
+        if (baudText.isEmpty()) {
+            baudText = context.environment.value(QLatin1String(BaudVariable));
+            baudSource = QLatin1String(BaudVariable);
+        }
+        const std::optional<qint32> baud = baudText.isEmpty()
+                                               ? std::optional<qint32>(TaskEngine::DefaultBaudRate)
+                                               : ArgumentReader(&error).rate(baudSource, baudText);
+        // Ports named by what they are (usb-serial:, usb-path:, all-usb) are found in the system's
+        // list; otherwise it is asked for only when no port is named.
+        QStringList given;
+        bool identities = false;
+        for (const QString &name : line.ports()) {
+            if (!PortIdentity::isIdentity(name)) {
+                given << name;
+                continue;
+            }
+            identities = true;
+            const std::optional<QList<KnownPort>> found =
+                PortIdentity::resolve(name, knownPorts(), &error);
+            if (!found) {
+                usable = false;
+                break;
+            }
+            for (const KnownPort &port : *found)
+                given << port.location;
+        }
+        const bool named =
+            !line.ports().isEmpty() ||
+            !context.environment.value(QLatin1String(PortChooser::PortVariable)).isEmpty();
+        const PortChooser chooser(named ? QList<KnownPort>() : knownPorts(), context.environment);
+        usable = usable && baud && (!identities || !given.isEmpty()) &&
+                 chooser.choose(given, &ports, &portSaid, &error);
         input.baud = baud.value_or(0);
-        input.portCount = ports.size();
+        input.ports = ports;
     } else {
         input.knownPorts = knownPorts();
     }
     mode.severalPorts = ports.size() > 1;
     Reporter reporter(context.out, context.err, mode, command.name(), startNs);
+    if (!portSaid.isEmpty())
+        reporter.note(QString(), portSaid);
     TargetJob job;
     if (!usable || !command.prepare(input, job, &error)) {
         reporter.usageError(error, false);
@@ -176,8 +194,19 @@ int BootldrCli::run(const QStringList &arguments)
                         command.resultFields(TargetResult()), {});
         return ExitSuccess;
     }
-    if (job.sendsNothing)
+    if (!job.nothingToSend.isEmpty()) {
+        // Every port still hears how the command ended.
+        for (const QString &port : qAsConst(ports)) {
+            TargetResult result;
+            result.port = port;
+            result.baud = input.baud;
+            result.message = job.nothingToSend;
+            reporter.result(result, command.resultLines(result), command.resultFields(result),
+                            command.resultNotes(result));
+        }
         return ExitSuccess;
+    }
+
     if (auto *run = dynamic_cast<RunCommand *>(&command)) {
         StationPort::Setup setup;
         setup.baud = input.baud;
@@ -247,6 +276,8 @@ int BootldrCli::run(const QStringList &arguments)
 void BootldrCli::finishPort(PortSession *session, Command &command, Reporter &reporter)
 {
     TargetResult result = session->result();
+    if (result.exitCode == ExitInterrupted && stopSignal != 0)
+        result.exitCode = TerminationSignal::exitCodeFor(stopSignal);
     if (result.ok()) {
         QString problem;
         const int code = command.keep(result, &problem);
@@ -263,8 +294,10 @@ void BootldrCli::finishPort(PortSession *session, Command &command, Reporter &re
     results.append(result);
 }
 
-void BootldrCli::interrupt()
+void BootldrCli::interrupt(int signalNumber)
 {
+    if (stopSignal == 0)
+        stopSignal = signalNumber;
     if (station)
         station->stop();
     for (const auto &session : sessions)

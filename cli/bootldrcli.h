@@ -24,7 +24,8 @@ class BootldrCli : public QObject
     Q_OBJECT
 
 public:
-    static constexpr const char *PortVariable = "BOOTLDR_PORT";
+    // The rate the target uses when no -b is given.
+    static constexpr const char *BaudVariable = "BOOTLDR_BAUD";
 
     explicit BootldrCli(const CliContext &context, QObject *parent = nullptr);
     ~BootldrCli() override;
@@ -32,9 +33,15 @@ public:
     // arguments[0] is the program's name. Returns when every port has finished.
     int run(const QStringList &arguments);
 
+    // Every command, in the order the help lists them.
+    static std::vector<std::unique_ptr<Command>> makeCommands();
+    // "bootldr 1.0.0" and a line end.
+    static QString versionText();
+
 public slots:
-    // Ctrl-C: every port stops after its frame in flight.
-    void interrupt();
+    // Ctrl-C (SIGINT), SIGTERM or SIGHUP: every port stops after its frame in flight, and closes.
+    // The ports stopped end with 128 + signalNumber (130 for Ctrl-C).
+    void interrupt(int signalNumber);
 
 signals:
     // Every port's session has started: the run is under way (for tests).
@@ -42,8 +49,6 @@ signals:
 
 private:
     QList<KnownPort> knownPorts() const;
-    // The ports to use, or none (and the reason, with the list) when none can be chosen.
-    bool choosePorts(const QStringList &given, QStringList *ports, QString *error) const;
     void finishPort(PortSession *session, Command &command, Reporter &reporter);
 
     CliContext context;
@@ -51,4 +56,5 @@ private:
     std::vector<std::unique_ptr<PortSession>> sessions;
     std::unique_ptr<StationRun> station; // bootldr run
     QList<TargetResult> results;
+    int stopSignal = 0; // the first termination signal of the run, 0 while none came
 };

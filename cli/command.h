@@ -5,6 +5,7 @@
 #include "cli/targetresult.h"
 
 #include <QCommandLineOption>
+#include <QCoreApplication>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -15,7 +16,15 @@
 // need.
 class Command
 {
+    Q_DECLARE_TR_FUNCTIONS(Command)
+
 public:
+    // A command line as a user types it, and what it does.
+    struct Example {
+        QString line;
+        QString what;
+    };
+
     virtual ~Command() = default;
 
     virtual QString name() const = 0;
@@ -26,6 +35,10 @@ public:
     // More about it for COMMAND --help; empty when the summary says it all.
     virtual QString details() const { return QString(); }
     virtual QList<QCommandLineOption> options() const { return {}; }
+    // Two or three uses, for the end of COMMAND --help and the manual page.
+    virtual QList<Example> examples() const = 0;
+    // Uses of the whole program, for the end of bootldr --help.
+    static QList<Example> generalExamples();
     // False for commands that talk to no target (ports).
     virtual bool needsTarget() const { return true; }
 

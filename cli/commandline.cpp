@@ -1,72 +1,94 @@
 #include "cli/commandline.h"
 
 #include "cli/command.h"
+#include "cli/exitcode.h"
+#include "cli/terminaltext.h"
+#include "operations/numberparser.h"
 
-#include <QCoreApplication>
+#include <QFileInfo>
 
 namespace
 {
 
+constexpr int OptionColumnMax = 30; // columns of the option names before their description
+
 const QString PortOption = QStringLiteral("port");
 const QString BaudOption = QStringLiteral("baud");
+const QString LangOption = QStringLiteral("lang");
 const QString TraceOption = QStringLiteral("trace");
 const QString JsonOption = QStringLiteral("json");
 const QString QuietOption = QStringLiteral("quiet");
 const QString HelpOption = QStringLiteral("help");
 const QString VersionOption = QStringLiteral("version");
+const QString BootOption = QStringLiteral("--boot");
 
-// QCommandLineParser has no option whose value is optional: a bare --boot is handed to it as
-// --boot= (an empty value), so that a value is taken only when attached (--boot=ADDR) and never
-// from the next argument.
+// QCommandLineParser has no option whose value is optional. --boot takes the next argument as its
+// address when that is a number and no file of that name exists (--boot 0x1000 fw.bin); otherwise
+// it stands alone and is handed on as --boot= (an empty value): --boot fw.bin.
 QStringList withAttachedValues(const QStringList &arguments)
 {
     QStringList out;
     bool optionsEnded = false;
-    for (const QString &argument : arguments) {
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
         optionsEnded = optionsEnded || argument == QLatin1String("--");
-        out << (!optionsEnded && argument == QLatin1String("--boot") ? QStringLiteral("--boot=")
-                                                                     : argument);
-    }
-    return out;
-}
-
-// The options part of QCommandLineParser's help text (its first line names the program as it was
-// started, which the usage lines here replace).
-QString optionsHelp(const QCommandLineParser &parser)
-{
-    const QString text = parser.helpText();
-    const int options = text.indexOf(QLatin1String("Options:"));
-    return options < 0 ? QString() : text.mid(options);
-}
-
-// Text broken into lines of at most HelpWidth characters, each after indent blanks but the
-// first, whose indent is already written.
-QString wrapped(const QString &text, int indent)
-{
-    constexpr int HelpWidth = 79; // characters
-    QString out;
-    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
-        int column = indent;
-        if (!out.isEmpty())
-            out += QLatin1Char('\n') + QString(indent, QLatin1Char(' '));
-        bool first = true;
-        for (const QString &word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            if (!first && column + 1 + word.size() > HelpWidth) {
-                out += QLatin1Char('\n') + QString(indent, QLatin1Char(' '));
-                column = indent;
-            } else if (!first) {
-                out += QLatin1Char(' ');
-                ++column;
-            }
-            out += word;
-            column += word.size();
-            first = false;
+        if (optionsEnded || argument != BootOption) {
+            out << argument;
+            continue;
+        }
+        const QString next = i + 1 < arguments.size() ? arguments.at(i + 1) : QString();
+        bool isNumber = false;
+        parseNumber(next, &isNumber);
+        if (isNumber && !QFileInfo::exists(next)) {
+            out << BootOption + QLatin1Char('=') + next;
+            ++i;
+        } else {
+            out << BootOption + QLatin1Char('=');
         }
     }
     return out;
 }
 
+QString optionNames(const QCommandLineOption &option)
+{
+    QStringList names;
+    for (const QString &name : option.names())
+        names << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+    QString text = names.join(QStringLiteral(", "));
+    if (!option.valueName().isEmpty())
+        text += QStringLiteral(" <%1>").arg(option.valueName());
+    return text;
+}
+
+bool hidden(const QCommandLineOption &option)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(5, 8, 0)
+    return option.flags() & QCommandLineOption::HiddenFromHelp;
+#else
+    Q_UNUSED(option)
+    return false;
+#endif
+}
+
 } // namespace
+
+CommandLine::Early CommandLine::scan(const QStringList &arguments)
+{
+    Early early;
+    const QString langEquals = QLatin1String("--") + LangOption + QLatin1Char('=');
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument == QLatin1String("--"))
+            break;
+        if (argument == QLatin1String("--") + JsonOption)
+            early.json = true;
+        else if (argument == QLatin1String("--") + LangOption && i + 1 < arguments.size())
+            early.language = arguments.at(++i);
+        else if (argument.startsWith(langEquals))
+            early.language = argument.mid(langEquals.size());
+    }
+    return early;
+}
 
 CommandLine::CommandLine(const QList<Command *> &commands) : commands(commands) {}
 
@@ -76,20 +98,66 @@ QList<QCommandLineOption> CommandLine::globalOptions()
 {
     return {
         {{QStringLiteral("p"), PortOption},
-         "The serial port of the target. Repeat it to run the command on several targets at "
-         "once. Default: BOOTLDR_PORT, else the only port listed by 'bootldr ports'.",
-         "PORT"},
+         tr("目标设备的串口。重复给出可同时在多个目标上运行命令。默认：BOOTLDR_PORT；"
+            "否则为唯一的 USB 串口适配器或 BOOTLDR_PORTS 中唯一的条目。"),
+         QStringLiteral("PORT")},
         {{QStringLiteral("b"), BaudOption},
-         "The rate the target uses now, in bits/s (default 115200).",
-         "RATE"},
-        {TraceOption,
-         "Write every frame in both directions to stderr: milliseconds since the start, "
-         "direction, request, parameter, status and the bytes in hexadecimal."},
-        {JsonOption, "Write one JSON object per line and event to stdout instead of text."},
-        {{QStringLiteral("q"), QuietOption}, "No progress and no status lines; errors only."},
-        {{QStringLiteral("h"), HelpOption}, "Show this help (after a command: the command's)."},
-        {VersionOption, "Show the version."},
+         tr("目标当前使用的波特率（默认：BOOTLDR_BAUD，否则为 115200）。"),
+         QStringLiteral("RATE")},
+        {LangOption,
+         tr("输出的语言：en（英文）或 zh（中文）。默认为英文，除非系统的首选界面语言是中文。"
+            "JSON 消息总是英文。"),
+         QStringLiteral("en|zh")},
+        {TraceOption, tr("把双向的每一帧写到标准错误：自开始起的毫秒数、方向、请求、参数、"
+                         "状态和十六进制的字节。")},
+        {JsonOption, tr("向标准输出写 JSON 对象（每个事件一行），而不是文本。")},
+        {{QStringLiteral("q"), QuietOption}, tr("不显示进度和状态行，只显示错误。")},
+        {{QStringLiteral("h"), HelpOption}, tr("显示本帮助（在命令之后：该命令的帮助）。")},
+        {VersionOption, tr("显示版本。")},
     };
+}
+
+QList<QPair<int, QString>> CommandLine::exitCodes()
+{
+    return {
+        {ExitSuccess, tr("成功")},
+        {ExitTargetError, tr("目标以错误状态应答（或没有给出所要的数据）")},
+        {ExitUsage, tr("用法或输入有误（什么都没有发送）")},
+        {ExitNoAnswer, tr("没有应答（握手次数用尽，或超时）")},
+        {ExitPort, tr("串口无法打开，或已断开")},
+        {ExitVerify, tr("校验发现了差异")},
+        {ExitOutput, tr("运行成功，但结果无法写入（read -o FILE）")},
+        {ExitInterrupted, tr("被中断：Ctrl-C 在当前帧之后停止")},
+        {ExitTerminated, tr("被 SIGTERM 结束（SIGHUP 为 129），同样在当前帧之后")},
+    };
+}
+
+QString CommandLine::severalPortsExitText()
+{
+    return tr("多个串口时，退出码取所有串口中最大的一个。");
+}
+
+QList<QPair<QString, QString>> CommandLine::environment()
+{
+    return {
+        {QStringLiteral("BOOTLDR_PORT"), tr("没有 -p 时使用的串口")},
+        {QStringLiteral("BOOTLDR_PORTS"), tr("系统没有列出的串口设备，用“:”分隔")},
+        {QStringLiteral("BOOTLDR_BAUD"), tr("没有 -b 时目标当前的波特率")},
+        {QStringLiteral("BOOTLDR_KEY"), tr("下载密钥（比 --key 安全：进程列表会显示 --key）")},
+        {QStringLiteral("LANGUAGE, LC_ALL, LC_MESSAGES, LANG"),
+         tr("输出的语言：首选语言为中文时输出中文，否则为英文")},
+    };
+}
+
+QString CommandLine::description()
+{
+    return tr("通过串口与单片机的引导程序通信：窗口中的每一个操作，都可以在命令行中完成。");
+}
+
+QString CommandLine::numbersText()
+{
+    return tr("数字可以是十进制、带 0x 的十六进制或带 0b 的二进制；长度还可以带 k（1024）"
+              "或 M（1048576）。结果写到标准输出；进度、状态行和错误写到标准错误。");
 }
 
 CommandLine::Action CommandLine::parse(const QStringList &given)
@@ -115,14 +183,14 @@ CommandLine::Action CommandLine::parse(const QStringList &given)
             return Action::Help;
         if (head.isSet(VersionOption))
             return Action::Version;
-        error = QStringLiteral("no command given");
+        error = tr("没有给出命令");
         return Action::Error;
     }
     for (Command *command : qAsConst(commands))
         if (command->name() == positional.first())
             chosen = command;
     if (!chosen) {
-        error = QStringLiteral("unknown command '%1'").arg(positional.first());
+        error = tr("未知的命令“%1”").arg(positional.first());
         return Action::Error;
     }
 
@@ -169,62 +237,88 @@ QString CommandLine::helpText() const
     return chosen ? commandHelp() : generalHelp();
 }
 
-QString CommandLine::exitCodeText()
+QString CommandLine::optionsText(const QList<QCommandLineOption> &options)
 {
-    return QStringLiteral("Exit codes:\n"
-                          "  0    success\n"
-                          "  1    the target answered with an error status\n"
-                          "  2    usage or bad input (nothing was sent)\n"
-                          "  3    no answer (the handshakes ran out, or a time-out)\n"
-                          "  4    the port could not be opened, or was lost\n"
-                          "  5    verification found a difference\n"
-                          "  130  interrupted (Ctrl-C stops after the frame in flight)\n"
-                          "With several ports the highest code of all of them.\n");
+    int width = 0;
+    for (const QCommandLineOption &option : options)
+        if (!hidden(option))
+            width = qMax(width, 2 + displayWidth(optionNames(option)));
+    width = qMin(width, OptionColumnMax);
+    QString text;
+    for (const QCommandLineOption &option : options) {
+        if (hidden(option))
+            continue;
+        const QString names = QStringLiteral("  ") + optionNames(option);
+        const int indent = width + 2;
+        if (displayWidth(names) > width)
+            text += names + QLatin1Char('\n') + QString(indent, QLatin1Char(' '));
+        else
+            text += names + QString(indent - displayWidth(names), QLatin1Char(' '));
+        text += wrappedText(option.description(), indent) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+namespace
+{
+
+QString examplesText(const QList<Command::Example> &examples)
+{
+    QString text;
+    for (const Command::Example &example : examples)
+        text += QStringLiteral("  ") + example.line + QStringLiteral("\n      ") +
+                wrappedText(example.what, 6) + QLatin1Char('\n');
+    return text;
+}
+
+} // namespace
+
+QString CommandLine::exitCodesText()
+{
+    QString text = tr("退出码：") + QLatin1Char('\n');
+    for (const auto &code : exitCodes())
+        text += QStringLiteral("  %1  %2\n").arg(code.first, -3).arg(wrappedText(code.second, 7));
+    return text + severalPortsExitText() + QLatin1Char('\n');
 }
 
 QString CommandLine::generalHelp() const
 {
-    QCommandLineParser parser;
-    parser.addOptions(globalOptions());
-    QString text = QStringLiteral("Usage: bootldr [options] COMMAND [ARGUMENTS]\n") +
-                   wrapped(QStringLiteral("Talks to a microcontroller's boot loader over a serial "
-                                          "port: every operation of the window, from a shell."),
-                           0) +
-                   QStringLiteral("\n\n");
-    text += optionsHelp(parser);
-    text += QStringLiteral("\nCommands:\n");
+    QString text = tr("用法：bootldr [选项] 命令 [参数]") + QLatin1Char('\n') +
+                   wrappedText(description(), 0) + QStringLiteral("\n\n");
+    text += tr("选项：") + QLatin1Char('\n') + optionsText(globalOptions());
+    text += QLatin1Char('\n') + tr("命令：") + QLatin1Char('\n');
     int width = 0;
     for (const Command *command : commands)
         width = qMax(width, command->name().size());
     for (const Command *command : commands)
+        text += QStringLiteral("  %1  %2\n")
+                    .arg(command->name().leftJustified(width),
+                         wrappedText(command->summary(), width + 4));
+    text += QLatin1Char('\n') + wrappedText(numbersText(), 0) + QStringLiteral("\n\n");
+    text += exitCodesText();
+    text += QLatin1Char('\n') + tr("环境变量：") + QLatin1Char('\n');
+    for (const auto &variable : environment())
         text +=
-            QStringLiteral("  %1  %2\n")
-                .arg(command->name().leftJustified(width), wrapped(command->summary(), width + 4));
-    text += QLatin1Char('\n') +
-            wrapped(QStringLiteral("Numbers are decimal, hexadecimal with 0x or binary with 0b; "
-                                   "lengths also take k (1024) and M (1048576).\nResults go to "
-                                   "stdout; progress, status lines and errors to stderr."),
-                    0) +
+            QStringLiteral("  %1\n      %2\n").arg(variable.first, wrappedText(variable.second, 6));
+    text += QLatin1Char('\n') + tr("运行“bootldr 命令 --help”查看一个命令的参数和选项。") +
             QStringLiteral("\n\n");
-    text += exitCodeText();
-    text += QStringLiteral(
-        "\nEnvironment:\n"
-        "  BOOTLDR_PORT   the port to use when no -p is given\n"
-        "  BOOTLDR_PORTS  serial devices the system does not list, separated by ':'\n"
-        "  BOOTLDR_KEY    the download key (safer than --key, which the process list shows)\n"
-        "\nRun 'bootldr COMMAND --help' for a command's arguments and options.\n");
+    text += tr("示例：") + QLatin1Char('\n') + examplesText(Command::generalExamples());
     return text;
 }
 
 QString CommandLine::commandHelp() const
 {
-    QCommandLineParser parser;
-    parser.addOptions(chosen->options());
-    parser.addOptions(globalOptions());
-    QString text = QStringLiteral("Usage: bootldr [options] %1 %2\n%3\n")
-                       .arg(chosen->name(), chosen->syntax(), wrapped(chosen->summary(), 0));
+    QString text =
+        wrappedText(
+            tr("用法：bootldr [选项] %1 %2").arg(chosen->name(), chosen->syntax()).trimmed(), 4) +
+        QLatin1Char('\n') + wrappedText(chosen->summary(), 0) + QLatin1Char('\n');
     if (!chosen->details().isEmpty())
-        text += QLatin1Char('\n') + wrapped(chosen->details(), 0) + QLatin1Char('\n');
-    text += QLatin1Char('\n') + optionsHelp(parser) + QLatin1Char('\n') + exitCodeText();
+        text += QLatin1Char('\n') + wrappedText(chosen->details(), 0) + QLatin1Char('\n');
+    text += QLatin1Char('\n') + tr("选项：") + QLatin1Char('\n') +
+            optionsText(chosen->options() + globalOptions());
+    text += QLatin1Char('\n') + exitCodesText();
+    const QList<Command::Example> examples = chosen->examples();
+    if (!examples.isEmpty())
+        text += QLatin1Char('\n') + tr("示例：") + QLatin1Char('\n') + examplesText(examples);
     return text;
 }

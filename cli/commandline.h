@@ -1,20 +1,25 @@
 #pragma once
 
+#include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class Command;
 
 // bootldr's command line: global options, then a command with its arguments and options, parsed
 // by QCommandLineParser in two passes. The first pass takes the global options up to the
 // command's name; the second takes the global and the command's options anywhere around the
-// command's arguments. Also the help texts.
+// command's arguments. Also the help texts, which the manual page is made from too.
 class CommandLine
 {
+    Q_DECLARE_TR_FUNCTIONS(CommandLine)
+
 public:
     enum class Action {
         Run,     // run command() with its arguments
@@ -22,6 +27,14 @@ public:
         Version, // print the version
         Error,   // print errorText(): bad usage
     };
+
+    // What has to be known before the texts can be made: the language asked for and whether the
+    // output is JSON, taken from anywhere before "--".
+    struct Early {
+        std::optional<QString> language; // the value of --lang
+        bool json = false;
+    };
+    static Early scan(const QStringList &arguments);
 
     explicit CommandLine(const QList<Command *> &commands);
     ~CommandLine();
@@ -32,7 +45,6 @@ public:
     QString errorText() const { return error; }
     // The help of the command given, or the general one.
     QString helpText() const;
-    static QString exitCodeText();
 
     Command *command() const { return chosen; }
     QStringList commandArguments() const { return arguments; }
@@ -45,8 +57,22 @@ public:
     bool json() const { return jsonRequested; }
     bool quiet() const;
 
-private:
+    // The pieces of the help texts, for the manual page as well.
     static QList<QCommandLineOption> globalOptions();
+    // One line each: the code and what it means.
+    static QList<QPair<int, QString>> exitCodes();
+    // What the exit code of several ports is.
+    static QString severalPortsExitText();
+    // One line each: the variable and what it gives.
+    static QList<QPair<QString, QString>> environment();
+    static QString description();
+    static QString numbersText();
+
+    // The help text's way of listing options: names and value, then the description, wrapped.
+    static QString optionsText(const QList<QCommandLineOption> &options);
+
+private:
+    static QString exitCodesText();
     QString generalHelp() const;
     QString commandHelp() const;
 

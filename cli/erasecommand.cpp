@@ -7,8 +7,15 @@
 
 QString EraseCommand::summary() const
 {
-    return QStringLiteral("Erase BLOCKS blocks of 4 KiB of Flash, from the block that holds ADDR "
-                          "to at most the end of Flash.");
+    return tr("擦除 BLOCKS 个 4 KiB 的 Flash 块：从包含 ADDR 的块开始，最多到 Flash 的末尾。");
+}
+
+QList<Command::Example> EraseCommand::examples() const
+{
+    return {
+        {QStringLiteral("bootldr erase 0x10000000 1"), tr("擦除 Flash 的第一个块。")},
+        {QStringLiteral("bootldr erase 0x10004000 16"), tr("从 0x10004000 起擦除 64 KiB。")},
+    };
 }
 
 bool EraseCommand::prepare(const CommandInput &input, TargetJob &job, QString *error)
@@ -21,7 +28,7 @@ bool EraseCommand::prepare(const CommandInput &input, TargetJob &job, QString *e
         return false;
     const qint64 left = eraseBlocksLeft(*at);
     if (left < 1) {
-        *error = QStringLiteral("ADDR: 0x%1 is not in Flash (0x%2 to 0x%3)")
+        *error = tr("ADDR：0x%1 不在 Flash 内（0x%2 到 0x%3）")
                      .arg(hexAddressText(*at), hexAddressText(FlashBaseAddress),
                           hexAddressText(FlashBaseAddress + FlashAreaSize - 1));
         return false;

@@ -49,3 +49,14 @@ QString outcomeName(RunOutcome outcome)
     }
     return QStringLiteral("unknown");
 }
+
+QString outcomeName(RunOutcome outcome, int exitCode)
+{
+    if (outcome == RunOutcome::Completed) {
+        if (exitCode == ExitUsage)
+            return usageOutcomeName();
+        if (exitCode == ExitOutput)
+            return QStringLiteral("output-error");
+    }
+    return outcomeName(outcome);
+}

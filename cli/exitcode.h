@@ -13,7 +13,10 @@ enum ExitCode : int {
     ExitNoAnswer = 3,      // the handshakes ran out, or a frame timed out
     ExitPort = 4,          // the port could not be opened, or was lost
     ExitVerify = 5,        // the read-back differed from what was sent
-    ExitInterrupted = 130, // Ctrl-C: stopped after the frame in flight
+    ExitOutput = 6,        // the run went well, but its result could not be written (-o FILE)
+    ExitInterrupted = 130, // Ctrl-C: stopped after the frame in flight (128 + SIGINT; SIGTERM
+                           // and SIGHUP give 128 + theirs)
+    ExitTerminated = 143,  // SIGTERM: stopped the same way
 };
 
 // The exit code of a task run that ended this way.
@@ -27,3 +30,7 @@ inline QString usageOutcomeName()
 {
     return QStringLiteral("usage");
 }
+
+// The stable name of how a port ended: its run's outcome, unless what came after the run (writing
+// the result) failed.
+QString outcomeName(RunOutcome outcome, int exitCode);

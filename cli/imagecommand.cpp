@@ -30,7 +30,7 @@ QString ImageCommand::syntax() const
 {
     return mode == Mode::Write
                ? QStringLiteral("FILE[@ADDR]... [--type ram|flash|otp] [--key HEX | --key-file "
-                                "FILE] [--verify] [--boot[=ADDR]] [--fast-baud RATE [--clock "
+                                "FILE] [--verify] [--boot [ADDR]] [--fast-baud RATE [--clock "
                                 "SOURCE]]")
                : QStringLiteral("FILE[@ADDR]... [--type ram|flash|otp] [--key HEX | --key-file "
                                 "FILE]");
@@ -39,43 +39,58 @@ QString ImageCommand::syntax() const
 QString ImageCommand::summary() const
 {
     return mode == Mode::Write
-               ? QStringLiteral("Download image files (raw, Intel HEX, S-record, ELF) in "
-                                "1024-byte chunks; optionally verify, start, go faster.")
-               : QStringLiteral("Read the images' ranges back and compare them with the files; "
-                                "nothing is written.");
+               ? tr("以 1024 字节为一块下载镜像文件（原始、Intel HEX、S-record、ELF）；"
+                    "可以校验、启动、提速。")
+               : tr("读回镜像所在的范围并与文件比较；什么都不写入。");
+}
+
+QList<Command::Example> ImageCommand::examples() const
+{
+    if (mode == Mode::Verify)
+        return {
+            {QStringLiteral("bootldr verify firmware.hex"),
+             tr("检查目标中是否是 firmware.hex 的内容。")},
+            {QStringLiteral("bootldr verify --type ram app.bin@0x2000"),
+             tr("把 RAM 中 0x2000 处的内容与 app.bin 比较。")},
+        };
+    return {
+        {QStringLiteral("bootldr write firmware.hex"),
+         tr("下载 HEX 文件中的每个镜像，地址取自文件。")},
+        {QStringLiteral("bootldr write --verify --boot app.bin@0x10000000"),
+         tr("把原始文件下载到 Flash 的开头，读回校验，然后启动。")},
+        {QStringLiteral("bootldr write --key-file key.txt --fast-baud 1500000 fw.elf"),
+         tr("用密钥文件中的密钥下载 ELF 文件，下载期间使用 1500000 波特。")},
+    };
 }
 
 QString ImageCommand::details() const
 {
-    return QStringLiteral(
-        "HEX, S-record and ELF files carry their own addresses; each run of data is one image, "
-        "typed by the memory area that holds it. A raw file goes to ADDR, else to the address "
-        "its name gives (app_0x2000.bin: the type's base + 0x2000), else to its type's base; its "
-        "type is --type, else that of the area holding ADDR, else flash.\n"
-        "The key may also come from the environment variable BOOTLDR_KEY.");
+    return tr("HEX、S-record 和 ELF 文件自带地址；每段连续的数据是一个镜像，类型由它所在的"
+              "存储区决定。原始文件放到 ADDR；否则放到文件名给出的地址（app_0x2000.bin：该类型的"
+              "基地址 + 0x2000）；否则放到其类型的基地址。它的类型为 --type；否则为 ADDR 所在"
+              "存储区的类型；否则为 flash。\n"
+              "密钥也可以来自环境变量 BOOTLDR_KEY。");
 }
 
 QList<QCommandLineOption> ImageCommand::options() const
 {
     QList<QCommandLineOption> list{
-        {TypeOption, "The memory type of raw files: ram, flash or otp.", "TYPE"}};
+        {TypeOption, tr("原始文件的存储器类型：ram、flash 或 otp。"), QStringLiteral("TYPE")}};
     list += KeySource::options();
     if (mode == Mode::Write) {
         list += QList<QCommandLineOption>{
-            {VerifyOption,
-             "After the last chunk, read every image back and compare (exit code 5 on a "
-             "difference)."},
+            {VerifyOption, tr("最后一块之后，读回每个镜像并比较（有差异时退出码为 5）。")},
             {BootOption,
-             "End with a start of the program (--boot alone): at the base of --type, else of the "
-             "first image's type; with --boot=ADDR at ADDR.",
-             "ADDR"},
+             tr("最后启动程序：在 ADDR 启动（--boot ADDR 或 --boot=ADDR）；只写 --boot 时，在 "
+                "--type 的基地址启动，否则在第一个镜像类型的基地址启动。只有下一个参数是数字、"
+                "并且没有以它为名的文件时，--boot 才把它当作 ADDR：--boot fw.bin 是文件前单独的 "
+                "--boot。"),
+             QStringLiteral("ADDR")},
             {FastBaudOption,
-             "Switch the target and the port to RATE for the download and back afterwards "
-             "(not after a --boot).",
-             "RATE"},
-            {ClockOption,
-             "The target's clock source for --fast-baud: default, rc24m, xtal24m or dpll48m.",
-             "SOURCE"},
+             tr("下载期间把目标和串口切换到 RATE，之后再切换回来（--boot 之后不切换回来）。"),
+             QStringLiteral("RATE")},
+            {ClockOption, tr("--fast-baud 使用的目标时钟源：default、rc24m、xtal24m 或 dpll48m。"),
+             QStringLiteral("SOURCE")},
         };
     }
     return list;
@@ -130,7 +145,7 @@ bool ImageCommand::prepare(const CommandInput &input, TargetJob &job, QString *e
 
     planLines = selection.descriptions();
     if (options.bootAddress)
-        planLines << QStringLiteral("then start at 0x%1").arg(hexAddressText(*options.bootAddress));
+        planLines << tr("然后在 0x%1 启动").arg(hexAddressText(*options.bootAddress));
     return true;
 }
 
@@ -141,7 +156,7 @@ bool ImageCommand::prepareFastBaud(const CommandInput &input, TargetJob &job, QS
     if (!parser.isSet(FastBaudOption)) {
         if (!parser.isSet(ClockOption))
             return true;
-        *error = QStringLiteral("--clock: only with --fast-baud");
+        *error = tr("--clock：只能与 --fast-baud 一起使用");
         return false;
     }
     const std::optional<qint32> rate =
@@ -182,6 +197,6 @@ QStringList ImageCommand::resultNotes(const TargetResult &result) const
 {
     // The engine's own words for a read-back that matched.
     if (verifying && result.verified)
-        return {QCoreApplication::translate("TaskEngine", "校验成功")};
+        return {QCoreApplication::translate("TaskRunner", "校验成功")};
     return {};
 }

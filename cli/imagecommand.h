@@ -12,6 +12,8 @@
 // the target is compared with what is there; nothing is written.
 class ImageCommand : public Command
 {
+    Q_DECLARE_TR_FUNCTIONS(ImageCommand)
+
 public:
     enum class Mode { Write, Verify };
 
@@ -20,6 +22,7 @@ public:
     QString name() const override;
     QString syntax() const override;
     QString summary() const override;
+    QList<Example> examples() const override;
     QString details() const override;
     QList<QCommandLineOption> options() const override;
     bool prepare(const CommandInput &input, TargetJob &job, QString *error) override;

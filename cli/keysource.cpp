@@ -19,11 +19,10 @@ QList<QCommandLineOption> KeySource::options()
 {
     return {
         {KeyOption,
-         "Transform the image bytes with this 32-bit key (one to eight hexadecimal digits). "
-         "Every user of the machine can read it in the process list: prefer --key-file or "
-         "BOOTLDR_KEY.",
-         "HEX"},
-        {KeyFileOption, "Read the key from FILE (its first line).", "FILE"},
+         tr("用这个 32 位密钥（一到八位十六进制数字）变换镜像的字节。本机的每个用户都能在进程"
+            "列表中看到它：请优先使用 --key-file 或 BOOTLDR_KEY。"),
+         QStringLiteral("HEX")},
+        {KeyFileOption, tr("从 FILE 读取密钥（文件的第一行）。"), QStringLiteral("FILE")},
     };
 }
 
@@ -33,7 +32,7 @@ std::optional<quint32> KeySource::read(const QCommandLineParser &parser,
     const bool inline_ = parser.isSet(KeyOption);
     const bool fromFile = parser.isSet(KeyFileOption);
     if (inline_ && fromFile) {
-        *error = QStringLiteral("--key and --key-file: give one of them");
+        *error = tr("--key 和 --key-file：只能给出其中一个");
         return std::nullopt;
     }
     QString text;
@@ -45,11 +44,11 @@ std::optional<quint32> KeySource::read(const QCommandLineParser &parser,
         const QString path = parser.value(KeyFileOption);
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            *error = QStringLiteral("--key-file: cannot read %1: %2").arg(path, file.errorString());
+            *error = tr("--key-file：无法读取 %1：%2").arg(path, file.errorString());
             return std::nullopt;
         }
         text = QString::fromUtf8(file.read(KeyFileLimit)).section(QLatin1Char('\n'), 0, 0);
-        source = QStringLiteral("the key file %1").arg(path);
+        source = tr("密钥文件 %1").arg(path);
     } else if (!environment.value(QLatin1String(Variable)).isEmpty()) {
         text = environment.value(QLatin1String(Variable));
         source = QLatin1String(Variable);
@@ -58,8 +57,6 @@ std::optional<quint32> KeySource::read(const QCommandLineParser &parser,
     }
     const std::optional<quint32> key = parseKeyText(text.trimmed());
     if (!key)
-        *error = QStringLiteral("%1: the key must be one to eight hexadecimal digits, with or "
-                                "without 0x")
-                     .arg(source);
+        *error = tr("%1：密钥必须是一到八位十六进制数字，可以带 0x").arg(source);
     return key;
 }

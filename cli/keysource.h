@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCommandLineOption>
+#include <QCoreApplication>
 #include <QList>
 #include <QProcessEnvironment>
 #include <QString>
@@ -16,6 +17,8 @@ class QCommandLineParser;
 // list; the file and the variable cannot. No text of this class ever holds the key.
 class KeySource
 {
+    Q_DECLARE_TR_FUNCTIONS(KeySource)
+
 public:
     static constexpr const char *Variable = "BOOTLDR_KEY";
 

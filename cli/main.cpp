@@ -2,7 +2,7 @@
 // scripts, CI and production lines.
 
 #include "cli/bootldrcli.h"
-#include "cli/interruptsignal.h"
+#include "engine/terminationsignal.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -26,7 +26,9 @@ int main(int argc, char *argv[])
     context.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
 
     BootldrCli cli(context);
-    InterruptSignal sigint;
-    QObject::connect(&sigint, &InterruptSignal::interrupted, &cli, &BootldrCli::interrupt);
+    // Ctrl-C, SIGTERM and SIGHUP stop the run after the frame in flight; the ports close (and
+    // their lock files go) before the program ends.
+    TerminationSignal termination;
+    QObject::connect(&termination, &TerminationSignal::caught, &cli, &BootldrCli::interrupt);
     return cli.run(QCoreApplication::arguments());
 }

@@ -3,12 +3,13 @@
 #include "cli/argumentreader.h"
 #include "cli/exitcode.h"
 #include "cli/hexdump.h"
+#include "operations/outputfile.h"
 #include "protocol/commands.h"
 #include "protocol/requests.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QIODevice>
 
 namespace
 {
@@ -18,26 +19,42 @@ const QString OutputOption = QStringLiteral("output");
 
 } // namespace
 
+MemoryReadCommand::MemoryReadCommand() = default;
+
+MemoryReadCommand::~MemoryReadCommand() = default;
+
 QString MemoryReadCommand::summary() const
 {
-    return QStringLiteral("Read LENGTH bytes of memory from ADDR; print a hex dump, or write the "
-                          "bytes to FILE.");
+    return tr("从 ADDR 读取 LENGTH 字节的内存；打印十六进制转储，或把字节写到 FILE。");
+}
+
+QList<Command::Example> MemoryReadCommand::examples() const
+{
+    return {
+        {QStringLiteral("bootldr read 0x10000000 256"),
+         tr("打印 Flash 开头 256 字节的十六进制转储。")},
+        {QStringLiteral("bootldr read 0x10000000 512k -o flash.bin"),
+         tr("把整个 Flash 保存到 flash.bin。")},
+        {QStringLiteral("bootldr read 0x1000 64 -o - | xxd"),
+         tr("把原始字节写到标准输出，交给另一个程序。")},
+    };
 }
 
 QString MemoryReadCommand::details() const
 {
-    return QStringLiteral("LENGTH counts bytes and takes k (1024) and M (1048576): 64k. The target "
-                          "reads whole 32-bit words, at most %1 in one response; longer reads are "
-                          "split.")
+    return tr("LENGTH 以字节计，可以带 k（1024）或 M（1048576）：64k。目标按整个的 32 位字读取，"
+              "一次应答最多 %1 个字；更长的读取会被拆分。\n"
+              "FILE 在发送任何内容之前就被打开：无法写入的名字会被拒绝。普通文件会整个被替换，"
+              "失败时保持原样；字符设备和管道会被写入，而不会被替换。")
         .arg(MaxMemoryReadWords);
 }
 
 QList<QCommandLineOption> MemoryReadCommand::options() const
 {
     return {{{QStringLiteral("o"), OutputOption},
-             "Write the bytes to FILE (raw, no header) instead of printing them. With several "
-             "ports, each port's bytes go to FILE with the port's name before the extension.",
-             "FILE"}};
+             tr("把字节写到 FILE（原始字节，没有文件头），而不是打印；- 表示标准输出。多个串口时，"
+                "每个串口的字节写到扩展名前加上串口名的 FILE。"),
+             QStringLiteral("FILE")}};
 }
 
 bool MemoryReadCommand::prepare(const CommandInput &input, TargetJob &job, QString *error)
@@ -59,14 +76,11 @@ bool MemoryReadCommand::prepare(const CommandInput &input, TargetJob &job, QStri
     address = *at;
     length = *bytes;
     outputFile = input.parser->value(OutputOption);
-    portCount = input.portCount;
-    if (!outputFile.isEmpty()) {
-        const QFileInfo folder(QFileInfo(outputFile).absolutePath());
-        if (!folder.isDir() || !folder.isWritable()) {
-            *error = QStringLiteral("-o: cannot write into %1").arg(folder.filePath());
-            return false;
-        }
-    }
+    portCount = input.ports.size();
+    outputs.clear();
+    standardOutput = nullptr;
+    if (input.parser->isSet(OutputOption) && !openOutputs(input, error))
+        return false;
 
     job = TargetJob();
     for (quint64 done = 0; done < words; done += MaxMemoryReadWords) {
@@ -89,29 +103,62 @@ QString MemoryReadCommand::outputFileFor(const QString &file, const QString &por
     return file.left(file.size() - info.fileName().size()) + name;
 }
 
+bool MemoryReadCommand::openOutputs(const CommandInput &input, QString *error)
+{
+    if (isStandardOutput(outputFile)) {
+        if (input.json) {
+            *error = tr("-o -：标准输出用于 JSON 事件；请给出文件名");
+            return false;
+        }
+        if (portCount > 1) {
+            *error = tr("-o -：标准输出只能接收一个串口的字节；多个串口请给出文件名");
+            return false;
+        }
+        standardOutput = input.standardOutput;
+        return true;
+    }
+    // Every file is opened now: a name that cannot be written is refused before anything is
+    // sent.
+    for (const QString &port : input.ports) {
+        const QString path = outputFileFor(outputFile, port, portCount);
+        auto file = std::make_shared<OutputFile>(path);
+        if (!file->open()) {
+            *error = tr("-o：无法写入 %1：%2").arg(path, file->errorString());
+            outputs.clear();
+            return false;
+        }
+        outputs.insert(port, file);
+    }
+    return true;
+}
+
 int MemoryReadCommand::keep(const TargetResult &result, QString *error)
 {
     if (result.memory.size() < int(length)) {
-        *error =
-            QStringLiteral("the target sent %1 of %2 bytes").arg(result.memory.size()).arg(length);
+        *error = tr("目标只发送了 %2 字节中的 %1 字节").arg(result.memory.size()).arg(length);
         return ExitTargetError;
     }
-    if (outputFile.isEmpty())
+    const QByteArray bytes = result.memory.left(int(length));
+    if (standardOutput) {
+        if (standardOutput->write(bytes) != bytes.size()) {
+            *error = tr("无法写入标准输出：%1").arg(standardOutput->errorString());
+            return ExitOutput;
+        }
         return ExitSuccess;
-    // All or nothing: a file that cannot be written whole is not left half-written.
-    const QString path = outputFileFor(outputFile, result.port, portCount);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(result.memory.left(int(length))) != qint64(length) || !file.commit()) {
-        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return ExitUsage;
+    }
+    const std::shared_ptr<OutputFile> file = outputs.value(result.port);
+    if (!file)
+        return ExitSuccess;
+    if (!file->write(bytes)) {
+        *error = tr("无法写入 %1：%2").arg(file->path(), file->errorString());
+        return ExitOutput;
     }
     return ExitSuccess;
 }
 
 QStringList MemoryReadCommand::resultLines(const TargetResult &result) const
 {
-    if (!outputFile.isEmpty())
+    if (!outputs.isEmpty() || standardOutput)
         return {};
     return HexDump::lines(address, result.memory.left(int(length)));
 }
@@ -120,7 +167,7 @@ QJsonObject MemoryReadCommand::resultFields(const TargetResult &result) const
 {
     QJsonObject fields{{QStringLiteral("address"), qint64(address)},
                        {QStringLiteral("length"), qint64(length)}};
-    if (outputFile.isEmpty())
+    if (outputs.isEmpty())
         fields.insert(QStringLiteral("data"),
                       QString::fromLatin1(result.memory.left(int(length)).toHex().toUpper()));
     else

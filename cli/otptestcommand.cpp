@@ -15,13 +15,21 @@ const QString ModeOption = QStringLiteral("mode");
 
 QString OtpTestCommand::summary() const
 {
-    return QStringLiteral("Have the boot loader test WORDS 32-bit words of OTP memory from ADDR "
-                          "with all ones or random values.");
+    return tr("让引导程序从 ADDR 起测试 WORDS 个 32 位 OTP 字，使用全 1 或随机值。");
+}
+
+QList<Command::Example> OtpTestCommand::examples() const
+{
+    return {
+        {QStringLiteral("bootldr otp-test 0x1F800000 16"), tr("用全 1 测试 OTP 开头的 16 个字。")},
+        {QStringLiteral("bootldr otp-test 0x1F800000 1024 --mode random"),
+         tr("用随机值测试 1024 个字。")},
+    };
 }
 
 QList<QCommandLineOption> OtpTestCommand::options() const
 {
-    return {{ModeOption, "ones (all bits 1, the default) or random.", "MODE"}};
+    return {{ModeOption, tr("ones（每一位都为 1，默认）或 random。"), QStringLiteral("MODE")}};
 }
 
 bool OtpTestCommand::prepare(const CommandInput &input, TargetJob &job, QString *error)
@@ -37,8 +45,7 @@ bool OtpTestCommand::prepare(const CommandInput &input, TargetJob &job, QString 
         return false;
     const QString mode = input.parser->value(ModeOption).toLower();
     if (!mode.isEmpty() && mode != QLatin1String("ones") && mode != QLatin1String("random")) {
-        *error = QStringLiteral("--mode: '%1' is not ones or random")
-                     .arg(input.parser->value(ModeOption));
+        *error = tr("--mode：“%1”不是 ones 或 random").arg(input.parser->value(ModeOption));
         return false;
     }
     address = *at;

@@ -140,9 +140,9 @@ void PortSession::onRunFinished(RunOutcome runOutcome, const QString &text)
     case Step::SwitchUp:
         if (runOutcome == RunOutcome::Completed) {
             fast = true;
-            emit noted(QStringLiteral("switched to %1 baud").arg(job.fastBaud->baud));
+            emit noted(tr("已切换到 %1 波特").arg(job.fastBaud->baud));
         } else if (runOutcome == RunOutcome::ErrorStatus) {
-            emit warned(QStringLiteral("the target refused %1 baud (%2): staying at %3 baud")
+            emit warned(tr("目标拒绝了 %1 波特（%2）：保持 %3 波特")
                             .arg(job.fastBaud->baud)
                             .arg(text)
                             .arg(startBaud));
@@ -154,7 +154,7 @@ void PortSession::onRunFinished(RunOutcome runOutcome, const QString &text)
         if (interrupted) {
             // Nothing of the command was sent: put the rate back, if it was changed.
             mainOutcome = RunOutcome::Cancelled;
-            mainText = QStringLiteral("interrupted before the download");
+            mainText = tr("下载之前被中断");
             if (fast)
                 startStep(Step::SwitchBack);
             else
@@ -168,11 +168,10 @@ void PortSession::onRunFinished(RunOutcome runOutcome, const QString &text)
         return;
     case Step::SwitchBack:
         if (runOutcome == RunOutcome::Completed) {
-            emit noted(QStringLiteral("back at %1 baud").arg(startBaud));
+            emit noted(tr("已切换回 %1 波特").arg(startBaud));
             end(mainOutcome, mainText, exitCodeFor(mainOutcome));
         } else {
-            const QString warning = QStringLiteral("could not switch back to %1 baud (%2): the "
-                                                   "target may still talk at %3 baud")
+            const QString warning = tr("无法切换回 %1 波特（%2）：目标可能仍在使用 %3 波特")
                                         .arg(startBaud)
                                         .arg(text)
                                         .arg(job.fastBaud->baud);
@@ -194,14 +193,12 @@ void PortSession::finishMain(RunOutcome runOutcome, const QString &text)
         return;
     }
     if (runOutcome == RunOutcome::Completed && job.endsWithBoot) {
-        emit noted(QStringLiteral("the program was started; the target stays at %1 baud")
-                       .arg(job.fastBaud->baud));
+        emit noted(tr("程序已启动；目标保持 %1 波特").arg(job.fastBaud->baud));
         end(runOutcome, text, ExitSuccess);
         return;
     }
     if (!lineStillUsable(runOutcome)) {
-        const QString warning =
-            QStringLiteral("the target may still talk at %1 baud").arg(job.fastBaud->baud);
+        const QString warning = tr("目标可能仍在使用 %1 波特").arg(job.fastBaud->baud);
         emit warned(warning);
         outcome.warnings << warning;
         end(runOutcome, text, exitCodeFor(runOutcome));
@@ -216,10 +213,8 @@ void PortSession::end(RunOutcome runOutcome, const QString &text, int exitCode)
         return;
     done = true;
     outcome.outcome = runOutcome;
-    // The link says only what the system said; name the port it was about.
-    outcome.message = runOutcome == RunOutcome::PortError
-                          ? QStringLiteral("cannot open %1: %2").arg(portName, text)
-                          : text;
+    // The link's texts of a port that cannot be opened name the port already.
+    outcome.message = text;
     outcome.exitCode = exitCode;
     outcome.baud = currentBaud;
     outcome.elapsedMs = clock.elapsed();

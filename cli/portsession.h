@@ -1,12 +1,12 @@
 #pragma once
 
-#include "operations/progressmeter.h"
-#include "operations/progresssnapshot.h"
 #include "cli/targetjob.h"
 #include "cli/targetresult.h"
 #include "engine/runoutcome.h"
 #include "engine/taskrun.h"
 #include "link/linkevent.h"
+#include "operations/progressmeter.h"
+#include "operations/progresssnapshot.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -6,8 +6,15 @@
 
 QString RegisterReadCommand::summary() const
 {
-    return QStringLiteral("Read a 32-bit register, whole or as the bit field MSB..LSB; print "
-                          "its value.");
+    return tr("读取 32 位寄存器（整个，或 MSB..LSB 位段），打印它的值。");
+}
+
+QList<Command::Example> RegisterReadCommand::examples() const
+{
+    return {
+        {QStringLiteral("bootldr reg-read 0x40000000"), tr("打印 0x40000000 处寄存器的值。")},
+        {QStringLiteral("bootldr reg-read 0x40000000 --msb 15 --lsb 8"), tr("只打印位 15..8。")},
+    };
 }
 
 QList<QCommandLineOption> RegisterReadCommand::options() const
@@ -33,7 +40,7 @@ int RegisterReadCommand::keep(const TargetResult &result, QString *error)
 {
     if (result.registerValue)
         return ExitSuccess;
-    *error = QStringLiteral("the target sent no register value");
+    *error = tr("目标没有发送寄存器的值");
     return ExitTargetError;
 }
 

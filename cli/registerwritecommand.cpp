@@ -7,14 +7,22 @@
 
 QString RegisterWriteCommand::summary() const
 {
-    return QStringLiteral("Write a 32-bit register, whole or the bit field MSB..LSB.");
+    return tr("写 32 位寄存器（整个，或 MSB..LSB 位段）。");
+}
+
+QList<Command::Example> RegisterWriteCommand::examples() const
+{
+    return {
+        {QStringLiteral("bootldr reg-write 0x40000004 0x12345678"), tr("写整个寄存器。")},
+        {QStringLiteral("bootldr reg-write 0x40000004 0b1010 --msb 7 --lsb 4"),
+         tr("把 0b1010 写到位 7..4。")},
+    };
 }
 
 QString RegisterWriteCommand::details() const
 {
-    return QStringLiteral("A write to the UART setting register 0x41001111 switches the target's "
-                          "rate, and the port follows it; VALUE must then carry a rate code of "
-                          "the target (the uart command builds it).");
+    return tr("写 UART 设置寄存器 0x41001111 会切换目标的波特率，串口随之切换；这时 VALUE "
+              "必须带有目标的波特率代码（uart 命令会生成它）。");
 }
 
 QList<QCommandLineOption> RegisterWriteCommand::options() const
@@ -39,8 +47,7 @@ bool RegisterWriteCommand::prepare(const CommandInput &input, TargetJob &job, QS
         // The engine switches the port once the target takes the word: to the rate it names.
         const std::optional<UartRate> rate = uartRateForSettingWord(value);
         if (!rate) {
-            *error = QStringLiteral("VALUE: 0x%1 carries no rate code of the target; the uart "
-                                    "command builds the setting word")
+            *error = tr("VALUE：0x%1 不含目标的波特率代码；uart 命令可以生成设置字")
                          .arg(value, 8, 16, QLatin1Char('0'));
             return false;
         }

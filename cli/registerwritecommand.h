@@ -5,10 +5,13 @@
 // reg-write ADDR VALUE [--msb N --lsb N]: writes a register, whole or a bit field.
 class RegisterWriteCommand : public Command
 {
+    Q_DECLARE_TR_FUNCTIONS(RegisterWriteCommand)
+
 public:
     QString name() const override { return QStringLiteral("reg-write"); }
     QString syntax() const override { return QStringLiteral("ADDR VALUE [--msb N --lsb N]"); }
     QString summary() const override;
+    QList<Example> examples() const override;
     QString details() const override;
     QList<QCommandLineOption> options() const override;
     bool prepare(const CommandInput &input, TargetJob &job, QString *error) override;

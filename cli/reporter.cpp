@@ -1,6 +1,7 @@
 #include "cli/reporter.h"
 
 #include "cli/exitcode.h"
+#include "cli/terminaltext.h"
 
 #include <QFileInfo>
 #include <QIODevice>
@@ -81,7 +82,7 @@ void Reporter::usageError(const QString &text, bool hint)
     }
     toErr(QString(), QStringLiteral("bootldr: ") + text);
     if (hint)
-        toErr(QString(), QStringLiteral("Try 'bootldr --help' for more information."));
+        toErr(QString(), tr("运行“bootldr --help”了解更多信息。"));
 }
 
 void Reporter::plan(const QStringList &lines)
@@ -100,10 +101,7 @@ void Reporter::connected(const QString &port, int handshakes, qint32 baud)
         return;
     }
     if (!mode.quiet)
-        toErr(port, QStringLiteral("connected after %1 handshake%2 at %3 baud")
-                        .arg(handshakes)
-                        .arg(handshakes == 1 ? QString() : QStringLiteral("s"))
-                        .arg(baud));
+        toErr(port, tr("%n 次握手后连接成功，波特率 %1", nullptr, handshakes).arg(baud));
 }
 
 QString Reporter::durationText(double seconds)
@@ -114,10 +112,25 @@ QString Reporter::durationText(double seconds)
     return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
 }
 
+QString Reporter::phaseText(const QString &phase)
+{
+    if (phase == QLatin1String("write"))
+        return tr("写入");
+    if (phase == QLatin1String("verify"))
+        return tr("校验");
+    if (phase == QLatin1String("read"))
+        return tr("读取");
+    if (phase == QLatin1String("run"))
+        return tr("运行");
+    if (phase == QLatin1String("all"))
+        return tr("全部");
+    return phase;
+}
+
 QString Reporter::progressText(const ProgressSnapshot &s)
 {
-    return QStringLiteral("%1 %2%  %3/%4 kB  %5 kB/s  %6 left")
-        .arg(s.phase)
+    return tr("%1 %2%  %3/%4 kB  %5 kB/s  剩余 %6")
+        .arg(phaseText(s.phase))
         .arg(s.percent, 3)
         .arg(s.doneBytes / BytesPerKilobyte, 0, 'f', 1)
         .arg(s.totalBytes / BytesPerKilobyte, 0, 'f', 1)
@@ -205,7 +218,8 @@ void Reporter::warning(const QString &port, const QString &text)
     if (mode.json)
         event(QStringLiteral("warning"), port, {{QStringLiteral("message"), text}});
     else
-        toErr(port, QStringLiteral("warning: ") + text);
+        toErr(port, mode.severalPorts ? tr("警告：%1").arg(text)
+                                      : QStringLiteral("bootldr: ") + tr("警告：%1").arg(text));
 }
 
 void Reporter::trace(const QString &port, const QString &line)
@@ -220,10 +234,7 @@ void Reporter::result(const TargetResult &r, const QStringList &lines, const QJs
     if (mode.json) {
         QJsonObject all = fields;
         all.insert(QStringLiteral("exit_code"), r.exitCode);
-        all.insert(QStringLiteral("outcome"),
-                   r.exitCode == ExitUsage && r.outcome == RunOutcome::Completed
-                       ? usageOutcomeName()
-                       : outcomeName(r.outcome));
+        all.insert(QStringLiteral("outcome"), outcomeName(r.outcome, r.exitCode));
         all.insert(QStringLiteral("message"), r.message);
         all.insert(QStringLiteral("elapsed_ms"), r.elapsedMs);
         if (r.framesTotal > 0) {
@@ -236,7 +247,7 @@ void Reporter::result(const TargetResult &r, const QStringList &lines, const QJs
         return;
     }
     if (!r.ok()) {
-        toErr(r.port, r.message);
+        toErr(r.port, failureLine(r));
         return;
     }
     for (const QString &line : lines)
@@ -269,32 +280,52 @@ void Reporter::verdict(const TargetResult &r, const QString &line, const QJsonOb
     toOut(QString(), line);
 }
 
+QString Reporter::failureLine(const TargetResult &r) const
+{
+    if (mode.severalPorts)
+        return r.message;
+    // The port's own lines name it already.
+    const bool named =
+        r.port.isEmpty() || r.outcome == RunOutcome::PortError || r.outcome == RunOutcome::PortLost;
+    return QStringLiteral("bootldr: ") +
+           (named ? r.message : r.port + QStringLiteral(": ") + r.message);
+}
+
 void Reporter::summary(const QList<TargetResult> &results, int exitCode)
 {
     if (mode.json) {
         QJsonArray ports;
         for (const TargetResult &r : results)
-            ports.append(QJsonObject{{QStringLiteral("port"), r.port},
-                                     {QStringLiteral("exit_code"), r.exitCode},
-                                     {QStringLiteral("outcome"), outcomeName(r.outcome)},
-                                     {QStringLiteral("message"), r.message},
-                                     {QStringLiteral("elapsed_ms"), r.elapsedMs}});
+            ports.append(
+                QJsonObject{{QStringLiteral("port"), r.port},
+                            {QStringLiteral("exit_code"), r.exitCode},
+                            {QStringLiteral("outcome"), outcomeName(r.outcome, r.exitCode)},
+                            {QStringLiteral("message"), r.message},
+                            {QStringLiteral("elapsed_ms"), r.elapsedMs}});
         event(QStringLiteral("summary"), QString(),
               {{QStringLiteral("exit_code"), exitCode}, {QStringLiteral("ports"), ports}});
         return;
     }
     if (mode.quiet)
         return;
-    int width = QStringLiteral("port").size();
+    // Columns: port, exit code, time, the last word; headings padded by their display width.
+    const QString portHeading = tr("串口");
+    const QString exitHeading = tr("退出码");
+    const QString timeHeading = tr("时间");
+    int width = displayWidth(portHeading);
     for (const TargetResult &r : results)
-        width = qMax(width, r.port.size());
-    toErr(QString(), QStringLiteral("%1  exit  time      result")
-                         .arg(QStringLiteral("port").leftJustified(width)));
+        width = qMax(width, displayWidth(r.port));
+    const int exitWidth = qMax(4, displayWidth(exitHeading));
+    constexpr int TimeWidth = 8; // "123.4 s "
+    toErr(QString(), padded(portHeading, width) + QStringLiteral("  ") +
+                         padded(exitHeading, exitWidth) + QStringLiteral("  ") +
+                         padded(timeHeading, TimeWidth) + QStringLiteral("  ") + tr("结果"));
     for (const TargetResult &r : results)
-        toErr(QString(), QStringLiteral("%1  %2  %3  %4")
-                             .arg(r.port.leftJustified(width))
-                             .arg(r.exitCode, 4)
-                             .arg(QStringLiteral("%1 s").arg(r.elapsedMs / 1000.0, 0, 'f', 1), -8)
-                             .arg(r.message));
-    toErr(QString(), QStringLiteral("exit code %1").arg(exitCode));
+        toErr(QString(),
+              QStringLiteral("%1  %2  %3  %4")
+                  .arg(padded(r.port, width))
+                  .arg(r.exitCode, exitWidth)
+                  .arg(QStringLiteral("%1 s").arg(r.elapsedMs / 1000.0, 0, 'f', 1), -TimeWidth)
+                  .arg(r.message));
+    toErr(QString(), tr("退出码 %1").arg(exitCode));
 }

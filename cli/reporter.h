@@ -1,8 +1,9 @@
 #pragma once
 
-#include "operations/progresssnapshot.h"
 #include "cli/targetresult.h"
+#include "operations/progresssnapshot.h"
 
+#include <QCoreApplication>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -13,13 +14,16 @@ class QIODevice;
 
 // Everything bootldr says. Results go to stdout; progress, status lines, traces and errors to
 // stderr. With --json, stdout carries one JSON object per line and event instead (connected,
-// progress, warning, result, error, summary) and stderr only the trace. With several ports every
-// line starts with its port.
+// progress, warning, result, error, summary) and stderr only the trace. Error and warning lines
+// start with "bootldr: " and name the port they are about; with several ports every line starts
+// with its port instead.
 //
 // Progress on a terminal is one line, rewritten in place (all ports on it); elsewhere one line per
 // port every 10 %.
 class Reporter
 {
+    Q_DECLARE_TR_FUNCTIONS(Reporter)
+
 public:
     struct Mode {
         bool json = false;
@@ -59,6 +63,8 @@ public:
     static QString durationText(double seconds);
     // One progress line's figures: "write  45%  236.0/524.3 kB  11.2 kB/s  0:21 left".
     static QString progressText(const ProgressSnapshot &snapshot);
+    // The name of a progress phase ("write", "verify", "read", "run", "all") for people.
+    static QString phaseText(const QString &phase);
 
 private:
     void event(const QString &kind, const QString &port, QJsonObject fields);
@@ -69,6 +75,9 @@ private:
     void clearLiveLine();
     void drawLiveLine();
     void write(QIODevice *device, const QString &text);
+    // An error line: "bootldr: " (with several ports the port, added by toErr) and the message,
+    // with the port named when the message does not name it.
+    QString failureLine(const TargetResult &result) const;
 
     QIODevice *out;
     QIODevice *err;

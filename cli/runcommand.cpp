@@ -27,29 +27,35 @@ QString RunCommand::syntax() const
 
 QString RunCommand::summary() const
 {
-    return QStringLiteral("Run a job file on every port at once: its images, verification, start, "
-                          "serial numbers and report; with --loop board after board.");
+    return tr("在每个端口上同时运行作业文件：镜像、校验、启动、序列号和报告；加 --loop "
+              "时一块板接一块板。");
 }
 
 QString RunCommand::details() const
 {
-    return QStringLiteral(
-        "The job is loaded and checked whole before anything is sent. Every device ends with one "
-        "PASS or FAIL line and, with a report, one record. With --loop every port waits for a "
-        "target (its port appearing, or a target answering the handshake), runs the job, waits "
-        "until the board is gone (its port gone, or no answer), and starts again; Ctrl-C ends "
-        "the loop once the boards being programmed are done.\n"
-        "-p also takes usb-serial:SERIAL, usb-path:LOCATION and all-usb (see 'bootldr ports').");
+    return tr("作业在发送任何内容之前整体载入并检查。每个设备以一行 PASS 或 FAIL 结束，有报告时"
+              "再写一条记录。加 --loop 时每个端口等待目标（端口出现，或目标应答握手），运行作业，"
+              "等待板子移走（端口消失，或不再应答），然后重新开始；Ctrl-C 在正在烧录的板子完成后"
+              "结束循环。\n"
+              "-p 也接受 usb-serial:序列号、usb-path:位置 和 all-usb（见 bootldr ports）。");
 }
 
 QList<QCommandLineOption> RunCommand::options() const
 {
     return {
         {ReportOption,
-         "Append one record per device to FILE (.csv, or .jsonl for JSON lines) instead of the "
-         "job's report.",
-         "FILE"},
-        {LoopOption, "Run as a station: board after board on every port until Ctrl-C."},
+         tr("每个设备向 FILE 追加一条记录（.csv，或 JSON 行的 .jsonl），代替作业中的报告。"),
+         QStringLiteral("FILE")},
+        {LoopOption, tr("作为工位运行：在每个端口上一块板接一块板，直到 Ctrl-C。")},
+    };
+}
+
+QList<Command::Example> RunCommand::examples() const
+{
+    return {
+        {QStringLiteral("bootldr run line.bljob"), tr("在唯一的 USB 串口适配器上运行作业。")},
+        {QStringLiteral("bootldr run -p all-usb --loop --report station.csv line.bljob"),
+         tr("在每个 USB 串口适配器上作为工位运行作业，每个设备在 station.csv 中记一条。")},
     };
 }
 
@@ -70,7 +76,7 @@ bool RunCommand::prepare(const CommandInput &input, TargetJob &job, QString *err
         const QString suffix = QFileInfo(report).suffix().toLower();
         if (suffix != QLatin1String("csv") && suffix != QLatin1String("jsonl") &&
             suffix != QLatin1String("ndjson")) {
-            *error = QStringLiteral("--report: %1 must end in .csv or .jsonl").arg(report);
+            *error = tr("--report：%1 的扩展名应为 .csv 或 .jsonl").arg(report);
             return false;
         }
     }
@@ -90,23 +96,22 @@ bool RunCommand::prepare(const CommandInput &input, TargetJob &job, QString *err
     for (const DownloadImage &image : download.images())
         bytes += image.bytes ? image.bytes->size() : 0;
     planLines.clear();
-    planLines << QStringLiteral("job %1 (SHA-256 %2): %3 image%4, %5 bytes%6%7")
+    planLines << tr("作业 %1（SHA-256 %2）：%n 个镜像，%3 字节%4%5", nullptr,
+                    int(download.images().size()))
                      .arg(QFileInfo(download.path()).fileName(),
                           QString::fromLatin1(download.sha256().toHex().left(16)))
-                     .arg(download.images().size())
-                     .arg(download.images().size() == 1 ? QString() : QStringLiteral("s"))
                      .arg(bytes)
-                     .arg(described.verify ? QStringLiteral(", verified") : QString())
+                     .arg(described.verify ? tr("，校验") : QString())
                      .arg(job.endsWithBoot
-                              ? QStringLiteral(", then start at 0x%1")
+                              ? tr("，然后在 0x%1 启动")
                                     .arg(hexAddressText(*download.options().bootAddress))
                               : QString());
     if (const std::optional<SerialNumber> &serial = described.serialNumber)
-        planLines << QStringLiteral("serial numbers at 0x%1 (%2) from %3")
+        planLines << tr("序列号写到 0x%1（%2），计数取自 %3")
                          .arg(hexAddressText(serial->address),
                               SerialNumber::formatName(serial->format),
                               QDir::toNativeSeparators(serial->counter));
     if (!report.isEmpty())
-        planLines << QStringLiteral("report: %1").arg(QDir::toNativeSeparators(report));
+        planLines << tr("报告：%1").arg(QDir::toNativeSeparators(report));
     return true;
 }

@@ -11,6 +11,8 @@ class JobStation;
 // checked whole before anything is sent.
 class RunCommand : public Command
 {
+    Q_DECLARE_TR_FUNCTIONS(RunCommand)
+
 public:
     RunCommand();
     ~RunCommand() override;
@@ -20,6 +22,7 @@ public:
     QString summary() const override;
     QString details() const override;
     QList<QCommandLineOption> options() const override;
+    QList<Example> examples() const override;
     bool prepare(const CommandInput &input, TargetJob &job, QString *error) override;
     QStringList plan() const override { return planLines; }
 

@@ -71,8 +71,8 @@ void StationPort::lookForBoard()
     }
     step = Step::Waiting;
     const std::optional<KnownPort> port = present();
-    const QString note = port ? QStringLiteral("waiting for a target on %1").arg(port->location)
-                              : QStringLiteral("waiting for %1 to appear").arg(portGiven);
+    const QString note =
+        port ? tr("等待 %1 上的目标").arg(port->location) : tr("等待 %1 出现").arg(portGiven);
     if (note != lastWaitNote)
         reporter.note(portGiven, note);
     lastWaitNote = note;
@@ -160,19 +160,17 @@ void StationPort::finishBoard(const TargetResult &result)
         const bool text = SerialNumber::isText(station.download().job().serialNumber->format);
         const QString number =
             text ? QString::fromLatin1(device.serialData) : QString::number(*device.serialNumber);
-        parts << (pass ? QStringLiteral("serial number %1")
-                       : QStringLiteral("serial number %1 given back"))
-                     .arg(number);
+        parts << (pass ? tr("序列号 %1") : tr("序列号 %1 已退回")).arg(number);
     }
-    parts << QStringLiteral("%1 s").arg(result.elapsedMs / 1000.0, 0, 'f', 1);
+    parts << tr("%1 秒").arg(result.elapsedMs / 1000.0, 0, 'f', 1);
     if (setup.loop)
-        parts << QStringLiteral("%1 passed, %2 failed here").arg(passed).arg(failed);
+        parts << tr("本端口通过 %1，失败 %2").arg(passed).arg(failed);
     const QString where = PortIdentity::isIdentity(portGiven)
                               ? QStringLiteral("%1 (%2)").arg(result.port, portGiven)
                               : result.port;
     const QString line = (pass ? QStringLiteral("======== PASS ======== ")
                                : QStringLiteral("######## FAIL ######## ")) +
-                         where + QStringLiteral(": ") + parts.join(QStringLiteral("; "));
+                         where + QStringLiteral(": ") + parts.join(tr("；"));
     QJsonObject fields{{QStringLiteral("usb_serial"), current.serialNumber},
                        {QStringLiteral("usb_location"), current.usbPath}};
     if (device.serialNumber)
@@ -188,7 +186,7 @@ void StationPort::finishBoard(const TargetResult &result)
 void StationPort::waitForRemoval()
 {
     step = Step::WaitingForRemoval;
-    reporter.note(portGiven, QStringLiteral("waiting for the board to be removed"));
+    reporter.note(portGiven, tr("等待移走板子"));
     lookForRemoval();
 }
 
@@ -200,7 +198,7 @@ void StationPort::lookForRemoval()
     }
     const std::optional<KnownPort> port = present();
     auto gone = [this] {
-        reporter.note(portGiven, QStringLiteral("board removed"));
+        reporter.note(portGiven, tr("板子已移走"));
         lookForBoard();
     };
     if (!port) {

@@ -27,7 +27,7 @@ bool StationRun::expand(QStringList *places)
         }
         for (const KnownPort &port : *found) {
             if (locations.contains(port.location)) {
-                reporter.usageError(QStringLiteral("%1 is named twice").arg(port.location), false);
+                reporter.usageError(tr("%1 出现了两次").arg(port.location), false);
                 return false;
             }
             locations << port.location;
@@ -73,7 +73,7 @@ int StationRun::exec()
             int passed = 0;
             for (const TargetResult &result : port->results())
                 passed += result.ok() ? 1 : 0;
-            reporter.note(QString(), QStringLiteral("%1: %2 passed, %3 failed")
+            reporter.note(QString(), tr("%1：通过 %2，失败 %3")
                                          .arg(port->given())
                                          .arg(passed)
                                          .arg(port->results().size() - passed));

@@ -27,7 +27,7 @@ struct TargetJob {
     // Download payloads (and their read-backs) carry bytes transformed with a key: traces leave
     // them out, since bytes of zeros would show the key itself.
     bool keyed = false;
-    // The command has nothing to send (a UART rate the target uses already): no target is
-    // contacted.
-    bool sendsNothing = false;
+    // Not empty when the command has nothing to send (a UART rate the target uses already, its
+    // clock source unchanged): no target is contacted, and every port's result says this.
+    QString nothingToSend;
 };

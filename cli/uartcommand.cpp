@@ -15,21 +15,29 @@ const QString ClockOption = QStringLiteral("clock");
 
 QString UartCommand::summary() const
 {
-    return QStringLiteral("Switch the target's UART to RATE (and its clock source); the port "
-                          "follows.");
+    return tr("把目标的 UART 切换到 RATE（以及它的时钟源）；串口随之切换。");
+}
+
+QList<Command::Example> UartCommand::examples() const
+{
+    return {
+        {QStringLiteral("bootldr uart 1500000"),
+         tr("把目标切换到 1500000 波特；之后的命令：bootldr -b 1500000 …")},
+        {QStringLiteral("bootldr uart 115200 --clock xtal24m"),
+         tr("保持 115200 波特，把时钟源换成 24 MHz 晶振。")},
+    };
 }
 
 QString UartCommand::details() const
 {
-    return QStringLiteral("The target answers at the rate it uses now (-b) and listens at RATE "
-                          "from then on: give -b RATE to later commands. At the rate in use "
-                          "already nothing is sent, whatever the clock source.");
+    return tr("目标以当前的波特率（-b）应答，此后在 RATE 上接收：之后的命令请给出 -b RATE。"
+              "波特率已是 RATE 时只发送新的时钟源；没有给出时钟源就什么都不发送。");
 }
 
 QList<QCommandLineOption> UartCommand::options() const
 {
-    return {{ClockOption, "The clock source: default (the present one), rc24m, xtal24m or dpll48m.",
-             "SOURCE"}};
+    return {{ClockOption, tr("时钟源：default（当前的）、rc24m、xtal24m 或 dpll48m。"),
+             QStringLiteral("SOURCE")}};
 }
 
 bool UartCommand::prepare(const CommandInput &input, TargetJob &job, QString *error)
@@ -45,11 +53,10 @@ bool UartCommand::prepare(const CommandInput &input, TargetJob &job, QString *er
         return false;
     rate = *baud;
     job = TargetJob();
-    if (rate == input.baud) {
-        // As in the window: the rate in use is not set again.
-        job.sendsNothing = true;
-        planLines = QStringList{
-            QStringLiteral("the target talks at %1 baud already: nothing to send").arg(rate)};
+    // As in the window: the rate in use is not set again, unless the clock source changes.
+    unchanged = rate == input.baud && *clock == 0;
+    if (unchanged) {
+        job.nothingToSend = tr("目标已经在使用 %1 波特：什么都没有发送").arg(rate);
         return true;
     }
     const quint32 word = uartSettingWord(*clock, uartRateFor(rate)->code);
@@ -65,6 +72,7 @@ QJsonObject UartCommand::resultFields(const TargetResult &result) const
 
 QStringList UartCommand::resultNotes(const TargetResult &result) const
 {
-    return {QStringLiteral("the target talks at %1 baud now: give -b %1 to the next commands")
-                .arg(result.baud)};
+    if (unchanged)
+        return {};
+    return {tr("目标现在使用 %1 波特：之后的命令请给出 -b %1").arg(result.baud)};
 }

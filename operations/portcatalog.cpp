@@ -27,7 +27,7 @@ QList<KnownPort> PortCatalog::knownPorts(const QList<KnownPort> &system, const Q
         if (listed.contains(path))
             continue;
         listed << path;
-        ports.append({path, path, QString(), false, false});
+        ports.append({path, path, QString(), false, false, QString()});
     }
     return ports;
 }

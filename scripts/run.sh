@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts the virtual target and the tool connected to it.
-# Pass --no-sim to start the tool alone (with a real adapter). Other arguments go to the tool,
-# e.g. --lang en.
+# Installs what the Qt 5 programs need, builds the programs alone (no tests, benchmarks, manual
+# pages or icons: scripts/test.sh builds everything), starts the virtual target and the tool
+# connected to it. Pass --no-sim to start the tool alone (with a real adapter). Other arguments go
+# to the tool, e.g. --lang en, or image files for its list.
 set -euo pipefail
+here=$PWD
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-scripts/build.sh
-bin="${BUILD_DIR:-build}"
+scripts/setup.sh --programs
+BUILD_TARGETS="bootldr-tool bootldr bootldr-sim" scripts/build.sh
+bin="$(realpath "${BUILD_DIR:-build}")"
+# The tool runs where it was asked for: file names given to it are read from there.
+cd "$here"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display found: set DISPLAY, or run under xvfb-run." >&2

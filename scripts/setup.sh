@@ -1,24 +1,37 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the tool need; silent when all are present.
+# With --programs only what building and running the Qt 5 programs needs (scripts/run.sh): no
+# Qt 6, no test and packaging tools. Further arguments are more packages to install.
 set -euo pipefail
 
+# Building and running the Qt 5 programs.
 packages=(
-    cmake make g++ pkg-config binutils libelf-dev
+    cmake make g++ pkg-config libelf-dev
     qtbase5-dev libqt5serialport5-dev libqt5svg5-dev libudev-dev
-    qt6-base-dev qt6-serialport-dev qt6-svg-dev
+    # Linguist tools (the English catalogue is built) and Qt's own Chinese texts
     qttools5-dev qttranslations5-l10n
-    # Linguist tools and Qt's own catalogues for builds with -DBOOTLDR_QT=6
-    qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
     fonts-wqy-microhei
-    # The job file schema is checked against the README's example and saved jobs.
-    python3-jsonschema
-    # Installation and the Debian package: icons, manual pages, metainfo and desktop-entry checks,
-    # cpack's dependency search.
-    librsvg2-bin help2man appstream desktop-file-utils dpkg-dev file
-    # The image tests make their ELF, HEX and S-record files with a microcontroller's toolchain.
-    binutils-arm-none-eabi srecord
-    "$@"
 )
+if [ "${1:-}" = "--programs" ]; then
+    shift
+else
+    packages+=(
+        # The ELF files of the loader tests
+        binutils
+        # Builds with -DBOOTLDR_QT=6, with their Linguist tools and Qt's own catalogues
+        qt6-base-dev qt6-serialport-dev qt6-svg-dev
+        qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
+        # Installation and the Debian package: icons, manual pages, metainfo and desktop-entry
+        # checks, cpack's dependency search, and lintian's judgement of the package.
+        librsvg2-bin help2man appstream desktop-file-utils dpkg-dev file lintian
+        # The job file schema is checked against the README's example and saved jobs.
+        python3-jsonschema
+        # The image tests make their ELF, HEX and S-record files with a microcontroller's
+        # toolchain.
+        binutils-arm-none-eabi srecord
+    )
+fi
+packages+=("$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -25,6 +25,79 @@
     </message>
 </context>
 <context>
+    <name>ArgumentReader</name>
+    <message>
+        <source>%1：“%2”不是 32 位数字（十进制、0x 十六进制或 0b 二进制）</source>
+        <translation>%1: &apos;%2&apos; is not a 32-bit number (decimal, 0x hexadecimal or 0b binary)</translation>
+    </message>
+    <message>
+        <source>%1：%2 不在 %3 到 %4 之间</source>
+        <translation>%1: %2 is not from %3 to %4</translation>
+    </message>
+    <message>
+        <source>%1：“%2”不是 1 字节以上的长度（数字，可以带 k 表示 1024 字节或 M 表示 1048576 字节）</source>
+        <translation>%1: &apos;%2&apos; is not a length of 1 byte or more (a number, optionally with k for 1024 or M for 1048576 bytes)</translation>
+    </message>
+    <message>
+        <source>%1：“%2”不是目标支持的波特率（%3）</source>
+        <translation>%1: &apos;%2&apos; is not a rate of the target (%3)</translation>
+    </message>
+    <message>
+        <source>%1：“%2”不是存储器类型（ram、flash 或 otp）</source>
+        <translation>%1: &apos;%2&apos; is not a memory type (ram, flash or otp)</translation>
+    </message>
+    <message>
+        <source>%1：“%2”不是时钟源（%3）</source>
+        <translation>%1: &apos;%2&apos; is not a clock source (%3)</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>多余的参数“%1”（参数为：%2）</source>
+        <translation>unexpected argument &apos;%1&apos; (the arguments are: %2)</translation>
+    </message>
+    <message>
+        <source>缺少参数（参数为：%1）</source>
+        <translation>missing arguments (the arguments are: %1)</translation>
+    </message>
+    <message>
+        <source>位段的最高位，0 到 31（默认 31）。</source>
+        <translation>The highest bit of the field, 0 to 31 (default 31).</translation>
+    </message>
+    <message>
+        <source>位段的最低位，0 到 MSB（默认 0）。</source>
+        <translation>The lowest bit of the field, 0 to MSB (default 0).</translation>
+    </message>
+    <message>
+        <source>--lsb %1 大于 --msb %2</source>
+        <translation>--lsb %1 is above --msb %2</translation>
+    </message>
+</context>
+<context>
+    <name>BootCommand</name>
+    <message>
+        <source>在 ADDR 启动程序。</source>
+        <translation>Start the program at ADDR.</translation>
+    </message>
+    <message>
+        <source>启动 Flash 中的程序。</source>
+        <translation>Start the program in Flash.</translation>
+    </message>
+    <message>
+        <source>启动 RAM 中的程序。</source>
+        <translation>Start the program in RAM.</translation>
+    </message>
+</context>
+<context>
+    <name>BootldrCli</name>
+    <message>
+        <source>--lang：“%1”不是 en 或 zh</source>
+        <translation>--lang: &apos;%1&apos; is not en or zh</translation>
+    </message>
+</context>
+<context>
     <name>BootldrTool</name>
     <message>
         <source>Korvanta BootLoader Tool</source>
@@ -204,11 +277,165 @@
     </message>
 </context>
 <context>
-    <name>Download</name>
+    <name>Command</name>
     <message>
-        <source>镜像超出 Flash 区域（结束于 0x%1）：%2</source>
-        <translation type="vanished">The image runs past the Flash area (it ends at 0x%1): %2</translation>
+        <source>连接目标：在唯一的 USB 串口适配器上握手。</source>
+        <translation>Connect: a handshake on the only USB serial adapter.</translation>
     </message>
+    <message>
+        <source>下载 firmware.hex，读回校验，然后启动程序。</source>
+        <translation>Download firmware.hex, verify it by read-back, then start the program.</translation>
+    </message>
+    <message>
+        <source>同时给两个目标下载，下载期间切换到 1500000 波特。</source>
+        <translation>Download to two targets at once, at 1500000 baud during the download.</translation>
+    </message>
+</context>
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>目标设备的串口。重复给出可同时在多个目标上运行命令。默认：BOOTLDR_PORT；否则为唯一的 USB 串口适配器或 BOOTLDR_PORTS 中唯一的条目。</source>
+        <translation>The serial port of the target. Repeat it to run the command on several targets at once. Default: BOOTLDR_PORT, else the only USB serial adapter or the only entry of BOOTLDR_PORTS.</translation>
+    </message>
+    <message>
+        <source>目标当前使用的波特率（默认：BOOTLDR_BAUD，否则为 115200）。</source>
+        <translation>The rate the target uses now, in bits/s (default: BOOTLDR_BAUD, else 115200).</translation>
+    </message>
+    <message>
+        <source>输出的语言：en（英文）或 zh（中文）。默认为英文，除非系统的首选界面语言是中文。JSON 消息总是英文。</source>
+        <translation>The language of the output: en (English) or zh (Chinese). Default: English, unless the system&apos;s first UI language is Chinese. JSON messages are always English.</translation>
+    </message>
+    <message>
+        <source>把双向的每一帧写到标准错误：自开始起的毫秒数、方向、请求、参数、状态和十六进制的字节。</source>
+        <translation>Write every frame in both directions to stderr: milliseconds since the start, direction, request, parameter, status and the bytes in hexadecimal.</translation>
+    </message>
+    <message>
+        <source>向标准输出写 JSON 对象（每个事件一行），而不是文本。</source>
+        <translation>Write one JSON object per line and event to stdout instead of text.</translation>
+    </message>
+    <message>
+        <source>不显示进度和状态行，只显示错误。</source>
+        <translation>No progress and no status lines; errors only.</translation>
+    </message>
+    <message>
+        <source>显示本帮助（在命令之后：该命令的帮助）。</source>
+        <translation>Show this help (after a command: the command&apos;s).</translation>
+    </message>
+    <message>
+        <source>显示版本。</source>
+        <translation>Show the version.</translation>
+    </message>
+    <message>
+        <source>成功</source>
+        <translation>success</translation>
+    </message>
+    <message>
+        <source>目标以错误状态应答（或没有给出所要的数据）</source>
+        <translation>the target answered with an error status (or without what was asked)</translation>
+    </message>
+    <message>
+        <source>用法或输入有误（什么都没有发送）</source>
+        <translation>usage or bad input (nothing was sent)</translation>
+    </message>
+    <message>
+        <source>没有应答（握手次数用尽，或超时）</source>
+        <translation>no answer (the handshakes ran out, or a time-out)</translation>
+    </message>
+    <message>
+        <source>串口无法打开，或已断开</source>
+        <translation>the port could not be opened, or was lost</translation>
+    </message>
+    <message>
+        <source>校验发现了差异</source>
+        <translation>verification found a difference</translation>
+    </message>
+    <message>
+        <source>运行成功，但结果无法写入（read -o FILE）</source>
+        <translation>the run went well, but its result could not be written (read -o FILE)</translation>
+    </message>
+    <message>
+        <source>被中断：Ctrl-C 在当前帧之后停止</source>
+        <translation>interrupted: Ctrl-C stops after the frame in flight</translation>
+    </message>
+    <message>
+        <source>被 SIGTERM 结束（SIGHUP 为 129），同样在当前帧之后</source>
+        <translation>ended by SIGTERM (129: SIGHUP), also after the frame in flight</translation>
+    </message>
+    <message>
+        <source>没有 -p 时使用的串口</source>
+        <translation>the port to use when no -p is given</translation>
+    </message>
+    <message>
+        <source>系统没有列出的串口设备，用“:”分隔</source>
+        <translation>serial devices the system does not list, separated by &apos;:&apos;</translation>
+    </message>
+    <message>
+        <source>没有 -b 时目标当前的波特率</source>
+        <translation>the target&apos;s present rate when no -b is given</translation>
+    </message>
+    <message>
+        <source>下载密钥（比 --key 安全：进程列表会显示 --key）</source>
+        <translation>the download key (safer than --key, which the process list shows)</translation>
+    </message>
+    <message>
+        <source>输出的语言：首选语言为中文时输出中文，否则为英文</source>
+        <translation>the language of the output: Chinese when the first one is Chinese, else English</translation>
+    </message>
+    <message>
+        <source>通过串口与单片机的引导程序通信：窗口中的每一个操作，都可以在命令行中完成。</source>
+        <translation>Talks to a microcontroller&apos;s boot loader over a serial port: every operation of the window, from a shell.</translation>
+    </message>
+    <message>
+        <source>数字可以是十进制、带 0x 的十六进制或带 0b 的二进制；长度还可以带 k（1024）或 M（1048576）。结果写到标准输出；进度、状态行和错误写到标准错误。</source>
+        <translation>Numbers are decimal, hexadecimal with 0x or binary with 0b; lengths also take k (1024) or M (1048576). Results go to stdout; progress, status lines and errors to stderr.</translation>
+    </message>
+    <message>
+        <source>没有给出命令</source>
+        <translation>no command given</translation>
+    </message>
+    <message>
+        <source>未知的命令“%1”</source>
+        <translation>unknown command &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>退出码：</source>
+        <translation>Exit codes:</translation>
+    </message>
+    <message>
+        <source>多个串口时，退出码取所有串口中最大的一个。</source>
+        <translation>With several ports the highest code of all of them.</translation>
+    </message>
+    <message>
+        <source>用法：bootldr [选项] 命令 [参数]</source>
+        <translation>Usage: bootldr [options] COMMAND [ARGUMENTS]</translation>
+    </message>
+    <message>
+        <source>选项：</source>
+        <translation>Options:</translation>
+    </message>
+    <message>
+        <source>命令：</source>
+        <translation>Commands:</translation>
+    </message>
+    <message>
+        <source>环境变量：</source>
+        <translation>Environment:</translation>
+    </message>
+    <message>
+        <source>运行“bootldr 命令 --help”查看一个命令的参数和选项。</source>
+        <translation>Run &apos;bootldr COMMAND --help&apos; for a command&apos;s arguments and options.</translation>
+    </message>
+    <message>
+        <source>示例：</source>
+        <translation>Examples:</translation>
+    </message>
+    <message>
+        <source>用法：bootldr [选项] %1 %2</source>
+        <translation>Usage: bootldr [options] %1 %2</translation>
+    </message>
+</context>
+<context>
+    <name>Download</name>
     <message>
         <source>请先指定需要烧录的 App 文件</source>
         <translation>Add the image files to program first</translation>
@@ -220,6 +447,25 @@
     <message>
         <source>%1 与 %2 在地址 0x%3 处重叠</source>
         <translation>%1 and %2 overlap at 0x%3</translation>
+    </message>
+</context>
+<context>
+    <name>EraseCommand</name>
+    <message>
+        <source>擦除 BLOCKS 个 4 KiB 的 Flash 块：从包含 ADDR 的块开始，最多到 Flash 的末尾。</source>
+        <translation>Erase BLOCKS blocks of 4 KiB of Flash, from the block that holds ADDR to at most the end of Flash.</translation>
+    </message>
+    <message>
+        <source>擦除 Flash 的第一个块。</source>
+        <translation>Erase the first block of Flash.</translation>
+    </message>
+    <message>
+        <source>从 0x10004000 起擦除 64 KiB。</source>
+        <translation>Erase 64 KiB from 0x10004000.</translation>
+    </message>
+    <message>
+        <source>ADDR：0x%1 不在 Flash 内（0x%2 到 0x%3）</source>
+        <translation>ADDR: 0x%1 is not in Flash (0x%2 to 0x%3)</translation>
     </message>
 </context>
 <context>
@@ -247,6 +493,71 @@
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>ImageCommand</name>
+    <message>
+        <source>以 1024 字节为一块下载镜像文件（原始、Intel HEX、S-record、ELF）；可以校验、启动、提速。</source>
+        <translation>Download image files (raw, Intel HEX, S-record, ELF) in 1024-byte chunks; optionally verify, start, go faster.</translation>
+    </message>
+    <message>
+        <source>读回镜像所在的范围并与文件比较；什么都不写入。</source>
+        <translation>Read the images&apos; ranges back and compare them with the files; nothing is written.</translation>
+    </message>
+    <message>
+        <source>检查目标中是否是 firmware.hex 的内容。</source>
+        <translation>Check that the target holds what firmware.hex holds.</translation>
+    </message>
+    <message>
+        <source>把 RAM 中 0x2000 处的内容与 app.bin 比较。</source>
+        <translation>Compare RAM at 0x2000 with app.bin.</translation>
+    </message>
+    <message>
+        <source>下载 HEX 文件中的每个镜像，地址取自文件。</source>
+        <translation>Download every image of a HEX file, at the addresses the file gives.</translation>
+    </message>
+    <message>
+        <source>把原始文件下载到 Flash 的开头，读回校验，然后启动。</source>
+        <translation>Download a raw file to the start of Flash, verify it by read-back, then start it.</translation>
+    </message>
+    <message>
+        <source>用密钥文件中的密钥下载 ELF 文件，下载期间使用 1500000 波特。</source>
+        <translation>Download an ELF file keyed with the key file&apos;s key, at 1500000 baud during the download.</translation>
+    </message>
+    <message>
+        <source>HEX、S-record 和 ELF 文件自带地址；每段连续的数据是一个镜像，类型由它所在的存储区决定。原始文件放到 ADDR；否则放到文件名给出的地址（app_0x2000.bin：该类型的基地址 + 0x2000）；否则放到其类型的基地址。它的类型为 --type；否则为 ADDR 所在存储区的类型；否则为 flash。
+密钥也可以来自环境变量 BOOTLDR_KEY。</source>
+        <translation>HEX, S-record and ELF files carry their own addresses; each run of data is one image, typed by the memory area that holds it. A raw file goes to ADDR, else to the address its name gives (app_0x2000.bin: the type&apos;s base + 0x2000), else to its type&apos;s base; its type is --type, else that of the area holding ADDR, else flash.
+The key may also come from the environment variable BOOTLDR_KEY.</translation>
+    </message>
+    <message>
+        <source>原始文件的存储器类型：ram、flash 或 otp。</source>
+        <translation>The memory type of raw files: ram, flash or otp.</translation>
+    </message>
+    <message>
+        <source>最后一块之后，读回每个镜像并比较（有差异时退出码为 5）。</source>
+        <translation>After the last chunk, read every image back and compare (exit code 5 on a difference).</translation>
+    </message>
+    <message>
+        <source>最后启动程序：在 ADDR 启动（--boot ADDR 或 --boot=ADDR）；只写 --boot 时，在 --type 的基地址启动，否则在第一个镜像类型的基地址启动。只有下一个参数是数字、并且没有以它为名的文件时，--boot 才把它当作 ADDR：--boot fw.bin 是文件前单独的 --boot。</source>
+        <translation>End with a start of the program: at ADDR (--boot ADDR or --boot=ADDR); --boot alone starts at the base of --type, else of the first image&apos;s type. --boot takes the next argument as ADDR only when it is a number and no file of that name exists: --boot fw.bin is --boot alone before a file.</translation>
+    </message>
+    <message>
+        <source>下载期间把目标和串口切换到 RATE，之后再切换回来（--boot 之后不切换回来）。</source>
+        <translation>Switch the target and the port to RATE for the download and back afterwards (not after a --boot).</translation>
+    </message>
+    <message>
+        <source>--fast-baud 使用的目标时钟源：default、rc24m、xtal24m 或 dpll48m。</source>
+        <translation>The target&apos;s clock source for --fast-baud: default, rc24m, xtal24m or dpll48m.</translation>
+    </message>
+    <message>
+        <source>然后在 0x%1 启动</source>
+        <translation>then start at 0x%1</translation>
+    </message>
+    <message>
+        <source>--clock：只能与 --fast-baud 一起使用</source>
+        <translation>--clock: only with --fast-baud</translation>
     </message>
 </context>
 <context>
@@ -595,6 +906,48 @@
     </message>
 </context>
 <context>
+    <name>KeySource</name>
+    <message>
+        <source>用这个 32 位密钥（一到八位十六进制数字）变换镜像的字节。本机的每个用户都能在进程列表中看到它：请优先使用 --key-file 或 BOOTLDR_KEY。</source>
+        <translation>Transform the image bytes with this 32-bit key (one to eight hexadecimal digits). Every user of the machine can read it in the process list: prefer --key-file or BOOTLDR_KEY.</translation>
+    </message>
+    <message>
+        <source>从 FILE 读取密钥（文件的第一行）。</source>
+        <translation>Read the key from FILE (its first line).</translation>
+    </message>
+    <message>
+        <source>--key 和 --key-file：只能给出其中一个</source>
+        <translation>--key and --key-file: give one of them</translation>
+    </message>
+    <message>
+        <source>--key-file：无法读取 %1：%2</source>
+        <translation>--key-file: cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>密钥文件 %1</source>
+        <translation>the key file %1</translation>
+    </message>
+    <message>
+        <source>%1：密钥必须是一到八位十六进制数字，可以带 0x</source>
+        <translation>%1: the key must be one to eight hexadecimal digits, with or without 0x</translation>
+    </message>
+</context>
+<context>
+    <name>ManualPage</name>
+    <message>
+        <source>在命令行中通过串口与单片机的引导程序通信</source>
+        <translation>talk to a microcontroller boot loader over a serial port from a shell</translation>
+    </message>
+    <message>
+        <source>示例：</source>
+        <translation>Examples:</translation>
+    </message>
+    <message>
+        <source>运行期间打开的串口的锁文件。运行结束时删除，被 Ctrl-C、SIGTERM 或 SIGHUP 结束时也一样。</source>
+        <translation>The lock files of the serial ports a run has open; removed when the run ends, also when it is ended by Ctrl-C, SIGTERM or SIGHUP.</translation>
+    </message>
+</context>
+<context>
     <name>MemView</name>
     <message>
         <source>查看存储区</source>
@@ -635,6 +988,59 @@
     <message>
         <source>无法保存 %1：%2</source>
         <translation>Cannot save %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>MemoryReadCommand</name>
+    <message>
+        <source>从 ADDR 读取 LENGTH 字节的内存；打印十六进制转储，或把字节写到 FILE。</source>
+        <translation>Read LENGTH bytes of memory from ADDR; print a hex dump, or write the bytes to FILE.</translation>
+    </message>
+    <message>
+        <source>打印 Flash 开头 256 字节的十六进制转储。</source>
+        <translation>Print a hex dump of the first 256 bytes of Flash.</translation>
+    </message>
+    <message>
+        <source>把整个 Flash 保存到 flash.bin。</source>
+        <translation>Save the whole of Flash in flash.bin.</translation>
+    </message>
+    <message>
+        <source>把原始字节写到标准输出，交给另一个程序。</source>
+        <translation>Write the raw bytes to standard output, for another program.</translation>
+    </message>
+    <message>
+        <source>LENGTH 以字节计，可以带 k（1024）或 M（1048576）：64k。目标按整个的 32 位字读取，一次应答最多 %1 个字；更长的读取会被拆分。
+FILE 在发送任何内容之前就被打开：无法写入的名字会被拒绝。普通文件会整个被替换，失败时保持原样；字符设备和管道会被写入，而不会被替换。</source>
+        <translation>LENGTH counts bytes and takes k (1024) or M (1048576): 64k. The target reads whole 32-bit words, at most %1 in one response; longer reads are split.
+FILE is opened before anything is sent: a name that cannot be written is refused. A regular file is replaced whole, or left as it was on a failure; a character device or a pipe is written into, never replaced.</translation>
+    </message>
+    <message>
+        <source>把字节写到 FILE（原始字节，没有文件头），而不是打印；- 表示标准输出。多个串口时，每个串口的字节写到扩展名前加上串口名的 FILE。</source>
+        <translation>Write the bytes to FILE (raw, no header) instead of printing them; - is standard output. With several ports, each port&apos;s bytes go to FILE with the port&apos;s name before the extension.</translation>
+    </message>
+    <message>
+        <source>-o -：标准输出用于 JSON 事件；请给出文件名</source>
+        <translation>-o -: standard output carries the JSON events; give a file</translation>
+    </message>
+    <message>
+        <source>-o -：标准输出只能接收一个串口的字节；多个串口请给出文件名</source>
+        <translation>-o -: standard output takes the bytes of one port; give a file for several</translation>
+    </message>
+    <message>
+        <source>-o：无法写入 %1：%2</source>
+        <translation>-o: cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>目标只发送了 %2 字节中的 %1 字节</source>
+        <translation>the target sent %1 of %2 bytes</translation>
+    </message>
+    <message>
+        <source>无法写入标准输出：%1</source>
+        <translation>cannot write to standard output: %1</translation>
+    </message>
+    <message>
+        <source>无法写入 %1：%2</source>
+        <translation>cannot write %1: %2</translation>
     </message>
 </context>
 <context>
@@ -681,6 +1087,105 @@
     </message>
 </context>
 <context>
+    <name>OtpTestCommand</name>
+    <message>
+        <source>让引导程序从 ADDR 起测试 WORDS 个 32 位 OTP 字，使用全 1 或随机值。</source>
+        <translation>Have the boot loader test WORDS 32-bit words of OTP memory from ADDR with all ones or random values.</translation>
+    </message>
+    <message>
+        <source>用全 1 测试 OTP 开头的 16 个字。</source>
+        <translation>Test the first 16 words of OTP with all ones.</translation>
+    </message>
+    <message>
+        <source>用随机值测试 1024 个字。</source>
+        <translation>Test 1024 words with random values.</translation>
+    </message>
+    <message>
+        <source>ones（每一位都为 1，默认）或 random。</source>
+        <translation>ones (all bits 1, the default) or random.</translation>
+    </message>
+    <message>
+        <source>--mode：“%1”不是 ones 或 random</source>
+        <translation>--mode: &apos;%1&apos; is not ones or random</translation>
+    </message>
+</context>
+<context>
+    <name>OutputFile</name>
+    <message>
+        <source>不是普通文件、字符设备或管道</source>
+        <translation>Not a regular file, a character device or a pipe</translation>
+    </message>
+</context>
+<context>
+    <name>PingCommand</name>
+    <message>
+        <source>只做握手连接；说明目标在第几次握手时应答。</source>
+        <translation>Connect with the handshake alone; say after how many handshakes the target answered.</translation>
+    </message>
+    <message>
+        <source>在唯一的 USB 串口适配器上握手：目标是否在引导程序中？</source>
+        <translation>A handshake on the only USB serial adapter: is the target in its boot loader?</translation>
+    </message>
+    <message>
+        <source>在 /dev/ttyUSB1 上以 9600 波特握手。</source>
+        <translation>A handshake on /dev/ttyUSB1 at 9600 baud.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 次握手后应答</source>
+        <translation>
+            <numerusform>answered after %n handshake</numerusform>
+            <numerusform>answered after %n handshakes</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>PortChooser</name>
+    <message>
+        <source>-p %1 给出了两次</source>
+        <translation>-p %1 is given twice</translation>
+    </message>
+    <message>
+        <source>使用 %1</source>
+        <translation>using %1</translation>
+    </message>
+    <message>
+        <source>使用 %1（%2）</source>
+        <translation>using %1 (%2)</translation>
+    </message>
+    <message>
+        <source>没有找到 USB 串口适配器，BOOTLDR_PORTS 中也没有串口：请用 -p PORT 或 BOOTLDR_PORT 指定串口</source>
+        <translation>no USB serial adapter found, and BOOTLDR_PORTS names no port: give the port with -p PORT or BOOTLDR_PORT</translation>
+    </message>
+    <message>
+        <source>有 %1 个串口都可能连着目标：请用 -p PORT 或 BOOTLDR_PORT 选择一个</source>
+        <translation>%1 ports could be the target&apos;s: choose one with -p PORT or BOOTLDR_PORT</translation>
+    </message>
+    <message>
+        <source>已知的串口：</source>
+        <translation>Ports known:</translation>
+    </message>
+    <message>
+        <source>在 %1 中给出</source>
+        <translation>named in %1</translation>
+    </message>
+    <message>
+        <source>不是 USB 适配器</source>
+        <translation>no USB adapter</translation>
+    </message>
+    <message>
+        <source>%1，%2</source>
+        <translation>%1, %2</translation>
+    </message>
+    <message>
+        <source>（默认）</source>
+        <translation>(default)</translation>
+    </message>
+    <message>
+        <source>%1（默认）</source>
+        <translation>%1 (default)</translation>
+    </message>
+</context>
+<context>
     <name>PortIdentity</name>
     <message>
         <source>%1：没有找到 USB 串口适配器</source>
@@ -700,6 +1205,52 @@
     </message>
 </context>
 <context>
+    <name>PortSession</name>
+    <message>
+        <source>已切换到 %1 波特</source>
+        <translation>switched to %1 baud</translation>
+    </message>
+    <message>
+        <source>目标拒绝了 %1 波特（%2）：保持 %3 波特</source>
+        <translation>the target refused %1 baud (%2): staying at %3 baud</translation>
+    </message>
+    <message>
+        <source>下载之前被中断</source>
+        <translation>interrupted before the download</translation>
+    </message>
+    <message>
+        <source>已切换回 %1 波特</source>
+        <translation>back at %1 baud</translation>
+    </message>
+    <message>
+        <source>无法切换回 %1 波特（%2）：目标可能仍在使用 %3 波特</source>
+        <translation>could not switch back to %1 baud (%2): the target may still talk at %3 baud</translation>
+    </message>
+    <message>
+        <source>程序已启动；目标保持 %1 波特</source>
+        <translation>the program was started; the target stays at %1 baud</translation>
+    </message>
+    <message>
+        <source>目标可能仍在使用 %1 波特</source>
+        <translation>the target may still talk at %1 baud</translation>
+    </message>
+</context>
+<context>
+    <name>PortsCommand</name>
+    <message>
+        <source>列出本工具知道的串口：系统的串口（带描述和 USB 序列号），然后是 BOOTLDR_PORTS 和 BOOTLDR_PORT 中的串口；并标出不给 -p 时使用的那一个。</source>
+        <translation>List the serial ports the tool knows: the system&apos;s (with their description and USB serial number), then those named in BOOTLDR_PORTS and BOOTLDR_PORT; the one used when no -p is given is marked.</translation>
+    </message>
+    <message>
+        <source>列出串口，标出默认的那一个。</source>
+        <translation>List the ports, the default one marked.</translation>
+    </message>
+    <message>
+        <source>把系统没有列出的串口也算上，以 JSON 输出。</source>
+        <translation>With a port the system does not list, as JSON.</translation>
+    </message>
+</context>
+<context>
     <name>RegisterPanel</name>
     <message>
         <source>请检查地址是否合法</source>
@@ -708,6 +1259,110 @@
     <message>
         <source>请检查当前值是否合法</source>
         <translation>Check the value</translation>
+    </message>
+</context>
+<context>
+    <name>RegisterReadCommand</name>
+    <message>
+        <source>读取 32 位寄存器（整个，或 MSB..LSB 位段），打印它的值。</source>
+        <translation>Read a 32-bit register, whole or as the bit field MSB..LSB; print its value.</translation>
+    </message>
+    <message>
+        <source>打印 0x40000000 处寄存器的值。</source>
+        <translation>Print the value of the register at 0x40000000.</translation>
+    </message>
+    <message>
+        <source>只打印位 15..8。</source>
+        <translation>Print bits 15..8 alone.</translation>
+    </message>
+    <message>
+        <source>目标没有发送寄存器的值</source>
+        <translation>the target sent no register value</translation>
+    </message>
+</context>
+<context>
+    <name>RegisterWriteCommand</name>
+    <message>
+        <source>写 32 位寄存器（整个，或 MSB..LSB 位段）。</source>
+        <translation>Write a 32-bit register, whole or the bit field MSB..LSB.</translation>
+    </message>
+    <message>
+        <source>写整个寄存器。</source>
+        <translation>Write the whole register.</translation>
+    </message>
+    <message>
+        <source>把 0b1010 写到位 7..4。</source>
+        <translation>Write 0b1010 into bits 7..4.</translation>
+    </message>
+    <message>
+        <source>写 UART 设置寄存器 0x41001111 会切换目标的波特率，串口随之切换；这时 VALUE 必须带有目标的波特率代码（uart 命令会生成它）。</source>
+        <translation>A write to the UART setting register 0x41001111 switches the target&apos;s rate, and the port follows it; VALUE must then carry a rate code of the target (the uart command builds it).</translation>
+    </message>
+    <message>
+        <source>VALUE：0x%1 不含目标的波特率代码；uart 命令可以生成设置字</source>
+        <translation>VALUE: 0x%1 carries no rate code of the target; the uart command builds the setting word</translation>
+    </message>
+</context>
+<context>
+    <name>Reporter</name>
+    <message>
+        <source>运行“bootldr --help”了解更多信息。</source>
+        <translation>Try &apos;bootldr --help&apos; for more information.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 次握手后连接成功，波特率 %1</source>
+        <translation>
+            <numerusform>connected after %n handshake at %1 baud</numerusform>
+            <numerusform>connected after %n handshakes at %1 baud</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>写入</source>
+        <translation>write</translation>
+    </message>
+    <message>
+        <source>校验</source>
+        <translation>verify</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>read</translation>
+    </message>
+    <message>
+        <source>运行</source>
+        <translation>run</translation>
+    </message>
+    <message>
+        <source>全部</source>
+        <translation>all</translation>
+    </message>
+    <message>
+        <source>%1 %2%  %3/%4 kB  %5 kB/s  剩余 %6</source>
+        <translation>%1 %2%  %3/%4 kB  %5 kB/s  %6 left</translation>
+    </message>
+    <message>
+        <source>警告：%1</source>
+        <translation>warning: %1</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>port</translation>
+    </message>
+    <message>
+        <source>退出码</source>
+        <translation>exit</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>time</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>result</translation>
+    </message>
+    <message>
+        <source>退出码 %1</source>
+        <translation>exit code %1</translation>
     </message>
 </context>
 <context>
@@ -746,26 +1401,59 @@
     </message>
 </context>
 <context>
-    <name>SerialIOHelper</name>
+    <name>RunCommand</name>
     <message>
-        <source>无法打开串口 %1：%2</source>
-        <translation>Cannot open serial port %1: %2</translation>
+        <source>在每个端口上同时运行作业文件：镜像、校验、启动、序列号和报告；加 --loop 时一块板接一块板。</source>
+        <translation>Run a job file on every port at once: its images, verification, start, serial numbers and report; with --loop board after board.</translation>
     </message>
     <message>
-        <source>设备不存在</source>
-        <translation>no such device</translation>
+        <source>作业在发送任何内容之前整体载入并检查。每个设备以一行 PASS 或 FAIL 结束，有报告时再写一条记录。加 --loop 时每个端口等待目标（端口出现，或目标应答握手），运行作业，等待板子移走（端口消失，或不再应答），然后重新开始；Ctrl-C 在正在烧录的板子完成后结束循环。
+-p 也接受 usb-serial:序列号、usb-path:位置 和 all-usb（见 bootldr ports）。</source>
+        <translation>The job is loaded and checked whole before anything is sent. Every device ends with one PASS or FAIL line and, with a report, one record. With --loop every port waits for a target (its port appearing, or a target answering the handshake), runs the job, waits until the board is gone (its port gone, or no answer), and starts again; Ctrl-C ends the loop once the boards being programmed are done.
+-p also takes usb-serial:SERIAL, usb-path:LOCATION and all-usb (see &apos;bootldr ports&apos;).</translation>
     </message>
     <message>
-        <source>权限不足，请将用户加入 dialout 组</source>
-        <translation>permission denied; add the user to the dialout group</translation>
+        <source>每个设备向 FILE 追加一条记录（.csv，或 JSON 行的 .jsonl），代替作业中的报告。</source>
+        <translation>Append one record per device to FILE (.csv, or .jsonl for JSON lines) instead of the job&apos;s report.</translation>
     </message>
     <message>
-        <source>被其他程序占用</source>
-        <translation>in use by another program</translation>
+        <source>作为工位运行：在每个端口上一块板接一块板，直到 Ctrl-C。</source>
+        <translation>Run as a station: board after board on every port until Ctrl-C.</translation>
     </message>
     <message>
-        <source>%1（进程 %2）</source>
-        <translation>%1 (process %2)</translation>
+        <source>在唯一的 USB 串口适配器上运行作业。</source>
+        <translation>Run the job on the only USB serial adapter.</translation>
+    </message>
+    <message>
+        <source>在每个 USB 串口适配器上作为工位运行作业，每个设备在 station.csv 中记一条。</source>
+        <translation>Run the job as a station on every USB serial adapter, one record per device in station.csv.</translation>
+    </message>
+    <message>
+        <source>--report：%1 的扩展名应为 .csv 或 .jsonl</source>
+        <translation>--report: %1 must end in .csv or .jsonl</translation>
+    </message>
+    <message numerus="yes">
+        <source>作业 %1（SHA-256 %2）：%n 个镜像，%3 字节%4%5</source>
+        <translation>
+            <numerusform>job %1 (SHA-256 %2): %n image, %3 bytes%4%5</numerusform>
+            <numerusform>job %1 (SHA-256 %2): %n images, %3 bytes%4%5</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>，校验</source>
+        <translation>, verified</translation>
+    </message>
+    <message>
+        <source>，然后在 0x%1 启动</source>
+        <translation>, then start at 0x%1</translation>
+    </message>
+    <message>
+        <source>序列号写到 0x%1（%2），计数取自 %3</source>
+        <translation>serial numbers at 0x%1 (%2) from %3</translation>
+    </message>
+    <message>
+        <source>报告：%1</source>
+        <translation>report: %1</translation>
     </message>
 </context>
 <context>
@@ -825,6 +1513,79 @@
     <message>
         <source>已中断：%1 %2</source>
         <translation>Stopped: %1 %2</translation>
+    </message>
+</context>
+<context>
+    <name>SerialIOHelper</name>
+    <message>
+        <source>无法打开串口 %1：%2</source>
+        <translation>Cannot open serial port %1: %2</translation>
+    </message>
+    <message>
+        <source>设备不存在</source>
+        <translation>no such device</translation>
+    </message>
+    <message>
+        <source>权限不足，请将用户加入 dialout 组</source>
+        <translation>permission denied; add the user to the dialout group</translation>
+    </message>
+    <message>
+        <source>被其他程序占用</source>
+        <translation>in use by another program</translation>
+    </message>
+    <message>
+        <source>%1（进程 %2）</source>
+        <translation>%1 (process %2)</translation>
+    </message>
+</context>
+<context>
+    <name>StationPort</name>
+    <message>
+        <source>等待 %1 上的目标</source>
+        <translation>waiting for a target on %1</translation>
+    </message>
+    <message>
+        <source>等待 %1 出现</source>
+        <translation>waiting for %1 to appear</translation>
+    </message>
+    <message>
+        <source>序列号 %1</source>
+        <translation>serial number %1</translation>
+    </message>
+    <message>
+        <source>序列号 %1 已退回</source>
+        <translation>serial number %1 given back</translation>
+    </message>
+    <message>
+        <source>%1 秒</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>本端口通过 %1，失败 %2</source>
+        <translation>%1 passed, %2 failed here</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>等待移走板子</source>
+        <translation>waiting for the board to be removed</translation>
+    </message>
+    <message>
+        <source>板子已移走</source>
+        <translation>board removed</translation>
+    </message>
+</context>
+<context>
+    <name>StationRun</name>
+    <message>
+        <source>%1 出现了两次</source>
+        <translation>%1 is named twice</translation>
+    </message>
+    <message>
+        <source>%1：通过 %2，失败 %3</source>
+        <translation>%1: %2 passed, %3 failed</translation>
     </message>
 </context>
 <context>
@@ -903,11 +1664,62 @@
     </message>
     <message>
         <source>错误：内存读取的响应缺少数据</source>
-        <translation>Error: the memory read's response carries no data</translation>
+        <translation>Error: the memory read&apos;s response carries no data</translation>
     </message>
     <message>
         <source>错误：设备的响应与请求不符</source>
-        <translation>Error: the device's response does not fit the request</translation>
+        <translation>Error: the device&apos;s response does not fit the request</translation>
+    </message>
+    <message>
+        <source>同步请求无应答</source>
+        <translation>no answer to the synchronisation request</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>no answer</translation>
+    </message>
+    <message>
+        <source>重试 %1/%2：%3</source>
+        <translation>Retry %1/%2: %3</translation>
+    </message>
+    <message>
+        <source>应答逾期</source>
+        <translation>answer overdue</translation>
+    </message>
+    <message>
+        <source>应答受损</source>
+        <translation>answer damaged</translation>
+    </message>
+</context>
+<context>
+    <name>UartCommand</name>
+    <message>
+        <source>把目标的 UART 切换到 RATE（以及它的时钟源）；串口随之切换。</source>
+        <translation>Switch the target&apos;s UART to RATE (and its clock source); the port follows.</translation>
+    </message>
+    <message>
+        <source>把目标切换到 1500000 波特；之后的命令：bootldr -b 1500000 …</source>
+        <translation>Switch the target to 1500000 baud; the commands after it: bootldr -b 1500000 ...</translation>
+    </message>
+    <message>
+        <source>保持 115200 波特，把时钟源换成 24 MHz 晶振。</source>
+        <translation>Stay at 115200 baud, with the 24 MHz crystal as the clock source.</translation>
+    </message>
+    <message>
+        <source>目标以当前的波特率（-b）应答，此后在 RATE 上接收：之后的命令请给出 -b RATE。波特率已是 RATE 时只发送新的时钟源；没有给出时钟源就什么都不发送。</source>
+        <translation>The target answers at the rate it uses now (-b) and listens at RATE from then on: give -b RATE to later commands. At the rate in use already only a new clock source is sent; without one nothing is.</translation>
+    </message>
+    <message>
+        <source>时钟源：default（当前的）、rc24m、xtal24m 或 dpll48m。</source>
+        <translation>The clock source: default (the present one), rc24m, xtal24m or dpll48m.</translation>
+    </message>
+    <message>
+        <source>目标已经在使用 %1 波特：什么都没有发送</source>
+        <translation>the target talks at %1 baud already: nothing was sent</translation>
+    </message>
+    <message>
+        <source>目标现在使用 %1 波特：之后的命令请给出 -b %1</source>
+        <translation>the target talks at %1 baud now: give -b %1 to the next commands</translation>
     </message>
 </context>
 <context>

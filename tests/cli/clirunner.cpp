@@ -52,6 +52,7 @@ CliRun CliRunner::run(const QStringList &arguments)
     liveErr = &err;
     result.exitCode = cli.run(QStringList{QStringLiteral("bootldr")} + arguments);
     liveErr = nullptr;
+    result.outBytes = out.data();
     result.out = QString::fromUtf8(out.data());
     result.err = QString::fromUtf8(err.data());
     return result;

@@ -18,6 +18,7 @@ struct CliRun {
     int exitCode = -1;
     QString out;
     QString err;
+    QByteArray outBytes; // stdout as written (bytes that are not text)
 
     // stdout as JSON events, one per line; *ok is false when a line is not a JSON object.
     QList<QJsonObject> events(bool *ok) const;

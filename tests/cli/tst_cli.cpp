@@ -4,9 +4,10 @@
 
 #include "clirunner.h"
 
-#include "cli/interruptsignal.h"
+#include "engine/terminationsignal.h"
 #include "operations/download.h"
 #include "operations/loadedimage.h"
+#include "operations/uartratetable.h"
 #include "protocol/commands.h"
 #include "protocol/frameview.h"
 #include "protocol/requests.h"
@@ -18,7 +19,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 namespace
 {
@@ -47,6 +54,75 @@ int countCode(const QList<QByteArray> &requests, quint8 code)
                              [code](const QByteArray &r) { return FrameView(r).code() == code; }));
 }
 
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool isCharacterDevice(const QString &path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+// The lock file QSerialPort keeps for an open port, wherever it put it; empty when there is none.
+QString serialLockFile(const QString &port)
+{
+    QString name = port;
+    if (name.startsWith(QLatin1String("/dev/")))
+        name = name.mid(5);
+    name = QStringLiteral("LCK..") + name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    for (const char *folder : {"/var/lock", "/etc/locks", "/var/spool/locks", "/var/spool/uucp",
+                               "/tmp", "/var/tmp", "/var/lock/lockdev", "/run/lock"}) {
+        const QString path = QString::fromLatin1(folder) + QLatin1Char('/') + name;
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return QString();
+}
+
+// A pseudo-terminal of the test's own, raw: its slave is a character device node that bytes can
+// be written into, and read back on the master.
+class TestTerminal
+{
+public:
+    TestTerminal()
+    {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+            return;
+        slave = QString::fromLocal8Bit(::ptsname(master));
+        held = ::open(QFile::encodeName(slave).constData(), O_RDWR | O_NOCTTY);
+        struct termios raw = {};
+        ::tcgetattr(held, &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(held, TCSANOW, &raw);
+        ::fcntl(master, F_SETFL, O_NONBLOCK);
+    }
+    ~TestTerminal()
+    {
+        for (int fd : {held, master})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    bool isOpen() const { return held >= 0; }
+    QString path() const { return slave; }
+    QByteArray readAll()
+    {
+        QByteArray bytes;
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::read(master, buffer, sizeof buffer)) > 0)
+            bytes.append(buffer, int(n));
+        return bytes;
+    }
+
+private:
+    int master = -1;
+    int held = -1;
+    QString slave;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(SimFaults)
@@ -64,6 +140,13 @@ private slots:
     void exitCodes();
     void portLostMidRun();
     void interruptStopsAfterTheFrameInFlight();
+    void terminationClosesThePort_data();
+    void terminationClosesThePort();
+    void outputRefusedBeforeAnythingIsSent_data();
+    void outputRefusedBeforeAnythingIsSent();
+    void outputDestinations_data();
+    void outputDestinations();
+    void uartAtTheRateInUse();
     void jsonEvents();
     void longReadInOrder();
     void severalPortsOneFailing();
@@ -78,6 +161,9 @@ private slots:
     void portChoice_data();
     void portChoice();
     void portsCommand();
+    void baudFromTheEnvironment();
+    void oneLanguagePerRun_data();
+    void oneLanguagePerRun();
     void helpAndVersion();
     void executableStarts();
 
@@ -168,6 +254,9 @@ void TestCli::commandBytes_data()
     QTest::newRow("uart xtal24m 1500000")
         << QStringList{"uart", "1500000", "--clock", "xtal24m"}
         << QList<QByteArray>{encodeFrame(Write, QByteArray::fromHex("11110041010000010000"))};
+    QTest::newRow("uart: a new clock at the rate in use")
+        << QStringList{"uart", "115200", "--clock", "xtal24m"}
+        << QList<QByteArray>{uartSettingRequest(uartSettingWord(2, uartRateFor(115200)->code))};
     QTest::newRow("write raw at ADDR, type from the area")
         << QStringList{"write", d + "raw3000.bin@0x1000"} << imageFrames(Ram, 0x1000, raw3000);
     QTest::newRow("write raw, address from the file name")
@@ -260,9 +349,9 @@ void TestCli::exitCodes_data()
     SimFaults corrupt;
     corrupt.corruptAddress = FlashBaseAddress + 0x10;
 
-    QTest::newRow("0 success") << QStringList{"ping"} << none << 0 << "任务运行完成" << true;
+    QTest::newRow("0 success") << QStringList{"ping"} << none << 0 << "Done" << true;
     QTest::newRow("1 error status") << QStringList{"reg-read", "0x40000000"} << readRefused << 1
-                                    << "错误[3]：Unknown error" << true;
+                                    << "Error [3]: Unknown error" << true;
     QTest::newRow("2 no command") << QStringList{} << none << 2 << "no command" << false;
     QTest::newRow("2 unknown command")
         << QStringList{"flash"} << none << 2 << "unknown command" << false;
@@ -282,27 +371,28 @@ void TestCli::exitCodes_data()
                                           << "BLOCKS: 2 is not from 1 to 1" << false;
     QTest::newRow("2 read of nothing")
         << QStringList{"read", "0x1000", "0"} << none << 2 << "LENGTH" << false;
-    QTest::newRow("2 missing image")
-        << QStringList{"write", d + "none.bin"} << none << 2 << "无法读取镜像文件" << false;
+    QTest::newRow("2 missing image") << QStringList{"write", d + "none.bin"} << none << 2
+                                     << "Cannot read the image file" << false;
     QTest::newRow("2 malformed HEX")
         << QStringList{"write", d + "bad.hex"} << none << 2 << "bad.hex" << false;
     QTest::newRow("2 @ADDR on a HEX file") << QStringList{"write", d + "fw.hex@0x1000"} << none << 2
                                            << "carries its own addresses" << false;
-    QTest::newRow("2 Flash image past the area") << QStringList{"write", d + "tail.bin@0x1007F800"}
-                                                 << none << 2 << "镜像超出 Flash 区域" << false;
+    QTest::newRow("2 Flash image past the area")
+        << QStringList{"write", d + "tail.bin@0x1007F800"} << none << 2
+        << "runs past the Flash area" << false;
     QTest::newRow("2 raw image outside every area")
         << QStringList{"write", d + "tail.bin@0x30000000"} << none << 2 << "give --type" << false;
     QTest::newRow("2 UART word without a rate") << QStringList{"reg-write", "0x41001111", "0x12345"}
                                                 << none << 2 << "no rate code" << false;
     QTest::newRow("3 time-out") << QStringList{"reg-read", "0x40000000"} << readUnanswered << 3
-                                << "操作超时" << true;
+                                << "Timed out" << true;
     QTest::newRow("3 handshakes ran out: the diagnosis")
-        << QStringList{"ping"} << silent << 3 << "操作超时：线路上没有任何数据" << true;
-    QTest::newRow("4 port will not open")
-        << QStringList{"-p", d + "no-such-port", "ping"} << none << 4 << "cannot open" << false;
+        << QStringList{"ping"} << silent << 3 << "Timed out: nothing at all came back" << true;
+    QTest::newRow("4 port will not open") << QStringList{"-p", d + "no-such-port", "ping"} << none
+                                          << 4 << "Cannot open serial port" << false;
     QTest::newRow("5 verification found a difference")
         << QStringList{"write", "--verify", d + "raw3000.bin"} << corrupt << 5
-        << "校验失败：0x10000010" << true;
+        << "Verification failed: 0x10000010" << true;
 }
 
 void TestCli::exitCodes()
@@ -321,14 +411,20 @@ void TestCli::exitCodes()
     runner.environment.clear();
     QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));
     QVERIFY2(run.err.contains(says), qPrintable(run.err));
-    if (exitCode != 0)
+    if (exitCode != 0) {
         QVERIFY(run.out.isEmpty());
+        // The error line: the program's name first, and the port when the run reached it.
+        const QString line = run.errLines().filter(says).value(0);
+        QVERIFY2(line.startsWith("bootldr: "), qPrintable(line));
+        if (sent)
+            QVERIFY2(line.contains(sim.slavePath()), qPrintable(line));
+    }
     if (!sent) {
         QTest::qWait(50);
         QVERIFY(sim.exchanges().isEmpty());
     }
     if (exitCode == 5)
-        QVERIFY(!run.err.contains(QStringLiteral("校验成功")));
+        QVERIFY(!run.err.contains(QStringLiteral("Verification passed")));
 }
 
 void TestCli::portLostMidRun()
@@ -341,8 +437,9 @@ void TestCli::portLostMidRun()
     const CliRun run = runner.run({"-p", sim.slavePath(), "write", dir.filePath("image64k.bin")});
     runner.whileRunning = nullptr;
     QCOMPARE(run.exitCode, 4);
-    QVERIFY2(run.err.contains(QStringLiteral("串口已断开：") + sim.slavePath()),
-             qPrintable(run.err));
+    QVERIFY2(
+        run.err.contains(QStringLiteral("bootldr: The serial port is gone: ") + sim.slavePath()),
+        qPrintable(run.err));
 }
 
 void TestCli::interruptStopsAfterTheFrameInFlight()
@@ -350,16 +447,16 @@ void TestCli::interruptStopsAfterTheFrameInFlight()
     // Ctrl-C through the real signal handler, as the program installs it.
     SimPort sim;
     QVERIFY(startTarget(sim, SimFaults(), true));
-    InterruptSignal sigint;
+    TerminationSignal sigint;
     runner.whileRunning = [&sigint](BootldrCli &cli) {
-        QObject::connect(&sigint, &InterruptSignal::interrupted, &cli, &BootldrCli::interrupt);
+        QObject::connect(&sigint, &TerminationSignal::caught, &cli, &BootldrCli::interrupt);
         QTimer::singleShot(500, [] { std::raise(SIGINT); });
     };
     const CliRun run = runner.run({"-p", sim.slavePath(), "write", dir.filePath("image64k.bin")});
     runner.whileRunning = nullptr;
 
     QCOMPARE(run.exitCode, 130);
-    const QRegularExpression howFar(QStringLiteral("已中断：(\\d+)/64 帧已完成"));
+    const QRegularExpression howFar(QStringLiteral("Interrupted: (\\d+)/64 frames done"));
     const QRegularExpressionMatch match = howFar.match(run.err);
     QVERIFY2(match.hasMatch(), qPrintable(run.err));
     // Every frame sent was answered, and the run stopped well before its end.
@@ -367,6 +464,159 @@ void TestCli::interruptStopsAfterTheFrameInFlight()
     const int chunks = countCode(requestsSeen(sim), Download);
     QCOMPARE(chunks, match.captured(1).toInt());
     QVERIFY(chunks > 0 && chunks < 64);
+}
+
+void TestCli::terminationClosesThePort_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void TestCli::terminationClosesThePort()
+{
+    // The program itself, ended by the signal in the middle of a download: it stops after the
+    // frame in flight, closes the port (its lock file goes) and says how far it got.
+    QFETCH(int, signalNumber);
+    SimPort sim;
+    QVERIFY(startTarget(sim, SimFaults(), true));
+    QProcess process;
+    process.setProcessEnvironment(QProcessEnvironment());
+    process.start(QStringLiteral(BOOTLDR_EXECUTABLE),
+                  {"-p", sim.slavePath(), "write", dir.filePath("image64k.bin")});
+    QVERIFY(process.waitForStarted(30000));
+    QVERIFY(QTest::qWaitFor([&sim] { return countCode(requestsSeen(sim), Download) >= 3; }, 30000));
+    const QString lock = serialLockFile(sim.slavePath());
+    QVERIFY(::kill(pid_t(process.processId()), signalNumber) == 0);
+    QVERIFY(process.waitForFinished(30000));
+
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 128 + signalNumber);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("(\\d+)/64")).match(err);
+    QVERIFY2(match.hasMatch(), qPrintable(err));
+    QTest::qWait(100);
+    const int chunks = countCode(requestsSeen(sim), Download);
+    QCOMPARE(chunks, match.captured(1).toInt()); // every frame sent was answered
+    QVERIFY(chunks < 64);
+    if (lock.isEmpty())
+        QSKIP("QSerialPort made no lock file here (no lock folder it can write)");
+    QVERIFY2(!QFileInfo::exists(lock), qPrintable(lock));
+}
+
+void TestCli::outputRefusedBeforeAnythingIsSent_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("reason");
+
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("out-folder")));
+    QTest::newRow("missing folder")
+        << dir.filePath(QStringLiteral("no-folder/dump.bin")) << systemReason(ENOENT);
+    QTest::newRow("a folder") << dir.filePath(QStringLiteral("out-folder")) << systemReason(EISDIR);
+    if (::geteuid() != 0) {
+        const QString readOnly = dir.filePath(QStringLiteral("read-only"));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("read-only")));
+        QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner);
+        QTest::newRow("read-only folder")
+            << readOnly + QStringLiteral("/dump.bin") << systemReason(EACCES);
+    } else if (QFileInfo(QStringLiteral("/sys/kernel")).isDir()) {
+        // Root writes into any folder by its modes; sysfs creates no files for anyone.
+        QTest::newRow("read-only folder (sysfs)")
+            << QStringLiteral("/sys/kernel/bootldr-dump.bin") << systemReason(EACCES);
+    }
+}
+
+void TestCli::outputRefusedBeforeAnythingIsSent()
+{
+    QFETCH(QString, output);
+    QFETCH(QString, reason);
+
+    SimPort sim;
+    const CliRun run = runOn(sim, {"read", "0x10000000", "4k", "-o", output});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(output) && run.err.contains(reason), qPrintable(run.err));
+    QTest::qWait(50);
+    QVERIFY(sim.exchanges().isEmpty());
+}
+
+void TestCli::outputDestinations_data()
+{
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("regular file") << "file" << 0;
+    QTest::newRow("standard output") << "-" << 0;
+    QTest::newRow("a terminal's device node") << "terminal" << 0;
+    QTest::newRow("full device") << "/dev/full" << 6;
+}
+
+void TestCli::outputDestinations()
+{
+    QFETCH(QString, destination);
+    QFETCH(int, exitCode);
+
+    TestTerminal terminal;
+    QString output = destination;
+    if (destination == QLatin1String("file")) {
+        output = dir.filePath(QStringLiteral("destination.bin"));
+    } else if (destination == QLatin1String("terminal")) {
+        QVERIFY(terminal.isOpen());
+        output = terminal.path();
+    } else if (destination.startsWith(QLatin1String("/dev/")) && !isCharacterDevice(destination)) {
+        QSKIP("no such device here");
+    }
+    SimPort sim;
+    QVERIFY(startTarget(sim));
+    const QByteArray flash = pattern(5000, 4);
+    sim.withTarget([&flash](SimTarget &t) { return t.writeMemory(FlashBaseAddress, flash); });
+    const CliRun run =
+        runner.run({"-p", sim.slavePath(), "read", "0x10000000", "5000", "-o", output});
+    QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));
+    // The run itself went well either way: every read was answered.
+    const QList<SimExchange> exchanges = sim.exchanges();
+    QVERIFY(requestsSeen(sim).contains(memoryReadRequest(FlashBaseAddress, 1250)));
+    for (const SimExchange &exchange : exchanges)
+        QVERIFY(exchange.answered() && FrameView(exchange.response).status() == 0);
+
+    if (exitCode != 0) {
+        // Said as what it is: the file and the system's reason, not success.
+        QVERIFY2(run.err.contains(output) && run.err.contains(systemReason(ENOSPC)),
+                 qPrintable(run.err));
+        QVERIFY(isCharacterDevice(output)); // written into, never replaced
+        return;
+    }
+    QByteArray written;
+    if (destination == QLatin1String("-")) {
+        written = run.outBytes;
+    } else if (destination == QLatin1String("terminal")) {
+        QVERIFY(isCharacterDevice(output));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return (written += terminal.readAll()).size() >= flash.size(); }, 5000));
+    } else {
+        QFile file(output);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        written = file.readAll();
+    }
+    QCOMPARE(written, flash);
+}
+
+void TestCli::uartAtTheRateInUse()
+{
+    // Nothing to change: nothing is sent, and the command still ends with a result.
+    SimPort sim;
+    const CliRun run = runOn(sim, {"--json", "-b", "115200", "uart", "115200"});
+    QCOMPARE(run.exitCode, 0);
+    bool ok = false;
+    const QList<QJsonObject> events = run.events(&ok);
+    QVERIFY(ok);
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(events.first().value("event").toString(), QStringLiteral("result"));
+    QCOMPARE(events.first().value("outcome").toString(), QStringLiteral("completed"));
+    QCOMPARE(events.first().value("baud").toInt(), 115200);
+    QVERIFY(events.first().value("message").toString().contains("115200"));
+    QTest::qWait(50);
+    QVERIFY(sim.exchanges().isEmpty());
 }
 
 void TestCli::jsonEvents()
@@ -421,7 +671,7 @@ void TestCli::jsonEvents()
     QCOMPARE(errors.last().value("event").toString(), QStringLiteral("error"));
     QCOMPARE(errors.last().value("exit_code").toInt(), 1);
     QCOMPARE(errors.last().value("outcome").toString(), QStringLiteral("error-status"));
-    QCOMPARE(errors.last().value("message").toString(), QStringLiteral("错误[3]：Unknown error"));
+    QCOMPARE(errors.last().value("message").toString(), QStringLiteral("Error [3]: Unknown error"));
     const CliRun usage = runner.run({"--json", "read", "0x1000"});
     const QList<QJsonObject> usageEvents = usage.events(&ok);
     QVERIFY(ok);
@@ -478,14 +728,14 @@ void TestCli::severalPortsOneFailing()
 
     // Every line about a port starts with it; the table ends with the worst code.
     const QStringList lines = run.errLines();
-    QVERIFY(lines.contains(refusing.slavePath() + ": 错误[4]：下载写入校验和错误"));
-    QVERIFY(lines.contains(good.slavePath() + ": 任务运行完成"));
+    QVERIFY(lines.contains(refusing.slavePath() + ": Error [4]: Download checksum error"));
+    QVERIFY(lines.contains(good.slavePath() + ": Done"));
     const int table = lines.indexOf(QRegularExpression("^port +exit +time +result$"));
     QVERIFY2(table >= 0, qPrintable(run.err));
     QVERIFY(lines.at(table + 1).startsWith(good.slavePath()));
-    QVERIFY(lines.at(table + 1).contains(QRegularExpression(" 0 .*任务运行完成$")));
+    QVERIFY(lines.at(table + 1).contains(QRegularExpression(" 0 .*Done$")));
     QVERIFY(lines.at(table + 2).startsWith(refusing.slavePath()));
-    QVERIFY(lines.at(table + 2).contains(QRegularExpression(" 1 .*下载写入校验和错误$")));
+    QVERIFY(lines.at(table + 2).contains(QRegularExpression(" 1 .*Download checksum error$")));
     QCOMPARE(lines.last(), QStringLiteral("exit code 1"));
 }
 
@@ -498,13 +748,14 @@ void TestCli::verifyReadsBackOnly()
     sim.clearExchanges();
     const CliRun same = runner.run({"-p", sim.slavePath(), "verify", image});
     QCOMPARE(same.exitCode, 0);
-    QVERIFY(same.errLines().contains(QStringLiteral("校验成功")));
+    QVERIFY(same.errLines().contains(QStringLiteral("Verification passed")));
     QCOMPARE(countCode(requestsSeen(sim), Download), 0);
 
     sim.withTarget([](SimTarget &t) { return t.writeMemory(FlashBaseAddress + 2999, "x"); });
     const CliRun differs = runner.run({"-p", sim.slavePath(), "verify", image});
     QCOMPARE(differs.exitCode, 5);
-    QVERIFY2(differs.err.contains(QStringLiteral("校验失败：0x10000BB7")), qPrintable(differs.err));
+    QVERIFY2(differs.err.contains(QStringLiteral("Verification failed: 0x10000BB7")),
+             qPrintable(differs.err));
 }
 
 void TestCli::keyNeverShown_data()
@@ -624,7 +875,7 @@ void TestCli::progress()
         QVERIFY(run.err.contains("\r"));
         QVERIFY(run.err.contains("\033[K"));
         QVERIFY(figures.match(run.err).hasMatch());
-        QVERIFY(run.err.endsWith("任务运行完成\n"));
+        QVERIFY(run.err.endsWith("Done\n"));
         return;
     }
     QVERIFY(!run.err.contains("\r"));
@@ -674,63 +925,195 @@ void TestCli::trace()
 
 void TestCli::portChoice_data()
 {
-    QTest::addColumn<QString>("portVariable");
-    QTest::addColumn<int>("extraPorts"); // how many BOOTLDR_PORTS entries: the target, then others
+    // Ports as the system lists them, "location;description;adapter;serial", and the entries of
+    // BOOTLDR_PORTS; TARGET stands for the virtual target's port, OTHER for a path with nothing on
+    // it.
+    QTest::addColumn<QStringList>("system");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<bool>("portVariable"); // BOOTLDR_PORT names the target
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("says");
 
-    QTest::newRow("BOOTLDR_PORT") << QStringLiteral("target") << 2 << 0 << "answered";
-    QTest::newRow("the only port listed") << QString() << 1 << 0 << "answered";
-    QTest::newRow("two listed: the list") << QString() << 2 << 2 << "2 ports are listed";
-    QTest::newRow("none listed") << QString() << 0 << 2 << "no serial port found";
+    QTest::newRow("BOOTLDR_PORT") << QStringList{"OTHER;CP2102;1;"} << QStringList{"OTHER"} << true
+                                  << 0 << "answered";
+    QTest::newRow("the only BOOTLDR_PORTS entry, said aloud")
+        << QStringList{"OTHER;;0;"} << QStringList{"TARGET"} << false << 0
+        << "using TARGET (named in BOOTLDR_PORTS)";
+    QTest::newRow("the only USB adapter, said aloud")
+        << QStringList{"OTHER;;0;", "TARGET;CP2102;1;0001"} << QStringList() << false << 0
+        << "using TARGET (CP2102, usb-serial:0001)";
+    QTest::newRow("a plain system port is never taken unasked")
+        << QStringList{"TARGET;;0;"} << QStringList() << false << 2
+        << "no USB serial adapter found";
+    QTest::newRow("two candidates: the list")
+        << QStringList{"TARGET;CP2102;1;"} << QStringList{"OTHER"} << false << 2
+        << "2 ports could be the target's";
 }
 
 void TestCli::portChoice()
 {
-    QFETCH(QString, portVariable);
-    QFETCH(int, extraPorts);
+    QFETCH(QStringList, system);
+    QFETCH(QStringList, extra);
+    QFETCH(bool, portVariable);
     QFETCH(int, exitCode);
     QFETCH(QString, says);
 
     SimPort sim;
     QVERIFY(startTarget(sim));
-    const QStringList listed =
-        QStringList{sim.slavePath(), dir.filePath("other-port")}.mid(0, extraPorts);
-    runner.environment.insert(QStringLiteral("BOOTLDR_PORTS"), listed.join(':'));
-    if (!portVariable.isEmpty())
+    const QString other = dir.filePath("other-port");
+    auto place = [&](QString text) {
+        return text.replace("TARGET", sim.slavePath()).replace("OTHER", other);
+    };
+    runner.systemPorts.clear();
+    for (const QString &entry : system) {
+        const QStringList f = place(entry).split(';');
+        runner.systemPorts.append(
+            {QFileInfo(f.at(0)).fileName(), f.at(0), f.at(1), true, f.at(2) == "1", f.at(3)});
+    }
+    QStringList entries;
+    for (const QString &entry : extra)
+        entries << place(entry);
+    runner.environment.insert(QStringLiteral("BOOTLDR_PORTS"), entries.join(':'));
+    if (portVariable)
         runner.environment.insert(QStringLiteral("BOOTLDR_PORT"), sim.slavePath());
     const CliRun run = runner.run({"ping"});
     runner.environment.clear();
+    runner.systemPorts.clear();
     QCOMPARE(run.exitCode, exitCode);
-    QVERIFY2((run.out + run.err).contains(says), qPrintable(run.err));
+    QVERIFY2((run.out + run.err).contains(place(says)), qPrintable(run.err));
     if (exitCode == 2) {
-        for (const QString &port : listed)
-            QVERIFY(run.err.contains(port));
+        // Nothing was opened, and the ports known are listed.
+        QVERIFY(run.errLines().first().startsWith("bootldr: "));
+        QVERIFY(run.err.contains(sim.slavePath()));
+        QTest::qWait(50);
+        QVERIFY(sim.exchanges().isEmpty());
     }
 }
 
 void TestCli::portsCommand()
 {
-    runner.systemPorts = {{"ttyUSB0", "/dev/ttyUSB0", "CP2102 USB to UART Bridge", true}};
+    runner.systemPorts = {
+        {"ttyUSB0", "/dev/ttyUSB0", "CP2102 USB to UART Bridge", true, true, "0001"},
+        {"ttyS0", "/dev/ttyS0", QString(), true, false, QString()}};
     runner.environment.insert(QStringLiteral("BOOTLDR_PORTS"),
                               "/tmp/v0:/dev/ttyUSB0:ttyUSB0:/tmp/v1");
+    runner.environment.insert(QStringLiteral("BOOTLDR_PORT"), "/tmp/v2");
     const CliRun run = runner.run({"ports"});
     bool ok = false;
     const QList<QJsonObject> events = runner.run({"--json", "ports"}).events(&ok);
+    runner.environment.remove(QStringLiteral("BOOTLDR_PORT"));
+    runner.environment.remove(QStringLiteral("BOOTLDR_PORTS"));
+    // Without BOOTLDR_PORT and BOOTLDR_PORTS the only adapter is the default.
+    const CliRun adapterOnly = runner.run({"ports"});
     runner.systemPorts.clear();
     runner.environment.clear();
 
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.out, QStringLiteral("/dev/ttyUSB0  CP2102 USB to UART Bridge\n"
-                                     "/tmp/v0       (named in BOOTLDR_PORTS)\n"
-                                     "/tmp/v1       (named in BOOTLDR_PORTS)\n"));
+    QCOMPARE(run.out, QStringLiteral("/dev/ttyUSB0  CP2102 USB to UART Bridge, usb-serial:0001\n"
+                                     "/dev/ttyS0    no USB adapter\n"
+                                     "/tmp/v0       named in BOOTLDR_PORTS\n"
+                                     "/tmp/v1       named in BOOTLDR_PORTS\n"
+                                     "/tmp/v2       named in BOOTLDR_PORT (default)\n"));
+    QVERIFY(adapterOnly.out.startsWith(
+        "/dev/ttyUSB0  CP2102 USB to UART Bridge, usb-serial:0001 (default)\n"));
     QVERIFY(ok);
     QCOMPARE(events.size(), 1);
+    QCOMPARE(events.first().value("default_port").toString(), QStringLiteral("/tmp/v2"));
     const QJsonArray ports = events.first().value("ports").toArray();
-    QCOMPARE(ports.size(), 3);
-    QCOMPARE(ports.at(0).toObject().value("location").toString(), QStringLiteral("/dev/ttyUSB0"));
-    QCOMPARE(ports.at(0).toObject().value("listed_by_system").toBool(), true);
-    QCOMPARE(ports.at(2).toObject().value("location").toString(), QStringLiteral("/tmp/v1"));
+    QCOMPARE(ports.size(), 5);
+    const QJsonObject adapter = ports.at(0).toObject();
+    QCOMPARE(adapter.value("location").toString(), QStringLiteral("/dev/ttyUSB0"));
+    QCOMPARE(adapter.value("serial_number").toString(), QStringLiteral("0001"));
+    QCOMPARE(adapter.value("usb_adapter").toBool(), true);
+    QCOMPARE(adapter.value("listed_by_system").toBool(), true);
+    QVERIFY(adapter.value("named_in").isNull());
+    QCOMPARE(ports.at(3).toObject().value("named_in").toString(), QStringLiteral("BOOTLDR_PORTS"));
+    QCOMPARE(ports.at(4).toObject().value("named_in").toString(), QStringLiteral("BOOTLDR_PORT"));
+    QCOMPARE(ports.at(4).toObject().value("default").toBool(), true);
+}
+
+void TestCli::baudFromTheEnvironment()
+{
+    // BOOTLDR_BAUD gives the rate -b would; -b wins; a bad value is refused by its name.
+    SimPort sim;
+    QVERIFY(startTarget(sim));
+    sim.withTarget([](SimTarget &t) {
+        t.setUartRate(9600);
+        return 0;
+    });
+    bool ok = false;
+    runner.environment.insert(QStringLiteral("BOOTLDR_BAUD"), QStringLiteral("9600"));
+    const QList<QJsonObject> events =
+        runner.run({"--json", "-p", sim.slavePath(), "ping"}).events(&ok);
+    runner.environment.insert(QStringLiteral("BOOTLDR_BAUD"), QStringLiteral("1234"));
+    const CliRun bad = runner.run({"-p", sim.slavePath(), "ping"});
+    const CliRun given = runner.run({"-b", "9600", "-p", sim.slavePath(), "ping"});
+    runner.environment.clear();
+    QVERIFY(ok);
+    QCOMPARE(events.first().value("event").toString(), QStringLiteral("connected"));
+    QCOMPARE(events.first().value("baud").toInt(), 9600);
+    QCOMPARE(events.last().value("exit_code").toInt(), 0);
+    QCOMPARE(bad.exitCode, 2);
+    QVERIFY2(bad.err.startsWith("bootldr: BOOTLDR_BAUD: '1234' is not a rate"),
+             qPrintable(bad.err));
+    QCOMPARE(given.exitCode, 0);
+}
+
+void TestCli::oneLanguagePerRun_data()
+{
+    QTest::addColumn<QStringList>("environment"); // NAME=value
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("chinese");
+
+    QTest::newRow("C locale: English") << QStringList() << QStringList() << false;
+    QTest::newRow("Chinese locale") << QStringList{"LANG=zh_CN.UTF-8"} << QStringList() << true;
+    QTest::newRow("LANGUAGE first: Chinese")
+        << QStringList{"LANG=en_US.UTF-8", "LANGUAGE=zh_CN:en"} << QStringList() << true;
+    QTest::newRow("LANGUAGE first: English")
+        << QStringList{"LC_ALL=zh_CN.UTF-8", "LANGUAGE=en_GB:zh"} << QStringList() << false;
+    QTest::newRow("--lang en over a Chinese locale")
+        << QStringList{"LANG=zh_CN.UTF-8"} << QStringList{"--lang", "en"} << false;
+    QTest::newRow("--lang=zh over the C locale")
+        << QStringList() << QStringList{"--lang=zh"} << true;
+}
+
+void TestCli::oneLanguagePerRun()
+{
+    // A run that connects and then fails: the status line, the engine's and the target's words
+    // and the tool's own, all in one language; JSON in English whatever it is.
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, options);
+    QFETCH(bool, chinese);
+
+    SimFaults refusing;
+    refusing.errorCommand = Read;
+    for (const QString &variable : environment)
+        runner.environment.insert(variable.section('=', 0, 0), variable.section('=', 1));
+    SimPort text;
+    const CliRun run = runOn(text, options + QStringList{"reg-read", "0x40000000"}, refusing);
+    SimPort json;
+    const CliRun events =
+        runOn(json, options + QStringList{"--json", "reg-read", "0x40000000"}, refusing);
+    const CliRun usage = runner.run(
+        options + QStringList{"-p", dir.filePath("no-port"), "write", dir.filePath("none.bin")});
+    runner.environment.clear();
+
+    QCOMPARE(run.exitCode, 1);
+    const QRegularExpression cjk(QStringLiteral("[\\x{4E00}-\\x{9FFF}]"));
+    const QStringList lines = run.errLines() + usage.errLines().mid(0, 1);
+    QCOMPARE(lines.size(), 3);
+    for (const QString &line : lines)
+        QVERIFY2(line.contains(cjk) == chinese, qPrintable(line));
+    QVERIFY(run.err.contains(chinese ? "1 次握手后连接成功" : "connected after 1 handshake"));
+    QVERIFY(run.err.contains(chinese ? "错误[3]" : "Error [3]"));
+    QVERIFY(usage.err.contains(chinese ? "无法读取镜像文件" : "Cannot read the image file"));
+
+    bool ok = false;
+    const QList<QJsonObject> list = events.events(&ok);
+    QVERIFY(ok);
+    QVERIFY(events.err.isEmpty());
+    QCOMPARE(list.last().value("message").toString(), QStringLiteral("Error [3]: Unknown error"));
+    QCOMPARE(list.last().value("outcome").toString(), QStringLiteral("error-status"));
 }
 
 void TestCli::helpAndVersion()
@@ -742,6 +1125,21 @@ void TestCli::helpAndVersion()
         QVERIFY2(help.out.contains(QStringLiteral("\n  %1 ").arg(command)), command);
     QVERIFY(help.out.contains("Exit codes:"));
     QVERIFY(help.out.contains("  130  interrupted"));
+
+    QVERIFY(help.out.contains("BOOTLDR_BAUD"));
+    QVERIFY(help.out.contains("Examples:\n  bootldr "));
+    // Every command's help ends with its examples, two or three.
+    for (const char *command : {"ports", "ping", "reg-read", "reg-write", "read", "write", "verify",
+                                "erase", "boot", "otp-test", "uart"}) {
+        const QString text = runner.run({command, "--help"}).out;
+        const QString examples = text.section(QStringLiteral("\nExamples:\n"), 1);
+        const int count = examples.count(
+            QRegularExpression("^  (\\S+=\\S+ )*bootldr ", QRegularExpression::MultilineOption));
+        QVERIFY2(count >= 2 && count <= 3, command);
+    }
+    const CliRun badLanguage = runner.run({"--lang", "fr", "ping"});
+    QCOMPARE(badLanguage.exitCode, 2);
+    QVERIFY(badLanguage.err.startsWith("bootldr: --lang: 'fr' is not en or zh"));
 
     const CliRun write = runner.run({"write", "--help"});
     QCOMPARE(write.exitCode, 0);

@@ -138,7 +138,8 @@ void TestCliImages::toolchainFiles()
     SimPort sim;
     const CliRun run = runOn(sim, {QStringLiteral("write"), QStringLiteral("--verify"), input});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    QVERIFY2((run.out + run.err).contains(QStringLiteral("校验成功")), qPrintable(run.err));
+    QVERIFY2((run.out + run.err).contains(QStringLiteral("Verification passed")),
+             qPrintable(run.err));
     // Every read stayed inside an area: the target refused none.
     for (const SimExchange &exchange : sim.exchanges())
         QCOMPARE(FrameView(exchange.response).status(), quint8(0));
@@ -177,21 +178,22 @@ void TestCliImages::refusedBeforeSending_data()
     QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
 
     QTest::newRow("a device") << QStringList{"write", "/dev/zero"}
-                              << "zero 不是普通文件，不能用作镜像";
+                              << "zero is not a regular file and cannot be an image";
     QTest::newRow("a FIFO without a writer")
-        << QStringList{"write", fifo} << "fifo 不是普通文件，不能用作镜像";
-    QTest::newRow("a FIFO given an address")
-        << QStringList{"write", fifo + "@0x1000"} << "fifo 不是普通文件，不能用作镜像";
+        << QStringList{"write", fifo} << "fifo is not a regular file and cannot be an image";
+    QTest::newRow("a FIFO given an address") << QStringList{"write", fifo + "@0x1000"}
+                                             << "fifo is not a regular file and cannot be an image";
     QTest::newRow("two images overlapping by 2 KiB")
         << QStringList{"write", d + "a.bin@0x10000000", d + "b.bin@0x10000800"}
-        << "a.bin 与 b.bin 在地址 0x10000800 处重叠";
+        << "a.bin and b.bin overlap at 0x10000800";
     QTest::newRow("verify of two overlapping images")
         << QStringList{"verify", d + "b.bin@0x10000800", d + "a.bin@0x10000000"}
-        << "b.bin 与 a.bin 在地址 0x10000800 处重叠";
+        << "b.bin and a.bin overlap at 0x10000800";
     QTest::newRow("5 GiB for Flash")
-        << QStringList{"write", big} << "镜像超出 Flash 区域（结束于 0x10080000）：big.bin";
-    QTest::newRow("5 GiB for RAM")
-        << QStringList{"write", "--type", "ram", big} << "big.bin：文件太大（5368709120 字节）";
+        << QStringList{"write", big}
+        << "The image runs past the Flash area (it ends at 0x10080000): big.bin";
+    QTest::newRow("5 GiB for RAM") << QStringList{"write", "--type", "ram", big}
+                                   << "big.bin: the file is too large (5368709120 bytes)";
     QTest::newRow("a bad address after @")
         << QStringList{"write", d + "img.bin@zz"}
         << "img.bin@zz: the address after @, 'zz', is not a 32-bit number";
@@ -199,7 +201,7 @@ void TestCliImages::refusedBeforeSending_data()
         << QStringList{"write", d + "img.bin@0x100000000"} << "'0x100000000', is not a 32-bit";
     QTest::newRow("a raw image outside its type's area")
         << QStringList{"write", "--type", "otp", d + "img.bin@0x1000"}
-        << "镜像地址 0x00001000 不在 OTP 区域内：img.bin";
+        << "The image address 0x00001000 is not in the OTP area: img.bin";
 }
 
 // Exit code 2, the reason on stderr, and not one byte on the line.

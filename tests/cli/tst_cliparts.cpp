@@ -1,11 +1,15 @@
 // Pieces of bootldr that need no target: where the command line puts each argument, and the
 // file names of reads from several ports.
 
+#include "cli/bootldrcli.h"
+#include "cli/clilanguage.h"
 #include "cli/commandline.h"
 #include "cli/imagecommand.h"
+#include "cli/manualpage.h"
 #include "cli/memoryreadcommand.h"
 #include "cli/pingcommand.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestCliParts : public QObject
@@ -13,11 +17,25 @@ class TestCliParts : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void parse_data();
     void parse();
     void outputFileFor_data();
     void outputFileFor();
+    void manualPage();
+
+private:
+    QTemporaryDir dir;
 };
+
+void TestCliParts::initTestCase()
+{
+    // A file whose name is a number, in the folder the arguments are read in.
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir::setCurrent(dir.path()));
+    QFile numbered(QStringLiteral("0x2000"));
+    QVERIFY(numbered.open(QIODevice::WriteOnly));
+}
 
 void TestCliParts::parse_data()
 {
@@ -38,6 +56,17 @@ void TestCliParts::parse_data()
         << "";
     QTest::newRow("--boot=ADDR") << QStringList{"write", "fw.bin", "--boot=0x1000"} << run
                                  << QStringList{"fw.bin"} << QStringList() << "0x1000";
+    QTest::newRow("--boot ADDR with a space")
+        << QStringList{"write", "--boot", "0x1000", "fw.bin"} << run << QStringList{"fw.bin"}
+        << QStringList() << "0x1000";
+    QTest::newRow("--boot ADDR after the files")
+        << QStringList{"write", "fw.bin", "--boot", "4096"} << run << QStringList{"fw.bin"}
+        << QStringList() << "4096";
+    QTest::newRow("--boot before a file named like a number")
+        << QStringList{"write", "--boot", "0x2000"} << run << QStringList{"0x2000"} << QStringList()
+        << "";
+    QTest::newRow("--boot= stands alone") << QStringList{"write", "--boot=", "0x1000"} << run
+                                          << QStringList{"0x1000"} << QStringList() << "";
     QTest::newRow("after --, a file named --boot") << QStringList{"write", "--", "--boot"} << run
                                                    << QStringList{"--boot"} << QStringList() << "-";
     QTest::newRow("a command's option before the command")
@@ -90,6 +119,38 @@ void TestCliParts::outputFileFor()
     QFETCH(QString, written);
     QCOMPARE(MemoryReadCommand::outputFileFor(file, QStringLiteral("/dev/ttyUSB1"), ports),
              written);
+}
+
+void TestCliParts::manualPage()
+{
+    // Every command with its syntax, options and examples; the global options, exit codes,
+    // environment and files: all the help says, in English.
+    const CliLanguage english(CliLanguage::Language::English);
+    const QString page = ManualPage::text(QStringLiteral("2026-12-16"));
+    auto roff = [](QString text) { return text.replace('-', QStringLiteral("\\-")); };
+    QVERIFY(page.startsWith(".TH BOOTLDR 1 \"2026-12-16\" \"bootldr "));
+    for (const char *section :
+         {".SH NAME\nbootldr \\- talk to", ".SH OPTIONS", ".SH COMMANDS", ".SH \"EXIT STATUS\"",
+          ".SH ENVIRONMENT", ".SH FILES", ".SH EXAMPLES", ".SH \"SEE ALSO\""})
+        QVERIFY2(page.contains(section), section);
+    for (const QCommandLineOption &option : CommandLine::globalOptions())
+        QVERIFY(page.contains(roff("\\fB--" + option.names().last() + "\\fR")));
+    for (const auto &command : BootldrCli::makeCommands()) {
+        QVERIFY2(page.contains(".SS \"" + roff(command->name() + ' ' + command->syntax()) + '"'),
+                 qPrintable(command->name()));
+        for (const QCommandLineOption &option : command->options())
+            QVERIFY(page.contains(roff("\\fB--" + option.names().last() + "\\fR")));
+        for (const Command::Example &example : command->examples())
+            QVERIFY(page.contains(roff(example.line)));
+    }
+    for (const char *code : {".B 0\n", ".B 6\n", ".B 130\n", ".B 143\n"})
+        QVERIFY2(page.contains(code), code);
+    for (const char *variable : {"BOOTLDR_PORT", "BOOTLDR_PORTS", "BOOTLDR_BAUD", "BOOTLDR_KEY"})
+        QVERIFY(page.contains(QStringLiteral(".B %1\n").arg(variable)));
+    // No line starts with a roff control character by accident, no Chinese is left.
+    for (const QString &line : page.split('\n'))
+        QVERIFY2(!line.startsWith('\''), qPrintable(line));
+    QVERIFY(!page.contains(QRegularExpression(QStringLiteral("[\\x{4E00}-\\x{9FFF}]"))));
 }
 
 QTEST_GUILESS_MAIN(TestCliParts)

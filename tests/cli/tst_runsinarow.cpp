@@ -175,7 +175,7 @@ void TestRunsInARow::duplicatedAnswersWithVerification()
     sim.setFaults(faults);
     const CliRun refused = runner.run({"-p", sim.slavePath(), "write", file});
     QVERIFY2(refused.exitCode == 1, qPrintable(refused.err));
-    QVERIFY2(refused.err.contains(QStringLiteral("错误[4]")), qPrintable(refused.err));
+    QVERIFY2(refused.err.contains(QStringLiteral("Error [4]")), qPrintable(refused.err));
 }
 
 void TestRunsInARow::targetRefusingReadsAfterSilentHandshakes()
@@ -219,7 +219,8 @@ void TestRunsInARow::oneProgramPerDevice()
     QVERIFY2(first.exitCode == 0, qPrintable(first.err));
     QVERIFY2(second.exitCode == 4, qPrintable(second.err));
     // The holder is this very process (both programs run in it here).
-    QVERIFY2(second.err.contains(QStringLiteral("被其他程序占用")), qPrintable(second.err));
+    QVERIFY2(second.err.contains(QStringLiteral("in use by another program")),
+             qPrintable(second.err));
     QVERIFY2(second.err.contains(QString::number(::getpid())), qPrintable(second.err));
     // Only the first program's handshake ever reached the target.
     int handshakes = 0;

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 
 namespace
@@ -208,11 +209,11 @@ void TestStation::failedDeviceGivesItsNumberBack()
         {"-p", good.slavePath(), "-p", refusing.slavePath(), "run", job, "--report", report});
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(serialIn(good), 5000);
-    QVERIFY2(
-        run.out.contains(QStringLiteral("######## FAIL ######## %1: 错误[4]：下载写入校验和错误; "
-                                        "serial number 00005003 given back")
-                             .arg(refusing.slavePath())),
-        qPrintable(run.out));
+    QVERIFY2(run.out.contains(
+                 QStringLiteral("######## FAIL ######## %1: Error [4]: Download checksum error; "
+                                "serial number 00005003 given back")
+                     .arg(refusing.slavePath())),
+             qPrintable(run.out));
     QCOMPARE(contents(dir.filePath("failing.counter")), QByteArray("next=5006\nunused=5003\n"));
 
     // The report has both, with the number each one tried.
@@ -274,7 +275,7 @@ void TestStation::malformedJobSendsNothing()
     QVERIFY(startTarget(sim));
     const CliRun run = runner.run({"-p", sim.slavePath(), "run", job});
     QCOMPARE(run.exitCode, 2);
-    QVERIFY2(run.err.contains(QStringLiteral("malformed.bljob 第 9 行：retries")),
+    QVERIFY2(run.err.contains(QStringLiteral("malformed.bljob line 9: retries")),
              qPrintable(run.err));
     QVERIFY(!QFile::exists(dir.filePath("malformed.counter")));
     QTest::qWait(50);
@@ -316,7 +317,7 @@ void TestStation::loopBoardAfterBoard()
         auto *timer = new QTimer(&cli);
         QObject::connect(timer, &QTimer::timeout, &cli, [&] {
             if (clock.elapsed() > 60000) {
-                cli.interrupt(); // the checks below say what did not happen
+                cli.interrupt(SIGINT); // the checks below say what did not happen
                 return;
             }
             if (stage == 0 && lineCount(report) == 2) {
@@ -336,7 +337,7 @@ void TestStation::loopBoardAfterBoard()
                 if (portGoes) {
                     second = std::make_unique<SimPort>();
                     if (!startTarget(*second) || !second->makeLink(link))
-                        cli.interrupt();
+                        cli.interrupt(SIGINT);
                 } else {
                     first->withTarget([](SimTarget &t) {
                         return t.writeMemory(SerialAddress, QByteArray(SerialWidth, '\xFF'));
@@ -345,7 +346,7 @@ void TestStation::loopBoardAfterBoard()
                 }
                 stage = 2;
             } else if (stage == 2 && lineCount(report) == 3) {
-                cli.interrupt();
+                cli.interrupt(SIGINT);
                 stage = 3;
             }
         });
@@ -384,7 +385,7 @@ void TestStation::interruptFinishesTheBoardInFlight()
         auto *timer = new QTimer(&cli);
         QObject::connect(timer, &QTimer::timeout, &cli, [&sim, &cli, timer] {
             if (countCode(requestsSeen(sim), Download) > 0) {
-                cli.interrupt();
+                cli.interrupt(SIGINT);
                 timer->stop();
             }
         });
@@ -417,7 +418,7 @@ void TestStation::interruptStopsASingleRun()
         auto *timer = new QTimer(&cli);
         QObject::connect(timer, &QTimer::timeout, &cli, [&sim, &cli, timer] {
             if (countCode(requestsSeen(sim), Download) > 0) {
-                cli.interrupt();
+                cli.interrupt(SIGINT);
                 timer->stop();
             }
         });
@@ -445,7 +446,7 @@ void TestStation::devicesByIdentity()
     // The list says what identifies each adapter.
     const CliRun ports = runner.run({"ports"});
     QVERIFY2(ports.out.contains(a.slavePath()) &&
-                 ports.out.contains("FT232R USB UART  usb-serial:A1  usb-path:1-1.2:1.0\n"),
+                 ports.out.contains("FT232R USB UART, usb-serial:A1, usb-path:1-1.2:1.0\n"),
              qPrintable(ports.out));
 
     // One adapter by its serial number, another by where it is plugged in.

@@ -66,7 +66,7 @@ void TestCommandLine::versionWithoutDisplay()
     const Run r = run({QStringLiteral("--version")});
     QCOMPARE(r.status, QProcess::NormalExit);
     QCOMPARE(r.exitCode, 0);
-    QCOMPARE(r.out.trimmed(), QStringLiteral("BootLoader " BOOTLDR_VERSION));
+    QCOMPARE(r.out.trimmed(), QStringLiteral("bootldr-tool " BOOTLDR_VERSION));
 }
 
 void TestCommandLine::refused_data()
@@ -76,7 +76,8 @@ void TestCommandLine::refused_data()
     QTest::newRow("unknown language") << QStringList{"--lang", "fr"} << "--lang";
     QTest::newRow("language missing") << QStringList{"--lang"} << "lang";
     QTest::newRow("unknown option") << QStringList{"--colour"} << "colour";
-    QTest::newRow("stray argument") << QStringList{"image.bin"} << "image.bin";
+    QTest::newRow("a file that is not there") << QStringList{"image.bin"} << "image.bin";
+    QTest::newRow("a folder") << QStringList{"/"} << "'/' is not a file";
 }
 
 // Refused before the window opens, with a message and exit code 1.

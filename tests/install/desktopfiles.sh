@@ -1,21 +1,32 @@
 #!/usr/bin/env bash
 # Validates the desktop entry and the AppStream metainfo, and checks that they agree with each
-# other and with the project's version.
-# Usage: desktopfiles.sh RESOURCES_DIR VERSION
+# other, with the reverse-DNS id and with the project's version; the entry takes image files of
+# types that are defined (by the tool's MIME package or the system's database).
+# Usage: desktopfiles.sh RESOURCES_DIR APP_ID VERSION
 set -euo pipefail
-resources=$1 version=$2
-desktop=$resources/bootldr-tool.desktop
-metainfo=$resources/bootldr-tool.metainfo.xml
+resources=$1 id=$2 version=$3
+desktop=$resources/$id.desktop
+metainfo=$resources/$id.metainfo.xml
+mime=$resources/$id.mime.xml
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 desktop-file-validate "$desktop"
-# The component id is the desktop file's name, as the tool gives it to the window system; that
-# name is not in reverse-DNS form, which the validator only advises.
-appstreamcli validate --no-net --override=cid-desktopapp-is-not-rdns=info "$metainfo"
+appstreamcli validate --no-net "$metainfo"
 
-grep -q "<id>bootldr-tool</id>" "$metainfo" || fail "the metainfo's id is not bootldr-tool"
-grep -q '<launchable type="desktop-id">bootldr-tool.desktop</launchable>' "$metainfo" ||
-    fail "the metainfo does not launch bootldr-tool.desktop"
+grep -q "<id>$id</id>" "$metainfo" || fail "the metainfo's id is not $id"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+    fail "the metainfo does not launch $id.desktop"
 newest=$(grep -o '<release version="[^"]*"' "$metainfo" | head -1 | cut -d'"' -f2)
 [ "$newest" = "$version" ] || fail "newest release in the metainfo is '$newest', the project is $version"
-echo "desktop entry and metainfo valid, release $version"
+
+grep -qE '^Exec=bootldr-tool %F$' "$desktop" || fail "the desktop entry's Exec takes no files (%F)"
+grep -qE '^Keywords=.+' "$desktop" || fail "the desktop entry has no Keywords"
+types=$(sed -n 's/^MimeType=//p' "$desktop" | tr ';' ' ')
+[ -n "$types" ] || fail "the desktop entry names no MimeType"
+system_types=/usr/share/mime/packages/freedesktop.org.xml
+for type in $types; do
+    grep -q "<mime-type type=\"$type\">" "$mime" ||
+        { [ -f "$system_types" ] && grep -q "<mime-type type=\"$type\">" "$system_types"; } ||
+        fail "MIME type $type is defined neither by $mime nor by the system"
+done
+echo "desktop entry and metainfo valid, release $version, MIME types:$types"

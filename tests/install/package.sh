@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a built tree, lists it, unpacks it into a temporary root and
-# checks what a user gets: the programs start, each with its manual page, the desktop files, the
-# icons, the licence, and dependencies that include the CJK font.
-# Usage: package.sh CPACK BUILD_DIR WORK_DIR VERSION [PROGRAM_WITHOUT_OPTIONS...]
+# checks what a user gets: the programs start and name themselves, each with a manual page that
+# has examples, the desktop files under the reverse-DNS id, the MIME types, the icons, the shell
+# completions, the copyright record and Debian's changelog, and dependencies that include the CJK
+# font. lintian (no error, no warning) and appstreamcli judge the package where they are installed.
+# Usage: package.sh CPACK BUILD_DIR WORK_DIR VERSION APP_ID [PROGRAM_WITHOUT_OPTIONS...]
 # A program without options (no --version) is only checked for libraries that resolve.
 set -euo pipefail
-cpack=$1 build=$2 work=$3 version=$4
-shift 4
+cpack=$1 build=$2 work=$3 version=$4 id=$5
+shift 5
 without_options=" $* "
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -32,12 +34,16 @@ root=$work/root
 dpkg -x "$deb" "$root"
 usr=$root/usr
 share=$usr/share
-for f in applications/bootldr-tool.desktop metainfo/bootldr-tool.metainfo.xml \
-    icons/hicolor/scalable/apps/bootldr-tool.svg doc/bootldr-tool/LICENSE \
-    doc/bootldr-tool/copyright; do
+for f in "applications/$id.desktop" "metainfo/$id.metainfo.xml" "mime/packages/$id.xml" \
+    icons/hicolor/scalable/apps/bootldr-tool.svg doc/bootldr-tool/copyright \
+    doc/bootldr-tool/changelog.Debian.gz bash-completion/completions/bootldr \
+    zsh/vendor-completions/_bootldr fish/vendor_completions.d/bootldr.fish; do
     [ -s "$share/$f" ] || fail "missing /usr/share/$f"
 done
 grep -q 'License: Apache-2.0' "$share/doc/bootldr-tool/copyright" || fail "copyright names no licence"
+grep -qE '^Copyright: [0-9]{4}' "$share/doc/bootldr-tool/copyright" || fail "copyright has no years"
+zcat "$share/doc/bootldr-tool/changelog.Debian.gz" | head -1 | grep -qF "bootldr-tool ($version-" ||
+    fail "Debian's changelog does not begin with $version"
 for size in 16 22 24 32 48 64 128 256; do
     png=$share/icons/hicolor/${size}x${size}/apps/bootldr-tool.png
     [ -s "$png" ] || fail "missing the ${size} px icon"
@@ -57,11 +63,35 @@ for program in "${programs[@]}"; do
         continue
     fi
     out=$(timeout 60 "$program" --version 2>&1) || fail "$name --version: exit $?: $out"
-    [[ $out == *"$version"* ]] || fail "$name --version says '$out', not $version"
+    [[ $out == "$name $version" ]] || fail "$name --version says '$out', not '$name $version'"
     echo "$name --version: $out"
-    [ -s "$share/man/man1/$name.1.gz" ] || fail "$name has no manual page"
-    zgrep -qF -- '\-\-help' "$share/man/man1/$name.1.gz" || fail "$name's manual page lists no options"
+    page=$share/man/man1/$name.1.gz
+    [ -s "$page" ] || fail "$name has no manual page"
+    zgrep -qF -- '\-\-help' "$page" || fail "$name's manual page lists no options"
+    zgrep -q '^\.SH EXAMPLES' "$page" || fail "$name's manual page has no examples"
+    zgrep -qi "^\.TH \"\?$name\"\? " "$page" || fail "$name's manual page is titled otherwise"
 done
+page=$share/man/man1/bootldr.1.gz
+for section in COMMANDS '"EXIT STATUS"' ENVIRONMENT FILES; do
+    zgrep -qF ".SH $section" "$page" || fail "bootldr's manual page has no $section"
+done
+for command in ports ping reg-read reg-write read write verify erase boot otp-test uart; do
+    zgrep -qF ".SS \"${command//-/\\-}" "$page" || fail "bootldr's manual page has no command $command"
+done
+
+if command -v appstreamcli >/dev/null; then
+    appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml" || fail "appstreamcli"
+fi
+if command -v lintian >/dev/null; then
+    # Every tag shown; errors and warnings fail.
+    status=0
+    judged=$(lintian --display-info --fail-on error,warning "$deb" 2>&1) || status=$?
+    grep -v 'running with root privileges' <<<"$judged" || true
+    [ "$status" -eq 0 ] || fail "lintian found errors or warnings"
+    echo "lintian: no error, no warning"
+else
+    echo "lintian is not installed: the package is not judged by it"
+fi
 for man in "$share"/man/man1/*.1.gz; do
     [ -e "$man" ] || continue
     [ -x "$usr/bin/$(basename "$man" .1.gz)" ] || fail "manual page of a missing program: $man"

@@ -1,0 +1,116 @@
+# bash completion for bootldr: commands, options, their values (memory types, clock sources,
+# rates, languages) and the ports from "bootldr ports".
+
+_bootldr_ports()
+{
+    local line
+    while read -r line; do
+        [[ -n $line ]] && printf '%s\n' "${line%% *}"
+    done < <(command bootldr ports 2>/dev/null)
+}
+
+# The completions compgen gives for its arguments, one a line (names with blanks stay whole).
+_bootldr_reply()
+{
+    mapfile -t COMPREPLY < <(compgen "$@")
+}
+
+_bootldr()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+    # --option=value arrives as three words: the option, "=" and the value.
+    if [[ $cur == = ]]; then
+        prev=${COMP_WORDS[COMP_CWORD - 1]}
+        cur=
+    elif [[ $prev == = && $COMP_CWORD -ge 2 ]]; then
+        prev=${COMP_WORDS[COMP_CWORD - 2]}
+    fi
+
+    local commands="ports ping reg-read reg-write read write verify erase boot otp-test uart run"
+    local global="-p --port -b --baud --lang --trace --json -q --quiet -h --help --version"
+    local rates="1200 4800 9600 19200 56000 115200 128000 230400 256000 512000 1000000 1500000"
+    local with_value="-p|--port|-b|--baud|--lang|-o|--output|--type|--key|--key-file|--fast-baud|--clock|--mode|--msb|--lsb|--report"
+
+    # The command: the first word that is neither an option nor an option's value.
+    local command="" i
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        local word=${COMP_WORDS[i]}
+        if [[ $word == @($with_value) ]]; then
+            ((i++))
+            [[ ${COMP_WORDS[i]} == = ]] && ((i++))
+        elif [[ $word != -* && $word != = ]]; then
+            command=$word
+            break
+        fi
+    done
+
+    case $prev in
+    -p | --port)
+        _bootldr_reply -W "$(_bootldr_ports)" -- "$cur"
+        return
+        ;;
+    -b | --baud | --fast-baud)
+        _bootldr_reply -W "$rates" -- "$cur"
+        return
+        ;;
+    --lang)
+        _bootldr_reply -W "en zh" -- "$cur"
+        return
+        ;;
+    --type)
+        _bootldr_reply -W "ram flash otp" -- "$cur"
+        return
+        ;;
+    --clock)
+        _bootldr_reply -W "default rc24m xtal24m dpll48m" -- "$cur"
+        return
+        ;;
+    --mode)
+        _bootldr_reply -W "ones random" -- "$cur"
+        return
+        ;;
+    -o | --output | --key-file | --report)
+        _bootldr_reply -f -- "$cur"
+        compopt -o filenames 2>/dev/null
+        return
+        ;;
+    --key | --msb | --lsb)
+        return
+        ;;
+    esac
+
+    if [[ -z $command ]]; then
+        if [[ $cur == -* ]]; then
+            _bootldr_reply -W "$global" -- "$cur"
+        else
+            _bootldr_reply -W "$commands" -- "$cur"
+        fi
+        return
+    fi
+
+    local options=""
+    case $command in
+    reg-read | reg-write) options="--msb --lsb" ;;
+    read) options="-o --output" ;;
+    write) options="--type --key --key-file --verify --boot --fast-baud --clock" ;;
+    verify) options="--type --key --key-file" ;;
+    otp-test) options="--mode" ;;
+    uart) options="--clock" ;;
+    run) options="--report --loop" ;;
+    esac
+    if [[ $cur == -* ]]; then
+        _bootldr_reply -W "$options $global" -- "$cur"
+        return
+    fi
+    case $command in
+    write | verify | run)
+        _bootldr_reply -f -- "$cur"
+        compopt -o filenames 2>/dev/null
+        ;;
+    uart)
+        _bootldr_reply -W "$rates" -- "$cur"
+        ;;
+    esac
+}
+
+complete -F _bootldr bootldr

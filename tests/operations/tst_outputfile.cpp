@@ -1,0 +1,231 @@
+// Output files as the user names them: a regular file is replaced whole or not at all; a device or
+// a pipe is written into and stays what it is; a write the device refuses is an error; names that
+// cannot be written are refused when opened, before any work.
+
+#include "operations/outputfile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+
+QString reason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool isCharacterDevice(const QString &path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+QByteArray pattern(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(i * 13 + 7);
+    return bytes;
+}
+
+} // namespace
+
+class TestOutputFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void regularFile_data();
+    void regularFile();
+    void refusedWhenOpened_data();
+    void refusedWhenOpened();
+    void terminalWrittenInto();
+    void pipeWrittenInto();
+    void readerGoneIsAnError();
+    void fullDeviceIsAnError();
+    void unwrittenFileLeavesTheOldOne();
+
+private:
+    QTemporaryDir dir;
+};
+
+void TestOutputFile::initTestCase()
+{
+    QVERIFY(dir.isValid());
+}
+
+void TestOutputFile::regularFile_data()
+{
+    QTest::addColumn<QByteArray>("before"); // the file's bytes before; null: no file
+    QTest::newRow("new file") << QByteArray();
+    QTest::newRow("longer file replaced") << QByteArray(9000, 'x');
+    QTest::newRow("empty file replaced") << QByteArray("");
+}
+
+void TestOutputFile::regularFile()
+{
+    QFETCH(QByteArray, before);
+    const QString path = dir.filePath(QStringLiteral("dump-%1.bin").arg(QTest::currentDataTag()));
+    if (!before.isNull()) {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(before);
+    }
+    const QByteArray bytes = pattern(4096);
+    OutputFile file(path);
+    QVERIFY2(file.open(), qPrintable(file.errorString()));
+    QVERIFY2(file.write(bytes), qPrintable(file.errorString()));
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), bytes);
+}
+
+void TestOutputFile::refusedWhenOpened_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("folder")));
+    QFile plain(dir.filePath(QStringLiteral("plain")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    QTest::newRow("a folder") << dir.filePath(QStringLiteral("folder")) << reason(EISDIR);
+    QTest::newRow("missing folder")
+        << dir.filePath(QStringLiteral("none/dump.bin")) << reason(ENOENT);
+    QTest::newRow("a file as folder")
+        << dir.filePath(QStringLiteral("plain/dump.bin")) << reason(ENOTDIR);
+    QTest::newRow("no name") << QString() << reason(ENOENT);
+}
+
+void TestOutputFile::refusedWhenOpened()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    OutputFile file(path);
+    QVERIFY(!file.open());
+    QCOMPARE(file.errorString(), reason);
+    QVERIFY(!file.write("x"));
+}
+
+void TestOutputFile::terminalWrittenInto()
+{
+    // A pseudo-terminal's slave is a character device node: written into, never replaced.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0);
+    QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    const QString slave = QString::fromLocal8Bit(::ptsname(master));
+    // Raw, so that the bytes arrive as they were written.
+    const int keep = ::open(QFile::encodeName(slave).constData(), O_RDWR | O_NOCTTY);
+    QVERIFY(keep >= 0);
+    struct termios raw = {};
+    ::tcgetattr(keep, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(keep, TCSANOW, &raw);
+
+    const QByteArray bytes = pattern(300);
+    OutputFile file(slave);
+    QVERIFY2(file.open(), qPrintable(file.errorString()));
+    QVERIFY2(file.write(bytes), qPrintable(file.errorString()));
+    QVERIFY(isCharacterDevice(slave));
+    QByteArray arrived;
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    QElapsedTimer waited;
+    waited.start();
+    while (arrived.size() < bytes.size() && waited.elapsed() < 5000) {
+        char buffer[512];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n > 0)
+            arrived.append(buffer, int(n));
+        else
+            QThread::msleep(5);
+    }
+    QCOMPARE(arrived, bytes);
+    ::close(keep);
+    ::close(master);
+}
+
+void TestOutputFile::pipeWrittenInto()
+{
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QByteArray arrived;
+    std::thread reader([&arrived, fifo] {
+        QFile in(fifo);
+        if (in.open(QIODevice::ReadOnly))
+            arrived = in.readAll();
+    });
+    const QByteArray bytes = pattern(200000); // more than a pipe holds
+    OutputFile file(fifo);
+    const bool opened = file.open();
+    const bool written = opened && file.write(bytes);
+    reader.join();
+    QVERIFY2(written, qPrintable(file.errorString()));
+    QCOMPARE(arrived, bytes);
+    struct stat info = {};
+    QVERIFY(::stat(QFile::encodeName(fifo).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
+}
+
+void TestOutputFile::readerGoneIsAnError()
+{
+    // The reader closes at once: the write gets EPIPE (and the program lives on).
+    const QString fifo = dir.filePath(QStringLiteral("fifo-gone"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::thread reader([fifo] {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    OutputFile file(fifo);
+    const bool opened = file.open();
+    reader.join();
+    QVERIFY(opened);
+    QVERIFY(!file.write(pattern(200000)));
+    QCOMPARE(file.errorString(), reason(EPIPE));
+}
+
+void TestOutputFile::fullDeviceIsAnError()
+{
+    // /dev/full takes nothing: every write fails with ENOSPC, and the device stays.
+    const QString full = QStringLiteral("/dev/full");
+    if (!isCharacterDevice(full))
+        QSKIP("no /dev/full");
+    OutputFile file(full);
+    QVERIFY2(file.open(), qPrintable(file.errorString()));
+    QVERIFY(!file.write(pattern(100)));
+    QCOMPARE(file.errorString(), reason(ENOSPC));
+    QVERIFY(isCharacterDevice(full));
+}
+
+void TestOutputFile::unwrittenFileLeavesTheOldOne()
+{
+    // Opened and never written (the work failed): the file keeps its bytes, and no stray file is
+    // left beside it.
+    const QString path = dir.filePath(QStringLiteral("kept.bin"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    const int before = QDir(dir.path()).count();
+    {
+        OutputFile file(path);
+        QVERIFY(file.open());
+    }
+    QFile kept(path);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("old"));
+    QCOMPARE(int(QDir(dir.path()).count()), before);
+}
+
+QTEST_GUILESS_MAIN(TestOutputFile)
+#include "tst_outputfile.moc"
