@@ -1,7 +1,8 @@
 // The GUI thread during a 16 MiB download from the real window (offscreen), through the real
 // engine and link to a peer that acknowledges every frame at once: the time the click handler
 // takes, the longest stretch in which the GUI thread could not run its event loop, and how often
-// the progress was reported. Goal: no stall over 16 ms, at most 30 reports a second.
+// the progress was reported, and the peak memory above the idle window. Goal: no stall over
+// 16 ms, at most 30 reports a second, at most 1.5 times the image's size in memory.
 #include "app/bootldrtool.h"
 #include "bench/ackpeer.h"
 #include "bench/benchutil.h"
@@ -31,16 +32,24 @@ int main(int argc, char **argv)
     constexpr int ImageSize = 16 * 1024 * 1024; // bytes
     const QString image = dir.filePath(QStringLiteral("big.bin"));
     {
+        // Written a MiB at a time, so that the peak memory below is the window's alone.
         QFile file(image);
-        QByteArray bytes(ImageSize, Qt::Uninitialized);
-        for (int i = 0; i < ImageSize; i += 4)
-            *reinterpret_cast<quint32 *>(bytes.data() + i) = QRandomGenerator::global()->generate();
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        if (!file.open(QIODevice::WriteOnly))
             return 1;
+        QByteArray bytes(1024 * 1024, Qt::Uninitialized);
+        for (int written = 0; written < ImageSize; written += bytes.size()) {
+            for (int i = 0; i < bytes.size(); i += 4)
+                *reinterpret_cast<quint32 *>(bytes.data() + i) =
+                    QRandomGenerator::global()->generate();
+            if (file.write(bytes) != bytes.size())
+                return 1;
+        }
     }
 
     BootldrTool window;
     window.show();
+    QCoreApplication::processEvents();
+    const qint64 idleKiB = procStatusKiB("VmRSS:");
     auto *ports = window.findChild<QComboBox *>(QStringLiteral("portCombo"));
     ports->setCurrentIndex(ports->findData(peer.slavePath()));
     // RAM: the peer keeps nothing, and RAM images have no area check in the window.
@@ -94,6 +103,11 @@ int main(int argc, char **argv)
     out << "  progress reports: " << progressReports << ", " << perSecond
         << " a second (goal: at most 30, " << (perSecond <= 30.5 ? "MET" : "NOT MET")
         << "); status lines: " << statusLines << "\n";
-    out << "  peak resident memory: " << procStatusKiB("VmHWM:") / 1024.0 << " MiB\n";
+    // One copy of the image: the peak above the idle window within 1.5 times the image.
+    const double aboveMiB = (procStatusKiB("VmHWM:") - idleKiB) / 1024.0;
+    const double times = aboveMiB / (ImageSize / (1024.0 * 1024.0));
+    out << "  peak resident memory: " << procStatusKiB("VmHWM:") / 1024.0 << " MiB, " << aboveMiB
+        << " MiB above the idle window: " << times << " times the image (goal: at most 1.5, "
+        << (times <= 1.5 ? "MET" : "NOT MET") << ")\n";
     return 0;
 }

@@ -51,12 +51,16 @@ static void measure(const QTemporaryDir &dir, const QString &name, const QByteAr
         if (bestNs < 0 || ns < bestNs)
             bestNs = ns;
     }
-    out << QStringLiteral("%1: %2 KiB of text, best of %3 loads %4 ms (%5 MiB/s of text)\n")
+    // A whole Flash area's file loads in under 100 ms: adding it feels immediate.
+    const double ms = bestNs / 1e6;
+    out << QStringLiteral("%1: %2 KiB of text, best of %3 loads %4 ms (%5 MiB/s of text; goal: "
+                          "at most 100 ms, %6)\n")
                .arg(name, -28)
                .arg(text.size() / 1024)
                .arg(Rounds)
-               .arg(bestNs / 1e6, 0, 'f', 2)
-               .arg(text.size() / (bestNs / 1e9) / (1024 * 1024), 0, 'f', 1);
+               .arg(ms, 0, 'f', 2)
+               .arg(text.size() / (bestNs / 1e9) / (1024 * 1024), 0, 'f', 1)
+               .arg(ms <= 100 ? QStringLiteral("MET") : QStringLiteral("NOT MET"));
 }
 
 int main()
@@ -72,6 +76,6 @@ int main()
     measure(dir, QStringLiteral("flash.hex"), hex, flash);
     measure(dir, QStringLiteral("flash.srec"), srec, flash);
     measure(dir, QStringLiteral("flash-reversed.srec"), reversedRecords(srec), flash);
-    out << "peak memory: " << procStatusKiB("VmHWM:") << " KiB\n";
+    out << "peak memory: " << procStatusKiB("VmHWM:") << " KiB (for information)\n";
     return 0;
 }

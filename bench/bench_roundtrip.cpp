@@ -1,5 +1,9 @@
 // Round trip of the task engine through the real link and a pseudo-terminal to the virtual
-// target, without line-rate emulation: time to connect, and per register read.
+// target, without line-rate emulation: time to connect, and per register read. With no wire time
+// to wait for, the figures are the tool's own share of a round trip:
+// - connecting on an open port (handshake and barrier) within 1 ms;
+// - a register read's round trip within 250 us, under the wire time of its 28 bytes even at
+//   1,500,000 baud (187 us), so that fast rates are not held back by the tool.
 #include "bench/benchutil.h"
 #include "protocol/requests.h"
 #include "sim/simport.h"
@@ -35,9 +39,11 @@ int main(int argc, char **argv)
     const double first = connectMs.front();
     std::sort(connectMs.begin() + 1, connectMs.end());
     out << "startTaskRun to connected, first run (opens the port): " << first << " ms\n";
-    out << "startTaskRun to connected, port open: median " << connectMs[connectMs.size() / 2]
+    const double connectMedian = connectMs[connectMs.size() / 2];
+    out << "startTaskRun to connected, port open: median " << connectMedian
         << " ms, 95th percentile " << connectMs[connectMs.size() * 95 / 100] << " ms over "
-        << connects - 1 << " runs\n";
+        << connects - 1 << " runs (goal: median at most 1 ms, "
+        << (connectMedian <= 1.0 ? "MET" : "NOT MET") << ")\n";
 
     const int reads = 5000;
     QList<Frame> frames;
@@ -51,6 +57,7 @@ int main(int argc, char **argv)
     }
     const double perRead = (ns - connectedNs) / 1e3 / reads;
     out << "register read round trip: " << perRead << " us per read over " << reads << " reads ("
-        << int(1e6 / perRead) << " reads/s)\n";
+        << int(1e6 / perRead) << " reads/s; goal: at most 250 us, "
+        << (perRead <= 250 ? "MET" : "NOT MET") << ")\n";
     return 0;
 }

@@ -209,9 +209,12 @@ int main(int argc, char **argv)
     const qint64 rssKiB = procStatusKiB("VmRSS:");
     out << "\n"
         << Runs << " downloads of 512 KiB: " << completed << " completed, " << failedCleanly
-        << " failed cleanly, " << wrong << " wrong outcomes (goal: 0)\n";
+        << " failed cleanly, " << wrong << " wrong outcomes (goal: 0, "
+        << (wrong == 0 ? "MET" : "NOT MET") << ")\n";
+    // Nothing of a run may stay behind it: growth within 2 MiB over all the runs.
+    const double growthMiB = (rssKiB - rssAfterFirstKiB) / 1024.0;
     out << "resident memory after the first run " << rssAfterFirstKiB / 1024.0 << " MiB, after the "
-        << "last " << rssKiB / 1024.0 << " MiB: growth " << (rssKiB - rssAfterFirstKiB) / 1024.0
-        << " MiB\n";
+        << "last " << rssKiB / 1024.0 << " MiB: growth " << growthMiB
+        << " MiB (goal: at most 2 MiB, " << (growthMiB <= 2 ? "MET" : "NOT MET") << ")\n";
     return wrong == 0 ? 0 : 1;
 }
