@@ -70,7 +70,9 @@ private:
     void afterSwitchUp();
     void switchAgain(const QString &text);
     void onRetrying(int frame, const QString &cause, int attempt, int limit);
-    bool fast() const { return currentBaud != startBaud; } // the target is off its starting rate
+    // The target is off its starting rate for a faster download (not by a uart command's own
+    // switch, which stays).
+    bool fast() const { return job.fastBaud && currentBaud != startBaud; }
     void onTraced(const LinkEvent &event);
     void onConnected();
     void onProgress(int doneFrames);

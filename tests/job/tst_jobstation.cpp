@@ -284,7 +284,7 @@ void TestJobStation::reportUnderContention()
     const QList<QByteArray> lines = read(path).split('\n');
     QCOMPARE(lines.size(), 1 + Threads * RecordsEach + 1);
     for (int i = 1; i < lines.size() - 1; ++i)
-        QVERIFY2(lines.at(i).count(',') == 15 && lines.at(i).contains(QByteArray(2000, 'x')),
+        QVERIFY2(lines.at(i).count(',') == 16 && lines.at(i).contains(QByteArray(2000, 'x')),
                  lines.at(i).left(80).constData());
 }
 
