@@ -1256,7 +1256,7 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     </message>
     <message>
         <source>无法切换回 %1 波特：目标仍在使用 %2 波特</source>
-        <translation>Could not switch back to %1 baud: the target still uses %2 baud</translation>
+        <translation type="vanished">Could not switch back to %1 baud: the target still uses %2 baud</translation>
     </message>
     <message>
         <source>无法切换到 %1 波特（%2）</source>
