@@ -230,7 +230,9 @@ void Reporter::retry(const QString &port, int frame, const QString &cause, int a
                              .arg(limit)
                              .arg(cause);
     if (!mode.json) {
-        warning(port, text);
+        // With one port the line names it; with several every line starts with its port.
+        warning(port,
+                mode.severalPorts || port.isEmpty() ? text : port + QStringLiteral(": ") + text);
         return;
     }
     event(QStringLiteral("retry"), port,

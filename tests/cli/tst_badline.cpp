@@ -164,6 +164,10 @@ void TestBadLine::noisyAboveRateStepsDown()
         {"-p", again.slavePath(), "write", "--fast-baud", "1500000", dir.filePath("small.bin")});
     QVERIFY2(text.exitCode == 0, qPrintable(text.err));
     QVERIFY2(text.err.contains("512000 baud carried the download"), qPrintable(text.err));
+    // Each retry is a warning that names the port.
+    QVERIFY2(
+        text.err.contains(QStringLiteral("bootldr: warning: %1: Retry ").arg(again.slavePath())),
+        qPrintable(text.err));
 }
 
 void TestBadLine::lostSwitchAnswerRecovers()
