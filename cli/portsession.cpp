@@ -127,7 +127,7 @@ void PortSession::startProbes(const QString &failure)
     // The switch may have taken effect with its answer lost, or not at all.
     switchFailure = failure;
     probes = ladder->probeOrder(switchTo, switchFrom);
-    emit warned(tr("切换到 %1 波特的应答丢失（%2）：在 %3 波特查找目标")
+    emit warned(tr("切换到 %1 波特未得到确认（%2）：在 %3 波特查找目标")
                     .arg(switchTo)
                     .arg(failure)
                     .arg(probes.first()));

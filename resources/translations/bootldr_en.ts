@@ -1239,8 +1239,8 @@ FILE is opened before anything is sent: a name that cannot be written is refused
         <translation>the target may still talk at %1 baud</translation>
     </message>
     <message>
-        <source>切换到 %1 波特的应答丢失（%2）：在 %3 波特查找目标</source>
-        <translation>The answer to the switch to %1 baud was lost (%2): looking for the target at %3 baud</translation>
+        <source>切换到 %1 波特未得到确认（%2）：在 %3 波特查找目标</source>
+        <translation>The switch to %1 baud is not confirmed (%2): looking for the target at %3 baud</translation>
     </message>
     <message>
         <source>目标在 %1 波特应答</source>
