@@ -1255,10 +1255,6 @@ FILE is opened before anything is sent: a name that cannot be written is refused
         <translation>Stepped down to %1 baud, going on from frame %2</translation>
     </message>
     <message>
-        <source>无法切换回 %1 波特：目标仍在使用 %2 波特</source>
-        <translation type="vanished">Could not switch back to %1 baud: the target still uses %2 baud</translation>
-    </message>
-    <message>
         <source>无法切换到 %1 波特（%2）</source>
         <translation>Could not switch to %1 baud (%2)</translation>
     </message>
