@@ -258,7 +258,7 @@ void Reporter::result(const TargetResult &r, const QStringList &lines, const QJs
         all.insert(QStringLiteral("outcome"), outcomeName(r.outcome, r.exitCode));
         all.insert(QStringLiteral("message"), r.message);
         all.insert(QStringLiteral("elapsed_ms"), r.elapsedMs);
-        if (r.retryLimit > 0 || r.retries > 0) {
+        if (!r.port.isEmpty()) {
             all.insert(QStringLiteral("retries"), r.retries);
             all.insert(QStringLiteral("retry_limit"), r.retryLimit);
         }

@@ -191,6 +191,7 @@ void TestBadLine::retriesOrNot_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<SimFaults>("faults");
     QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("limit");
     QTest::addColumn<int>("retries");
     QTest::addColumn<int>("downloads"); // download requests the target saw
 
@@ -205,15 +206,15 @@ void TestBadLine::retriesOrNot_data()
     damaged.errorCommand = Download;
     damaged.errorStatus = 2;
 
-    QTest::newRow("a lost answer: retried") << QStringList() << lost << 0 << 1 << 9;
+    QTest::newRow("a lost answer: retried") << QStringList() << lost << 0 << 2 << 1 << 9;
     QTest::newRow("--retries 0: the first lost answer ends the run")
-        << QStringList{"--retries", "0"} << lost << 3 << 0 << 1;
+        << QStringList{"--retries", "0"} << lost << 3 << 0 << 0 << 1;
     QTest::newRow("error status 4: the target's answer, never retried")
-        << QStringList() << refused << 1 << 0 << 1;
+        << QStringList() << refused << 1 << 2 << 0 << 1;
     QTest::newRow("status 2 (damaged): retried up to the limit")
-        << QStringList{"--retries", "3"} << damaged << 1 << 3 << 4;
+        << QStringList{"--retries", "3"} << damaged << 1 << 3 << 3 << 4;
     QTest::newRow("--retries 11: refused")
-        << QStringList{"--retries", "11"} << SimFaults() << 2 << 0 << 0;
+        << QStringList{"--retries", "11"} << SimFaults() << 2 << 0 << 0 << 0;
 }
 
 void TestBadLine::retriesOrNot()
@@ -221,6 +222,7 @@ void TestBadLine::retriesOrNot()
     QFETCH(QStringList, options);
     QFETCH(SimFaults, faults);
     QFETCH(int, exitCode);
+    QFETCH(int, limit);
     QFETCH(int, retries);
     QFETCH(int, downloads);
 
@@ -232,7 +234,8 @@ void TestBadLine::retriesOrNot()
     QCOMPARE(eventsOf(run, QStringLiteral("retry")).size(), retries);
     if (exitCode == 2)
         return; // nothing was sent
-    QCOMPARE(endOf(run).value("retries").toInt(), retries);
+    QCOMPARE(endOf(run).value("retries"), QJsonValue(retries));
+    QCOMPARE(endOf(run).value("retry_limit"), QJsonValue(limit));
     if (exitCode == 0)
         QCOMPARE(flash(sim, 8 * 1024), pattern(8 * 1024, 4));
 }
