@@ -188,6 +188,16 @@ int BootldrCli::run(const QStringList &arguments)
         reporter.usageError(error, false);
         return ExitUsage;
     }
+    if (!line.retries().isEmpty()) {
+        // Given on the command line, it goes before a job file's.
+        const std::optional<quint32> retries =
+            ArgumentReader(&error).number(QStringLiteral("--retries"), line.retries(), 0, 10);
+        if (!retries) {
+            reporter.usageError(error, false);
+            return ExitUsage;
+        }
+        job.retries = int(*retries);
+    }
     reporter.plan(command.plan());
     if (!command.needsTarget()) {
         reporter.result(TargetResult(), command.resultLines(TargetResult()),
@@ -239,6 +249,10 @@ int BootldrCli::run(const QStringList &arguments)
                 [&reporter, port](const QString &text) { reporter.note(port, text); });
         connect(session, &PortSession::warned, this,
                 [&reporter, port](const QString &text) { reporter.warning(port, text); });
+        connect(session, &PortSession::retried, this,
+                [&reporter, port](int frame, const QString &cause, int attempt, int limit) {
+                    reporter.retry(port, frame, cause, attempt, limit);
+                });
         if (line.trace()) {
             auto formatter = std::make_shared<TraceFormatter>(startNs, job.keyed);
             connect(session, &PortSession::traced, this,

@@ -18,6 +18,7 @@ const QString LangOption = QStringLiteral("lang");
 const QString TraceOption = QStringLiteral("trace");
 const QString JsonOption = QStringLiteral("json");
 const QString QuietOption = QStringLiteral("quiet");
+const QString RetriesOption = QStringLiteral("retries");
 const QString HelpOption = QStringLiteral("help");
 const QString VersionOption = QStringLiteral("version");
 const QString BootOption = QStringLiteral("--boot");
@@ -112,6 +113,10 @@ QList<QCommandLineOption> CommandLine::globalOptions()
                          "状态和十六进制的字节。")},
         {JsonOption, tr("向标准输出写 JSON 对象（每个事件一行），而不是文本。")},
         {{QStringLiteral("q"), QuietOption}, tr("不显示进度和状态行，只显示错误。")},
+        {RetriesOption,
+         tr("一帧的应答丢失或受损时重发的次数，0 到 10（默认：2；作业文件的 retries；"
+            "0 为不重发）。"),
+         QStringLiteral("N")},
         {{QStringLiteral("h"), HelpOption}, tr("显示本帮助（在命令之后：该命令的帮助）。")},
         {VersionOption, tr("显示版本。")},
     };
@@ -230,6 +235,11 @@ bool CommandLine::trace() const
 bool CommandLine::quiet() const
 {
     return full->isSet(QuietOption);
+}
+
+QString CommandLine::retries() const
+{
+    return full->value(RetriesOption);
 }
 
 QString CommandLine::helpText() const

@@ -56,6 +56,7 @@ public:
     bool trace() const;
     bool json() const { return jsonRequested; }
     bool quiet() const;
+    QString retries() const; // the value of --retries; empty when not given
 
     // The pieces of the help texts, for the manual page as well.
     static QList<QCommandLineOption> globalOptions();

@@ -35,6 +35,9 @@ PortSession::PortSession(const QString &port, qint32 baud, const TargetJob &job,
     outcome.baud = baud;
     outcome.framesTotal = job.frames.size();
     outcome.bytesTotal = meter.totalBytes();
+    outcome.retryLimit = job.retries;
+    if (job.fastBaud)
+        ladder = RateLadder(baud, job.fastBaud->baud);
     // The traces count the handshakes, whether or not they are shown.
     engine->setTracing(true);
     connect(engine, &TaskEngine::traced, this, &PortSession::onTraced);
@@ -45,7 +48,9 @@ PortSession::PortSession(const QString &port, qint32 baud, const TargetJob &job,
     connect(engine, &TaskEngine::progressStarted, this, [this] {
         // The engine clears a stop asked for before the run reached it: ask again (but let the
         // switch back to the starting rate through).
-        if (interrupted && step != Step::SwitchBack)
+        const bool backToStart =
+            step == Step::SwitchBack || (step == Step::Probe && switchStep == Step::SwitchBack);
+        if (interrupted && !backToStart)
             engine->cancel();
     });
     connect(engine, &TaskEngine::progressChanged, this, &PortSession::onProgress);
@@ -56,6 +61,7 @@ PortSession::PortSession(const QString &port, qint32 baud, const TargetJob &job,
     connect(engine, &TaskEngine::registerValueRead, this,
             [this](quint32 value) { outcome.registerValue = value; });
     connect(engine, &TaskEngine::baudSwitched, this, [this](qint32 baud) { currentBaud = baud; });
+    connect(engine, &TaskEngine::retrying, this, &PortSession::onRetrying);
     connect(engine, &TaskEngine::runFinished, this, &PortSession::onRunFinished);
     connect(engine, &TaskEngine::runRefused, this,
             [this](const QString &text) { end(RunOutcome::PortError, text, ExitPort); });
@@ -68,18 +74,29 @@ TaskRun PortSession::runFor(Step which) const
     TaskRun run;
     run.portName = portName;
     run.baud = startBaud;
+    run.retries = job.retries;
     switch (which) {
     case Step::SwitchUp:
-    case Step::SwitchBack: {
-        const qint32 baud = which == Step::SwitchUp ? job.fastBaud->baud : startBaud;
-        run.frames = {
-            uartSettingRequest(uartSettingWord(job.fastBaud->clockIndex, uartRateFor(baud)->code))};
-        run.pendingBaud = baud;
+    case Step::StepDown:
+    case Step::SwitchBack:
+        run.frames = {uartSettingRequest(
+            uartSettingWord(job.fastBaud->clockIndex, uartRateFor(switchTo)->code))};
+        run.pendingBaud = switchTo;
         break;
-    }
+    case Step::Probe:
+        // Handshakes alone, at the rate looked at.
+        run.baud = probes.first();
+        run.applyBaud = true;
+        run.handshakeLimit = ProbeHandshakes;
+        break;
     case Step::Main:
-        run.frames = job.frames;
-        run.readBacks = job.readBacks;
+        run.frames = job.frames.from(resumeAt);
+        for (TaskRun::ReadBack check : job.readBacks) {
+            if (check.frame < resumeAt)
+                continue;
+            check.frame -= resumeAt;
+            run.readBacks << check;
+        }
         run.pendingBaud = job.pendingBaud;
         break;
     }
@@ -89,12 +106,38 @@ TaskRun PortSession::runFor(Step which) const
 void PortSession::start()
 {
     clock.start();
-    startStep(job.fastBaud ? Step::SwitchUp : Step::Main);
+    if (job.fastBaud)
+        startSwitch(Step::SwitchUp, job.fastBaud->baud);
+    else
+        startStep(Step::Main);
+}
+
+void PortSession::startSwitch(Step which, qint32 baud)
+{
+    if (which != switchStep || baud != switchTo)
+        switchTries = 0; // a switch of its own, not the same one again
+    switchStep = which;
+    switchFrom = currentBaud;
+    switchTo = baud;
+    startStep(which);
+}
+
+void PortSession::startProbes(const QString &failure)
+{
+    // The switch may have taken effect with its answer lost, or not at all.
+    switchFailure = failure;
+    probes = ladder->probeOrder(switchTo, switchFrom);
+    emit warned(tr("切换到 %1 波特未得到确认（%2）：在 %3 波特查找目标")
+                    .arg(switchTo)
+                    .arg(failure)
+                    .arg(probes.first()));
+    startStep(Step::Probe);
 }
 
 void PortSession::startStep(Step which)
 {
     step = which;
+    probeAnswered = false;
     handshakes = 0;
     engine->startTaskRun(runFor(which));
 }
@@ -113,68 +156,123 @@ void PortSession::onTraced(const LinkEvent &event)
     emit traced(event);
 }
 
+void PortSession::onRetrying(int frame, const QString &cause, int attempt, int limit)
+{
+    ++outcome.retries;
+    emit retried(step == Step::Main ? resumeAt + frame : frame, cause, attempt, limit);
+}
+
 void PortSession::onConnected()
 {
-    if (step == Step::Main) {
+    if (step == Step::Probe)
+        probeAnswered = true;
+    if (step == Step::Main && !mainStarted) {
+        mainStarted = true;
         outcome.handshakes = handshakes;
         meter.startClock();
     }
-    emit connected(handshakes, currentBaud);
+    emit connected(handshakes, step == Step::Probe ? probes.first() : currentBaud);
 }
 
 void PortSession::onProgress(int doneFrames)
 {
     if (step != Step::Main)
         return;
-    outcome.framesDone = doneFrames;
-    outcome.bytesDone = meter.bytesAfter(doneFrames);
+    outcome.framesDone = resumeAt + doneFrames;
+    outcome.bytesDone = meter.bytesAfter(outcome.framesDone);
     if (meter.worthShowing())
-        emit progressed(meter.at(doneFrames));
+        emit progressed(meter.at(outcome.framesDone));
 }
 
 void PortSession::onRunFinished(RunOutcome runOutcome, const QString &text)
 {
     if (done)
         return;
+    const bool answerLost = runOutcome == RunOutcome::TimedOut ||
+                            runOutcome == RunOutcome::BadResponse ||
+                            runOutcome == RunOutcome::NoAnswer;
     switch (step) {
     case Step::SwitchUp:
         if (runOutcome == RunOutcome::Completed) {
-            fast = true;
-            emit noted(tr("已切换到 %1 波特").arg(job.fastBaud->baud));
+            afterSwitchUp();
+        } else if (RateLadder::showsBadLine(runOutcome, text) && !answerLost) {
+            switchAgain(text); // the request came damaged: the target did not switch
         } else if (runOutcome == RunOutcome::ErrorStatus) {
             emit warned(tr("目标拒绝了 %1 波特（%2）：保持 %3 波特")
                             .arg(job.fastBaud->baud)
                             .arg(text)
                             .arg(startBaud));
             outcome.warnings << text;
+            afterSwitchUp();
+        } else if (answerLost) {
+            startProbes(text);
         } else {
             end(runOutcome, text, exitCodeFor(runOutcome));
-            return;
         }
-        if (interrupted) {
-            // Nothing of the command was sent: put the rate back, if it was changed.
-            mainOutcome = RunOutcome::Cancelled;
-            mainText = tr("下载之前被中断");
-            if (fast)
-                startStep(Step::SwitchBack);
-            else
-                end(mainOutcome, mainText, ExitInterrupted);
-            return;
-        }
-        startStep(Step::Main);
         return;
     case Step::Main:
         finishMain(runOutcome, text);
         return;
+    case Step::StepDown:
+        if (runOutcome == RunOutcome::Completed)
+            settleSwitch(Step::StepDown);
+        else if (RateLadder::showsBadLine(runOutcome, text) && !answerLost)
+            switchAgain(text); // the request came damaged: the target did not switch
+        else if (answerLost)
+            startProbes(text);
+        else if (runOutcome == RunOutcome::Cancelled) {
+            mainOutcome = runOutcome;
+            mainText = text;
+            startSwitch(Step::SwitchBack, startBaud);
+        } else
+            end(mainOutcome, mainText, qMax(exitCodeFor(mainOutcome), exitCodeFor(runOutcome)));
+        return;
+    case Step::Probe:
+        // Any answer to a handshake says the target listens here, whatever came after it.
+        if (probeAnswered || runOutcome == RunOutcome::Completed ||
+            runOutcome == RunOutcome::ErrorStatus) {
+            currentBaud = probes.first();
+            emit noted(tr("目标在 %1 波特应答").arg(currentBaud));
+            settleSwitch(switchStep);
+            return;
+        }
+        if (runOutcome == RunOutcome::PortLost || runOutcome == RunOutcome::PortError) {
+            end(runOutcome, text, exitCodeFor(runOutcome));
+            return;
+        }
+        probes.removeFirst();
+        if (answerLost && !probes.isEmpty() && !interrupted) {
+            startStep(Step::Probe);
+            return;
+        }
+        if (switchStep == Step::SwitchUp) {
+            end(RunOutcome::TimedOut, switchFailure, exitCodeFor(RunOutcome::TimedOut));
+            return;
+        }
+        {
+            const QString warning =
+                tr("目标在 %1 波特和 %2 波特都没有应答").arg(switchTo).arg(switchFrom);
+            emit warned(warning);
+            outcome.warnings << warning;
+            if (switchStep == Step::SwitchBack)
+                end(mainOutcome, mainText,
+                    qMax(exitCodeFor(mainOutcome), exitCodeFor(RunOutcome::TimedOut)));
+            else
+                end(mainOutcome, mainText, exitCodeFor(mainOutcome));
+        }
+        return;
     case Step::SwitchBack:
         if (runOutcome == RunOutcome::Completed) {
-            emit noted(tr("已切换回 %1 波特").arg(startBaud));
-            end(mainOutcome, mainText, exitCodeFor(mainOutcome));
+            settleSwitch(Step::SwitchBack);
+        } else if (RateLadder::showsBadLine(runOutcome, text) && !answerLost) {
+            switchAgain(text);
+        } else if (answerLost) {
+            startProbes(text);
         } else {
             const QString warning = tr("无法切换回 %1 波特（%2）：目标可能仍在使用 %3 波特")
                                         .arg(startBaud)
                                         .arg(text)
-                                        .arg(job.fastBaud->baud);
+                                        .arg(currentBaud);
             emit warned(warning);
             outcome.warnings << warning;
             end(mainOutcome, mainText, qMax(exitCodeFor(mainOutcome), exitCodeFor(runOutcome)));
@@ -183,28 +281,127 @@ void PortSession::onRunFinished(RunOutcome runOutcome, const QString &text)
     }
 }
 
+void PortSession::settleSwitch(Step which)
+{
+    switch (which) {
+    case Step::SwitchUp:
+        afterSwitchUp();
+        return;
+    case Step::StepDown:
+        if (currentBaud >= switchFrom) {
+            switchAgain(switchFailure);
+            return;
+        }
+        emit noted(tr("已降到 %1 波特，从第 %2 帧继续").arg(currentBaud).arg(resumeAt + 1));
+        startStep(Step::Main);
+        return;
+    case Step::SwitchBack:
+        if (currentBaud == startBaud) {
+            emit noted(tr("已切换回 %1 波特").arg(startBaud));
+            end(mainOutcome, mainText, exitCodeFor(mainOutcome));
+        } else {
+            switchAgain(switchFailure);
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void PortSession::afterSwitchUp()
+{
+    if (fast())
+        emit noted(tr("已切换到 %1 波特").arg(currentBaud));
+    if (interrupted) {
+        // Nothing of the command was sent: put the rate back, if it was changed.
+        mainOutcome = RunOutcome::Cancelled;
+        mainText = tr("下载之前被中断");
+        if (fast())
+            startSwitch(Step::SwitchBack, startBaud);
+        else
+            end(mainOutcome, mainText, ExitInterrupted);
+        return;
+    }
+    startStep(Step::Main);
+}
+
+void PortSession::switchAgain(const QString &text)
+{
+    const Step which = switchStep;
+    const bool backToStart = which == Step::SwitchBack;
+    if (++switchTries < SwitchTries && (!interrupted || backToStart)) {
+        startSwitch(which, switchTo);
+        return;
+    }
+    // Given up: the switch up leaves the download at the starting rate, a step down goes back
+    // to the starting rate, and the switch back says where the target may still be.
+    switch (which) {
+    case Step::SwitchUp:
+        emit warned(tr("无法切换到 %1 波特（%2）").arg(switchTo).arg(text));
+        outcome.warnings << text;
+        afterSwitchUp();
+        return;
+    case Step::StepDown: {
+        const QString warning = tr("无法切换到 %1 波特（%2）").arg(switchTo).arg(text);
+        emit warned(warning);
+        outcome.warnings << warning;
+        if (fast())
+            startSwitch(Step::SwitchBack, startBaud);
+        else
+            end(mainOutcome, mainText, exitCodeFor(mainOutcome));
+        return;
+    }
+    default: {
+        const QString warning = tr("无法切换回 %1 波特（%2）：目标可能仍在使用 %3 波特")
+                                    .arg(startBaud)
+                                    .arg(text)
+                                    .arg(currentBaud);
+        emit warned(warning);
+        outcome.warnings << warning;
+        end(mainOutcome, mainText, qMax(exitCodeFor(mainOutcome), int(ExitNoAnswer)));
+        return;
+    }
+    }
+}
+
 void PortSession::finishMain(RunOutcome runOutcome, const QString &text)
 {
     mainOutcome = runOutcome;
     mainText = text;
+    outcome.carriedBaud = currentBaud;
     outcome.verified = runOutcome == RunOutcome::Completed && !job.readBacks.isEmpty();
-    if (!fast) {
+    if (fast() && !interrupted && RateLadder::showsBadLine(runOutcome, text)) {
+        // The line cannot carry this rate: one rung down, and on from the first frame that
+        // went unanswered.
+        if (const std::optional<qint32> lower = ladder->below(currentBaud)) {
+            resumeAt = outcome.framesDone;
+            emit warned(tr("线路无法承载 %1 波特（%2）：降到 %3 波特")
+                            .arg(currentBaud)
+                            .arg(text)
+                            .arg(*lower));
+            startSwitch(Step::StepDown, *lower);
+            return;
+        }
+    }
+    if (runOutcome == RunOutcome::Completed && job.fastBaud)
+        emit noted(tr("下载由 %1 波特完成").arg(currentBaud));
+    if (!fast()) {
         end(runOutcome, text, exitCodeFor(runOutcome));
         return;
     }
     if (runOutcome == RunOutcome::Completed && job.endsWithBoot) {
-        emit noted(tr("程序已启动；目标保持 %1 波特").arg(job.fastBaud->baud));
+        emit noted(tr("程序已启动；目标保持 %1 波特").arg(currentBaud));
         end(runOutcome, text, ExitSuccess);
         return;
     }
     if (!lineStillUsable(runOutcome)) {
-        const QString warning = tr("目标可能仍在使用 %1 波特").arg(job.fastBaud->baud);
+        const QString warning = tr("目标可能仍在使用 %1 波特").arg(currentBaud);
         emit warned(warning);
         outcome.warnings << warning;
         end(runOutcome, text, exitCodeFor(runOutcome));
         return;
     }
-    startStep(Step::SwitchBack);
+    startSwitch(Step::SwitchBack, startBaud);
 }
 
 void PortSession::end(RunOutcome runOutcome, const QString &text, int exitCode)

@@ -7,17 +7,23 @@
 #include "link/linkevent.h"
 #include "operations/progressmeter.h"
 #include "operations/progresssnapshot.h"
+#include "operations/rateladder.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class TaskEngine;
 
 // One target: a task engine (with its own link and thread) on one port, running a command's job.
-// A plain job is one task run. With a faster rate it is up to three: the switch up (a refused
+// A plain job is one task run. With a faster rate there are more: the switch up (a refused
 // switch leaves the download at the starting rate, with a warning), the download, and the switch
-// back, which is left out when the download ends with a start of the program.
+// back, which is left out when the download ends with a start of the program. When the line
+// cannot carry the rate, the download steps down the rate ladder and goes on from its first
+// unanswered frame; a switch whose answer is lost is followed by handshakes at the rates the
+// target may be at.
 class PortSession : public QObject
 {
     Q_OBJECT
@@ -39,13 +45,34 @@ signals:
     void noted(const QString &text);
     void warned(const QString &text);
     void traced(const LinkEvent &event);
+    // A frame of the run goes again after its answer was lost or damaged (frame: its index in
+    // the command's frames; cause: why, in the run's language).
+    void retried(int frame, const QString &cause, int attempt, int limit);
     void finished();
 
 private:
-    enum class Step { SwitchUp, Main, SwitchBack };
+    enum class Step {
+        SwitchUp,   // to the faster rate
+        Main,       // the command's frames (from resumeAt on)
+        StepDown,   // to the next rung of the ladder, after the line failed the download
+        Probe,      // handshakes at probes.first(): where is the target after a lost switch answer
+        SwitchBack, // to the starting rate
+    };
+    static constexpr int ProbeHandshakes =
+        10;                               // handshakes at each rate a lost switch is looked for
+    static constexpr int SwitchTries = 4; // times one switch goes when its request comes damaged
 
     TaskRun runFor(Step step) const;
     void startStep(Step step);
+    void startSwitch(Step which, qint32 baud);
+    void startProbes(const QString &failure);
+    void settleSwitch(Step which);
+    void afterSwitchUp();
+    void switchAgain(const QString &text);
+    void onRetrying(int frame, const QString &cause, int attempt, int limit);
+    // The target is off its starting rate for a faster download (not by a uart command's own
+    // switch, which stays).
+    bool fast() const { return job.fastBaud && currentBaud != startBaud; }
     void onTraced(const LinkEvent &event);
     void onConnected();
     void onProgress(int doneFrames);
@@ -60,7 +87,16 @@ private:
     TargetJob job;
     ProgressMeter meter;
     Step step = Step::Main;
-    bool fast = false; // the target and the port are at the faster rate
+    std::optional<RateLadder> ladder;
+    int resumeAt = 0;         // frames of the command answered before the Main run under way
+    bool mainStarted = false; // a Main run has connected
+    qint32 switchFrom = 0;    // the rate a switch under way (or looked for) leaves (bits/s)
+    qint32 switchTo = 0;      // and the one it asks for
+    Step switchStep = Step::SwitchUp; // the switch whose lost answer the probes follow
+    QList<qint32> probes;       // rates still to look for the target at, the one under way first
+    bool probeAnswered = false; // the probe under way had an answer to a handshake
+    QString switchFailure;      // the lost switch's last word
+    int switchTries = 0;        // of the switch under way, sent again after a damaged request
     bool interrupted = false;
     bool done = false;
     int handshakes = 0; // handshake frames of the run under way

@@ -222,6 +222,27 @@ void Reporter::warning(const QString &port, const QString &text)
                                       : QStringLiteral("bootldr: ") + tr("警告：%1").arg(text));
 }
 
+void Reporter::retry(const QString &port, int frame, const QString &cause, int attempt, int limit)
+{
+    // The engine's own words for it, as the window's status line shows them.
+    const QString text = QCoreApplication::translate("TaskRunner", "重试 %1/%2：%3")
+                             .arg(attempt)
+                             .arg(limit)
+                             .arg(cause);
+    if (!mode.json) {
+        // With one port the line names it; with several every line starts with its port.
+        warning(port,
+                mode.severalPorts || port.isEmpty() ? text : port + QStringLiteral(": ") + text);
+        return;
+    }
+    event(QStringLiteral("retry"), port,
+          {{QStringLiteral("frame"), frame},
+           {QStringLiteral("cause"), cause},
+           {QStringLiteral("attempt"), attempt},
+           {QStringLiteral("limit"), limit},
+           {QStringLiteral("message"), text}});
+}
+
 void Reporter::trace(const QString &port, const QString &line)
 {
     toErr(port, line);
@@ -237,6 +258,12 @@ void Reporter::result(const TargetResult &r, const QStringList &lines, const QJs
         all.insert(QStringLiteral("outcome"), outcomeName(r.outcome, r.exitCode));
         all.insert(QStringLiteral("message"), r.message);
         all.insert(QStringLiteral("elapsed_ms"), r.elapsedMs);
+        if (!r.port.isEmpty()) {
+            all.insert(QStringLiteral("retries"), r.retries);
+            all.insert(QStringLiteral("retry_limit"), r.retryLimit);
+        }
+        if (r.carriedBaud > 0)
+            all.insert(QStringLiteral("carried_baud"), r.carriedBaud);
         if (r.framesTotal > 0) {
             all.insert(QStringLiteral("done_frames"), r.framesDone);
             all.insert(QStringLiteral("total_frames"), r.framesTotal);

@@ -14,9 +14,9 @@ class QIODevice;
 
 // Everything bootldr says. Results go to stdout; progress, status lines, traces and errors to
 // stderr. With --json, stdout carries one JSON object per line and event instead (connected,
-// progress, warning, result, error, summary) and stderr only the trace. Error and warning lines
-// start with "bootldr: " and name the port they are about; with several ports every line starts
-// with its port instead.
+// progress, warning, retry, result, error, summary) and stderr only the trace. Error and warning
+// lines start with "bootldr: " and name the port they are about; with several ports every line
+// starts with its port instead.
 //
 // Progress on a terminal is one line, rewritten in place (all ports on it); elsewhere one line per
 // port every 10 %.
@@ -45,6 +45,9 @@ public:
     void progress(const QString &port, const ProgressSnapshot &snapshot);
     void note(const QString &port, const QString &text);
     void warning(const QString &port, const QString &text);
+    // A frame goes again after its answer was lost or damaged (frame: its index in the command's
+    // run; cause: why): a warning line, or a retry event.
+    void retry(const QString &port, int frame, const QString &cause, int attempt, int limit);
     void trace(const QString &port, const QString &line);
     // The end on one port (or of a command without a port): the result lines and fields for a
     // success, the notes for stderr; the message and exit code for a failure.

@@ -89,6 +89,7 @@ bool RunCommand::prepare(const CommandInput &input, TargetJob &job, QString *err
     job = TargetJob();
     job.keyed = download.options().key != 0;
     job.endsWithBoot = download.options().bootAddress.has_value();
+    job.retries = described.retries;
     if (described.fastBaud && *described.fastBaud != input.baud)
         job.fastBaud = TargetJob::FastBaud{*described.fastBaud, described.clockIndex};
 

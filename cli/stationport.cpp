@@ -107,6 +107,7 @@ void StationPort::program(const KnownPort &port)
         TargetResult refused;
         refused.port = port.location;
         refused.exitCode = ExitUsage;
+        refused.retryLimit = setup.job.retries;
         refused.message = device.plan.error;
         refused.elapsedMs = device.clock.elapsed();
         finishBoard(refused);
@@ -127,6 +128,10 @@ void StationPort::program(const KnownPort &port)
             [this, name](const QString &text) { reporter.note(name, text); });
     connect(s, &PortSession::warned, this,
             [this, name](const QString &text) { reporter.warning(name, text); });
+    connect(s, &PortSession::retried, this,
+            [this, name](int frame, const QString &cause, int attempt, int limit) {
+                reporter.retry(name, frame, cause, attempt, limit);
+            });
     if (setup.trace) {
         auto formatter = std::make_shared<TraceFormatter>(setup.startNs, job.keyed);
         connect(s, &PortSession::traced, this, [this, name, formatter](const LinkEvent &event) {
@@ -145,7 +150,8 @@ void StationPort::finishBoard(const TargetResult &result)
     const QString outcome = result.exitCode == ExitUsage && result.outcome == RunOutcome::Completed
                                 ? usageOutcomeName()
                                 : outcomeName(result.outcome);
-    const QString trouble = station.finish(device, result.exitCode, outcome, result.message);
+    const QString trouble = station.finish(device, result.exitCode, outcome, result.message,
+                                           result.retries, result.retryLimit);
     if (!trouble.isEmpty())
         reporter.warning(result.port, trouble);
     const bool pass = result.ok();

@@ -23,6 +23,8 @@ struct TargetJob {
     // write to the UART setting register).
     std::optional<qint32> pendingBaud;
     std::optional<FastBaud> fastBaud;
+    // Times a frame is sent again after its answer was lost or damaged; 0 never.
+    int retries = TaskRun::DefaultRetries;
     bool endsWithBoot = false; // the last frame starts the target's program
     // Download payloads (and their read-backs) carry bytes transformed with a key: traces leave
     // them out, since bytes of zeros would show the key itself.

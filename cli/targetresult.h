@@ -18,7 +18,12 @@ struct TargetResult {
     int handshakes = 0; // handshake frames until the target answered (the command's run)
     QByteArray memory;  // the data of the memory reads, in order
     std::optional<quint32> registerValue;
-    qint32 baud = 0;    // the rate the target talks at afterwards (bits/s)
+    qint32 baud = 0; // the rate the target talks at afterwards (bits/s)
+    // The rate (bits/s) the command's frames went at last: with a faster rate, the rung of the
+    // ladder that carried the download; 0 when none went.
+    qint32 carriedBaud = 0;
+    int retries = 0;    // frames sent again after a lost or damaged answer, over the whole run
+    int retryLimit = 0; // retries allowed a frame
     int framesDone = 0; // frames of the command's run answered
     int framesTotal = 0;
     qint64 bytesDone = 0; // image or memory bytes of those frames

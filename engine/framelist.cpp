@@ -4,6 +4,30 @@
 #include "protocol/frameview.h"
 #include "protocol/requests.h"
 
+namespace
+{
+
+// What is left of a frame list from one frame on, the first as it goes when a run starts again.
+class FrameListTail : public FrameSource
+{
+public:
+    FrameListTail(FrameList frames, int offset) : frames(std::move(frames)), offset(offset) {}
+
+    int count() const override { return frames.size() - offset; }
+    Frame frame(int index) const override
+    {
+        return index == 0 ? frames.restartFrame(offset) : frames.at(offset + index);
+    }
+    Frame restartFrame(int index) const override { return frames.restartFrame(offset + index); }
+    int carriedBytes(int index) const override { return frames.carriedBytes(offset + index); }
+
+private:
+    FrameList frames;
+    int offset = 0;
+};
+
+} // namespace
+
 FrameList::FrameList(const QList<Frame> &frames)
 {
     if (!frames.isEmpty()) {
@@ -77,6 +101,16 @@ int FrameList::carriedBytes(int index) const
     // A first chunk carries its load address before the image bytes.
     const int skip = (view.parameter() & FirstChunkFlag) ? 4 : 0;
     return qMax(0, view.data().size() - skip);
+}
+
+FrameList FrameList::from(int index) const
+{
+    FrameList rest;
+    if (index <= 0)
+        return *this;
+    if (index < total)
+        rest.append(std::make_shared<FrameListTail>(*this, index));
+    return rest;
 }
 
 void FrameList::append(const Frame &frame)

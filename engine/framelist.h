@@ -27,6 +27,9 @@ public:
     // See FrameSource::restartFrame and FrameSource::carriedBytes.
     Frame restartFrame(int index) const;
     int carriedBytes(int index) const;
+    // The frames from index on, as a run that starts again there sends them: the first as
+    // restartFrame(index), the others as they are. Shares the frames and sources.
+    FrameList from(int index) const;
 
     void append(const Frame &frame);
     void append(const FrameList &frames);

@@ -25,6 +25,11 @@ struct TaskRun {
     FrameList frames;
     QString portName; // system name of the chosen port; empty when none is chosen
     qint32 baud = 0;  // bits/s of the chosen rate; applied only when the port changes
+    // The port is set to baud even when it is in use already (a probe of the rate the target
+    // may have switched to).
+    bool applyBaud = false;
+    // Handshake frames before the run gives up; 0 for the engine's own limit.
+    int handshakeLimit = 0;
     // The rate to follow once a UART setting request of this run is acknowledged; without it the
     // engine keeps the one given last.
     std::optional<qint32> pendingBaud;

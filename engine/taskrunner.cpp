@@ -77,7 +77,10 @@ void TaskRunner::startTaskRun(const TaskRun &run)
     if (run.pendingBaud)
         pendingBaudValue = *run.pendingBaud;
     cancelRequested = false;
-    if (!selectPort(run.portName, run.baud)) {
+    handshakeLimit = run.handshakeLimit > 0
+                         ? qMin(run.handshakeLimit, int(TaskEngine::HandshakeLimit))
+                         : int(TaskEngine::HandshakeLimit);
+    if (!selectPort(run.portName, run.baud, run.applyBaud)) {
         const QString noPort = tr("请检查设备连接");
         emit showMessage(noPort);
         serialIO->flushTraces();
@@ -121,7 +124,7 @@ void TaskRunner::startTaskRun(const TaskRun &run)
     sendHandshake();
 }
 
-bool TaskRunner::selectPort(const QString &portName, qint32 baud)
+bool TaskRunner::selectPort(const QString &portName, qint32 baud, bool applyBaud)
 {
     if (portName.isEmpty()) {
         serialIO->closePort();
@@ -135,8 +138,15 @@ bool TaskRunner::selectPort(const QString &portName, qint32 baud)
         // Nothing is known of what the device was asked before: another program, or an
         // earlier run of this one, may have left answers on their way.
         late.forgetPast();
+    } else if (applyBaud && baud > 0 && serialIO->baudRate() != baud) {
+        serialIO->setBaudRate(baud);
+        // What was on its way at the other rate is noise at this one.
+        late.forgetPast();
     }
-    // The port already in use keeps its rate: a rate changed in the list alone is not applied.
+    if (applyBaud && baud > 0)
+        baudRateValue = baud;
+    // Otherwise the port already in use keeps its rate: a rate changed in the list alone is not
+    // applied.
     return true;
 }
 
@@ -221,6 +231,12 @@ void TaskRunner::onReceived(const QByteArray &rsp)
         return;
     case State::Connecting:
         countBehind();
+        if ((status == 1 || status == 2) && handshakeCount < handshakeLimit && !cancelRequested) {
+            // The handshake came damaged on the line: one more, as after no answer.
+            ++handshakeCount;
+            sendHandshake();
+            return;
+        }
         if (status != 0) {
             finish(RunOutcome::ErrorStatus, statusText(status));
             return;
@@ -435,7 +451,7 @@ void TaskRunner::onLinkTimeout()
             finish(RunOutcome::Cancelled, tr("已中断：设备尚未连接"));
             return;
         }
-        if (handshakeCount < TaskEngine::HandshakeLimit) {
+        if (handshakeCount < handshakeLimit) {
             ++handshakeCount;
             sendHandshake();
             return;

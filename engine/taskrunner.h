@@ -77,7 +77,7 @@ private:
         Closing,     // after the last frame: every answer of the run must have come
     };
 
-    bool selectPort(const QString &portName, qint32 baud);
+    bool selectPort(const QString &portName, qint32 baud, bool applyBaud);
     void sendHandshake();
     void sendBarrier(Barrier purpose);
     // After an answer: the next frame, a barrier, or the end of the run.
@@ -105,6 +105,7 @@ private:
     quint8 currentCode = 0;
     quint16 currentParam = 0;
     quint8 handshakeCount = 0;
+    int handshakeLimit = TaskEngine::HandshakeLimit; // of the run under way
     // The run's frames; those before headIndex are answered, the one at headIndex is in flight
     // once the handshake is answered.
     FrameList taskQueue;

@@ -21,8 +21,9 @@ const QStringList CsvColumns = {
     QStringLiteral("job_sha256"),    QStringLiteral("images"),
     QStringLiteral("images_sha256"), QStringLiteral("serial_number"),
     QStringLiteral("serial_data"),   QStringLiteral("retry_limit"),
-    QStringLiteral("outcome"),       QStringLiteral("exit_code"),
-    QStringLiteral("message"),       QStringLiteral("elapsed_ms"),
+    QStringLiteral("retries"),       QStringLiteral("outcome"),
+    QStringLiteral("exit_code"),     QStringLiteral("message"),
+    QStringLiteral("elapsed_ms"),
 };
 
 // A CSV field: quoted when it holds a separator, a quote or a line break (RFC 4180).
@@ -97,6 +98,7 @@ QByteArray JobReport::csvLine(const JobRecord &r)
         r.serialNumber ? QString::number(*r.serialNumber) : QString(),
         hex(r.serialData),
         QString::number(r.retryLimit),
+        QString::number(r.retries),
         r.outcome,
         QString::number(r.exitCode),
         r.message,
@@ -129,6 +131,7 @@ QByteArray JobReport::jsonLine(const JobRecord &r)
          r.serialNumber ? QJsonValue(QString::number(*r.serialNumber)) : QJsonValue()},
         {QStringLiteral("serial_data"), hex(r.serialData)},
         {QStringLiteral("retry_limit"), r.retryLimit},
+        {QStringLiteral("retries"), r.retries},
         {QStringLiteral("outcome"), r.outcome},
         {QStringLiteral("exit_code"), r.exitCode},
         {QStringLiteral("message"), r.message},

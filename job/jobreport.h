@@ -25,7 +25,8 @@ struct JobRecord {
     QList<Image> images;
     std::optional<quint64> serialNumber; // the number tried, whether or not it was consumed
     QByteArray serialData;               // the bytes it was written as
-    int retryLimit = 0;                  // retries of a frame the job allows
+    int retryLimit = 0;                  // retries of a frame the run allowed
+    int retries = 0;                     // retries the run used, over all its frames
     QString outcome;                     // as bootldr's JSON events name it: "completed", ...
     int exitCode = 0;
     QString message; // the last word on the run: why it failed

@@ -44,7 +44,7 @@ JobStation::Device JobStation::begin(const QString &port, const QString &usbSeri
 }
 
 QString JobStation::finish(const Device &device, int exitCode, const QString &outcome,
-                           const QString &message)
+                           const QString &message, int retries, int retryLimit)
 {
     QStringList problems;
     QString error;
@@ -64,7 +64,8 @@ QString JobStation::finish(const Device &device, int exitCode, const QString &ou
         record.images = images;
         record.serialNumber = device.serialNumber;
         record.serialData = device.serialData;
-        record.retryLimit = job.job().retries;
+        record.retryLimit = retryLimit >= 0 ? retryLimit : job.job().retries;
+        record.retries = retries;
         record.outcome = outcome;
         record.exitCode = exitCode;
         record.message = message;

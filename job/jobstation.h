@@ -38,10 +38,11 @@ public:
 
     Device begin(const QString &port, const QString &usbSerial = QString(),
                  const QString &usbLocation = QString());
-    // Ends a device's run with its exit code (0: success) and bootldr's name for its outcome.
-    // Returns what went wrong with the counter or the report, empty when nothing did.
+    // Ends a device's run with its exit code (0: success) and bootldr's name for its outcome,
+    // the retries it used and allowed a frame (-1: the job's). Returns what went wrong with the
+    // counter or the report, empty when nothing did.
     QString finish(const Device &device, int exitCode, const QString &outcome,
-                   const QString &message);
+                   const QString &message, int retries = 0, int retryLimit = -1);
 
 private:
     JobDownload job;

@@ -27,9 +27,9 @@ _bootldr()
     fi
 
     local commands="ports ping reg-read reg-write read write verify erase boot otp-test uart run"
-    local global="-p --port -b --baud --lang --trace --json -q --quiet -h --help --version"
+    local global="-p --port -b --baud --lang --trace --json -q --quiet --retries -h --help --version"
     local rates="1200 4800 9600 19200 56000 115200 128000 230400 256000 512000 1000000 1500000"
-    local with_value="-p|--port|-b|--baud|--lang|-o|--output|--type|--key|--key-file|--fast-baud|--clock|--mode|--msb|--lsb|--report"
+    local with_value="-p|--port|-b|--baud|--lang|--retries|-o|--output|--type|--key|--key-file|--fast-baud|--clock|--mode|--msb|--lsb|--report"
 
     # The command: the first word that is neither an option nor an option's value.
     local command="" i
@@ -74,7 +74,7 @@ _bootldr()
         compopt -o filenames 2>/dev/null
         return
         ;;
-    --key | --msb | --lsb)
+    --key | --msb | --lsb | --retries)
         return
         ;;
     esac

@@ -28,6 +28,7 @@ complete -c bootldr -l lang -x -a 'en zh' -d 'Language of the output'
 complete -c bootldr -l trace -d 'Write every frame to stderr'
 complete -c bootldr -l json -d 'One JSON object per line and event'
 complete -c bootldr -s q -l quiet -d 'Errors only'
+complete -c bootldr -l retries -x -a '0 1 2 3 4 5 6 7 8 9 10' -d 'Times a frame goes again after a lost answer'
 complete -c bootldr -s h -l help -d 'Show the help'
 complete -c bootldr -l version -d 'Show the version'
 

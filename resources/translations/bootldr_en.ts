@@ -433,6 +433,10 @@
         <source>用法：bootldr [选项] %1 %2</source>
         <translation>Usage: bootldr [options] %1 %2</translation>
     </message>
+    <message>
+        <source>一帧的应答丢失或受损时重发的次数，0 到 10（默认：2；作业文件的 retries；0 为不重发）。</source>
+        <translation>How often a frame whose answer was lost or damaged goes again, 0 to 10 (default: 2; a job file&apos;s retries; 0 never).</translation>
+    </message>
 </context>
 <context>
     <name>Download</name>
@@ -1233,6 +1237,34 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     <message>
         <source>目标可能仍在使用 %1 波特</source>
         <translation>the target may still talk at %1 baud</translation>
+    </message>
+    <message>
+        <source>切换到 %1 波特未得到确认（%2）：在 %3 波特查找目标</source>
+        <translation>The switch to %1 baud is not confirmed (%2): looking for the target at %3 baud</translation>
+    </message>
+    <message>
+        <source>目标在 %1 波特应答</source>
+        <translation>The target answers at %1 baud</translation>
+    </message>
+    <message>
+        <source>目标在 %1 波特和 %2 波特都没有应答</source>
+        <translation>The target answers neither at %1 nor at %2 baud</translation>
+    </message>
+    <message>
+        <source>已降到 %1 波特，从第 %2 帧继续</source>
+        <translation>Stepped down to %1 baud, going on from frame %2</translation>
+    </message>
+    <message>
+        <source>无法切换到 %1 波特（%2）</source>
+        <translation>Could not switch to %1 baud (%2)</translation>
+    </message>
+    <message>
+        <source>线路无法承载 %1 波特（%2）：降到 %3 波特</source>
+        <translation>The line cannot carry %1 baud (%2): stepping down to %3 baud</translation>
+    </message>
+    <message>
+        <source>下载由 %1 波特完成</source>
+        <translation>%1 baud carried the download</translation>
     </message>
 </context>
 <context>

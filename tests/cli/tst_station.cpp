@@ -203,7 +203,10 @@ void TestStation::failedDeviceGivesItsNumberBack()
     SimFaults faults;
     faults.errorCommand = Download;
     faults.errorStatus = 4;
-    QVERIFY(startTarget(good));
+    // The good one loses an answer (its first frame after the handshake and barrier): one retry.
+    SimFaults lossy;
+    lossy.silentRequest = 3;
+    QVERIFY(startTarget(good, lossy));
     QVERIFY(startTarget(refusing, faults));
     const CliRun run = runner.run(
         {"-p", good.slavePath(), "-p", refusing.slavePath(), "run", job, "--report", report});
@@ -225,6 +228,8 @@ void TestStation::failedDeviceGivesItsNumberBack()
         QCOMPARE(record.value("serial_number").toString(), failed ? "5003" : "5000");
         QCOMPARE(record.value("outcome").toString(), failed ? "error-status" : "completed");
         QCOMPARE(record.value("exit_code").toInt(), failed ? 1 : 0);
+        QCOMPARE(record.value("retries").toInt(), failed ? 0 : 1);
+        QCOMPARE(record.value("retry_limit").toInt(), 2);
         QCOMPARE(
             record.value("serial_data").toString(),
             QString::fromLatin1(QByteArray(failed ? "00005003" : "00005000").toHex().toUpper()));

@@ -222,6 +222,7 @@ void TestJobStation::reportRecords()
     record.serialNumber = 1000;
     record.serialData = "00001000";
     record.retryLimit = 2;
+    record.retries = 5;
     record.outcome = "error-status";
     record.exitCode = 1;
     record.message = "错误[4]：下载写入校验和错误\nsecond line";
@@ -240,7 +241,7 @@ void TestJobStation::reportRecords()
         QVERIFY(first.contains("\"/line/fw, \"\"final\"\".bljob\""));
         QVERIFY(first.contains("fw.hex;cal.bin,"));
         QVERIFY(first.startsWith("2024-05-06T07:08:09.010Z,bench-1,/dev/ttyUSB0,A9XK2,1-1.2:1.0,"));
-        QVERIFY(first.contains(",,3030303031303030,2,error-status,1,\"错误[4]"
+        QVERIFY(first.contains(",,3030303031303030,2,5,error-status,1,\"错误[4]"
                                "：下载写入校验和错误\nsecond line\",1234\r\n"));
         return;
     }
@@ -253,6 +254,8 @@ void TestJobStation::reportRecords()
     QCOMPARE(object.value("images").toArray().at(1).toObject().value("sha256").toString(),
              QStringLiteral("03").repeated(32));
     QCOMPARE(object.value("elapsed_ms").toInt(), 1234);
+    QCOMPARE(object.value("retry_limit").toInt(), 2);
+    QCOMPARE(object.value("retries").toInt(), 5);
     QVERIFY(QJsonDocument::fromJson(lines.at(1)).object().value("serial_number").isNull());
 }
 
@@ -281,7 +284,7 @@ void TestJobStation::reportUnderContention()
     const QList<QByteArray> lines = read(path).split('\n');
     QCOMPARE(lines.size(), 1 + Threads * RecordsEach + 1);
     for (int i = 1; i < lines.size() - 1; ++i)
-        QVERIFY2(lines.at(i).count(',') == 15 && lines.at(i).contains(QByteArray(2000, 'x')),
+        QVERIFY2(lines.at(i).count(',') == 16 && lines.at(i).contains(QByteArray(2000, 'x')),
                  lines.at(i).left(80).constData());
 }
 

@@ -1,3 +1,4 @@
+#include "engine/framelist.h"
 #include "operations/download.h"
 #include "operations/downloadchunks.h"
 #include "protocol/commands.h"
@@ -247,6 +248,18 @@ void TestDownload::chunksMadeWhenDue()
     }
     QCOMPARE(chunks.wireBytes(), wire);
     QCOMPARE(chunks.wireSize(), qint64(wire.size()));
+
+    // What is left from a chunk on, with a frame after the chunks: the chunk as it starts again,
+    // the rest as they are.
+    FrameList all;
+    all.append(std::make_shared<DownloadChunks>(Flash, 0x10000400, image, key));
+    all << QByteArray("boot");
+    for (int i = 0; i <= all.size(); ++i) {
+        const FrameList rest = all.from(i);
+        QCOMPARE(rest.size(), all.size() - i);
+        for (int j = 0; j < rest.size(); ++j)
+            QCOMPARE(rest.at(j), i > 0 && j == 0 ? all.restartFrame(i) : all.at(i + j));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestDownload)
