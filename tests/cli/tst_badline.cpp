@@ -65,6 +65,7 @@ private slots:
     void lostSwitchAnswerRecovers();
     void retriesOrNot_data();
     void retriesOrNot();
+    void adapterPulledOutAndBack();
 
 private:
     QString file(const QString &name, const QByteArray &bytes);
@@ -241,4 +242,25 @@ void TestBadLine::retriesOrNot()
 }
 
 QTEST_GUILESS_MAIN(TestBadLine)
+void TestBadLine::adapterPulledOutAndBack()
+{
+    // The adapter drops off in the middle of a download and is back under the same name half a
+    // second later: one retry, and the download goes on from its first unanswered chunk.
+    SimPort sim;
+    QVERIFY(startTarget(sim, SimFaults(), true)); // line timing: 16 KiB take about 1.5 s
+    const QString link = dir.filePath(QStringLiteral("ttyAdapter"));
+    QVERIFY(sim.makeLink(link));
+    const QByteArray image = pattern(16 * 1024, 5);
+    const QString path = file(QStringLiteral("sixteen.bin"), image);
+    runner.whileRunning = [&sim](BootldrCli &) {
+        QTimer::singleShot(400, [&sim] { sim.unplug(); });
+        QTimer::singleShot(900, [&sim] { QVERIFY(sim.replug()); });
+    };
+    const CliRun run = runner.run({"-p", link, "--json", "write", path});
+    runner.whileRunning = nullptr;
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+    QCOMPARE(flash(sim, image.size()), image);
+    QVERIFY2(endOf(run).value("retries").toInt() >= 1, qPrintable(run.out));
+}
+
 #include "tst_badline.moc"

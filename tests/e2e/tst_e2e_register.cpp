@@ -326,12 +326,15 @@ void TestE2eRegister::errorStatusEndsTheRun_data()
     QTest::addColumn<bool>("spinning");
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<int>("sent"); // frames of the refused run
-    // A refusal is the target's answer: not sent again (statuses 1 and 2, which say the request
-    // was damaged on the line, are, but never for a handshake).
+    // A refusal is the target's answer: not sent again. Statuses 1 and 2 say the request was
+    // damaged on the line: a handshake so answered is followed by another, up to the limit.
     QTest::newRow("read refused") << int(Read) << 3 << false
                                   << QStringList{Connecting, Connected, UnknownError} << 2;
     QTest::newRow("handshake refused")
-        << int(Handshake) << 2 << false << QStringList{Connecting, BodyChecksumError} << 1;
+        << int(Handshake) << 3 << false << QStringList{Connecting, UnknownError} << 1;
+    QTest::newRow("every handshake damaged")
+        << int(Handshake) << 2 << false << QStringList{Connecting, BodyChecksumError}
+        << int(TaskEngine::HandshakeLimit);
 }
 
 void TestE2eRegister::errorStatusEndsTheRun()
@@ -358,7 +361,9 @@ void TestE2eRegister::errorStatusEndsTheRun()
     // Nothing more goes out: the target sees the next run's frames right after the refused ones.
     fx.target().setFaults(SimFaults());
     QVERIFY(readValueRegister(fx));
-    const QList<QByteArray> refused = QList<QByteArray>{HandshakeFrame, ReadFrame}.mid(0, sent);
+    QList<QByteArray> refused;
+    for (int i = 0; i < sent; ++i)
+        refused << (command == Read && i == sent - 1 ? ReadFrame : HandshakeFrame);
     QCOMPARE(hex(fx.requests()), hex(refused + QList<QByteArray>{HandshakeFrame, ReadFrame}));
     QCOMPARE(fx.widget<QLineEdit>(QStringLiteral("regValEdit"))->text(), ValueText);
 }
