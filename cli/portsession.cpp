@@ -2,6 +2,7 @@
 
 #include "cli/exitcode.h"
 #include "engine/taskengine.h"
+#include "operations/ratesearch.h"
 #include "operations/uartratetable.h"
 #include "protocol/commands.h"
 #include "protocol/frameview.h"
@@ -39,7 +40,7 @@ PortSession::PortSession(const QString &port, qint32 baud, const TargetJob &job,
     engine->setTracing(true);
     connect(engine, &TaskEngine::traced, this, &PortSession::onTraced);
     connect(engine, &TaskEngine::indicatorChanged, this, [this](TaskEngine::Indicator state) {
-        if (state == TaskEngine::Indicator::Connected)
+        if (state == TaskEngine::Indicator::Connected && !search)
             onConnected();
     });
     connect(engine, &TaskEngine::progressStarted, this, [this] {
@@ -68,6 +69,8 @@ TaskRun PortSession::runFor(Step which) const
     TaskRun run;
     run.portName = portName;
     run.baud = startBaud;
+    if (!linesBeforeDriven)
+        run.linesBefore = job.linesBefore;
     switch (which) {
     case Step::SwitchUp:
     case Step::SwitchBack: {
@@ -89,6 +92,56 @@ TaskRun PortSession::runFor(Step which) const
 void PortSession::start()
 {
     clock.start();
+    if (startBaud == 0) {
+        searchRate();
+        return;
+    }
+    startStep(job.fastBaud ? Step::SwitchUp : Step::Main);
+}
+
+void PortSession::searchRate()
+{
+    search = new RateSearch(engine, this);
+    connect(search, &RateSearch::trying, this, [this](qint32 baud) {
+        currentBaud = baud;
+        handshakes = 0;
+        emit noted(tr("正在尝试 %1 波特").arg(baud));
+    });
+    connect(search, &RateSearch::found, this, &PortSession::onRateFound);
+    connect(search, &RateSearch::failed, this, [this](RunOutcome runOutcome, const QString &text) {
+        search->deleteLater();
+        search = nullptr;
+        end(runOutcome, text, exitCodeFor(runOutcome));
+    });
+    TaskRun base;
+    base.portName = portName;
+    base.linesBefore = job.linesBefore;
+    linesBeforeDriven = true;
+    search->start(base, RateSearch::candidates(usedLast));
+    if (interrupted)
+        search->cancel();
+}
+
+void PortSession::onRateFound(qint32 baud)
+{
+    search->deleteLater();
+    search = nullptr;
+    startBaud = baud;
+    currentBaud = baud;
+    outcome.baud = baud;
+    outcome.handshakes = handshakes;
+    emit noted(tr("目标在 %1 波特应答").arg(baud));
+    if (interrupted) {
+        end(RunOutcome::Cancelled, tr("已中断：%1/%2 帧已完成").arg(0).arg(job.frames.size()),
+            ExitInterrupted);
+        return;
+    }
+    // A job of handshakes alone is done: the search has just made one.
+    if (job.frames.isEmpty()) {
+        emit connected(handshakes, baud);
+        end(RunOutcome::Completed, tr("任务运行完成"), ExitSuccess);
+        return;
+    }
     startStep(job.fastBaud ? Step::SwitchUp : Step::Main);
 }
 
@@ -96,12 +149,16 @@ void PortSession::startStep(Step which)
 {
     step = which;
     handshakes = 0;
-    engine->startTaskRun(runFor(which));
+    const TaskRun run = runFor(which);
+    linesBeforeDriven = true;
+    engine->startTaskRun(run);
 }
 
 void PortSession::interrupt()
 {
     interrupted = true;
+    if (search)
+        search->cancel();
     engine->cancel();
 }
 
@@ -134,7 +191,12 @@ void PortSession::onProgress(int doneFrames)
 
 void PortSession::onRunFinished(RunOutcome runOutcome, const QString &text)
 {
-    if (done)
+    if (endingLines) {
+        endingLines = false;
+        report();
+        return;
+    }
+    if (done || search)
         return;
     switch (step) {
     case Step::SwitchUp:
@@ -217,6 +279,22 @@ void PortSession::end(RunOutcome runOutcome, const QString &text, int exitCode)
     outcome.message = text;
     outcome.exitCode = exitCode;
     outcome.baud = currentBaud;
+    if (!job.linesAfter.isEmpty()) {
+        // The board is reset (or whatever the sequence does) once the command is over, also
+        // after a failure; the result waits for it.
+        endingLines = true;
+        TaskRun run;
+        run.portName = portName;
+        run.connect = false;
+        run.linesAfter = job.linesAfter;
+        engine->startTaskRun(run);
+        return;
+    }
+    report();
+}
+
+void PortSession::report()
+{
     outcome.elapsedMs = clock.elapsed();
     emit finished();
 }
