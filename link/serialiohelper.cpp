@@ -357,8 +357,13 @@ bool SerialIOHelper::openPort(QString *error)
     trace(LinkEvent::Kind::Note, QByteArray(),
           QStringLiteral("opened %1 at %2 baud").arg(port->portName()).arg(port->baudRate()));
     requestLowLatency();
-    // Found again by this if the adapter comes back under another name.
-    openedSerialNumber = QSerialPortInfo(*port).serialNumber();
+    // Found again by this if the adapter comes back under another name. Looked up once per name:
+    // the lookup lists every port (some 30 ms), too long to repeat at each reopen after a
+    // handshake without answer.
+    if (serialNumberOf != port->portName()) {
+        openedSerialNumber = QSerialPortInfo(*port).serialNumber();
+        serialNumberOf = port->portName();
+    }
     // Opening may raise the modem lines: those a sequence left go back to its levels.
     if (dtrLevel)
         setLine(LineSequence::Step::Kind::Dtr, *dtrLevel);
@@ -660,6 +665,8 @@ void SerialIOHelper::losePort(const QString &reason)
     overdueTimer->stop();
     closePortNow();
     rxBuffer.clear();
+    // The adapter that comes back may be another one: its number is looked up afresh.
+    serialNumberOf.clear();
     {
         QMutexLocker locker(&ioMutex);
         pending.clear();

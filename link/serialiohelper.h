@@ -158,6 +158,7 @@ private:
     bool damageSaid = false;     // damaged was emitted in this wait
     quint64 framesSent = 0;      // counts the frames written, to tell their waits apart
     QString openedSerialNumber;
+    QString serialNumberOf;     // the port name openedSerialNumber was looked up for
     QList<quint8> behindAnswer; // see lateBehindAnswer
     bool collectingBehind = false;
     bool inSend = false;         // send is writing: receive only gathers bytes
