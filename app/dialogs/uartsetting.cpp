@@ -35,11 +35,14 @@ UartSetting::UartSetting(int baud, QWidget *parent) : QDialog(parent), ui(new Ui
         return combo;
     };
     beforeCombo = lineCombo(tr("连接前的复位"));
+    beforeCombo->setObjectName(QStringLiteral("linesBeforeCombo"));
     afterCombo = lineCombo(tr("运行后的复位"));
+    afterCombo->setObjectName(QStringLiteral("linesAfterCombo"));
     auto *form = new QFormLayout;
     form->addRow(tr("连接前（DTR/RTS）："), beforeCombo);
     form->addRow(tr("运行后（DTR/RTS）："), afterCombo);
     linesError = new QLabel(this);
+    linesError->setObjectName(QStringLiteral("linesError"));
     linesError->setWordWrap(true);
     linesError->hide();
     form->addRow(linesError);
