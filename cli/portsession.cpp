@@ -130,7 +130,6 @@ void PortSession::onRateFound(qint32 baud)
     currentBaud = baud;
     outcome.baud = baud;
     outcome.handshakes = handshakes;
-    emit noted(tr("目标在 %1 波特应答").arg(baud));
     if (interrupted) {
         end(RunOutcome::Cancelled, tr("已中断：%1/%2 帧已完成").arg(0).arg(job.frames.size()),
             ExitInterrupted);
@@ -142,6 +141,7 @@ void PortSession::onRateFound(qint32 baud)
         end(RunOutcome::Completed, tr("任务运行完成"), ExitSuccess);
         return;
     }
+    emit noted(tr("目标在 %1 波特应答").arg(baud));
     startStep(job.fastBaud ? Step::SwitchUp : Step::Main);
 }
 
