@@ -214,7 +214,7 @@ void TestLinesAndRates::stepsGoInOrderAroundTheRun()
     QVERIFY(events.at(afterWait).steadyNs - events.at(waitAt).steadyNs >= 40 * 1000000LL);
     QCOMPARE(lineNotes(events.mid(lastSent)).size(), 4);
     QVERIFY(events.last().note.startsWith(QLatin1String("line step rts=0")));
-    QCOMPARE(runEndsAfter, QList<int>{events.size()});
+    QCOMPARE(runEndsAfter, QList<int>{int(events.size())});
 }
 
 void TestLinesAndRates::anUnopenablePortDrivesNothing()
