@@ -502,6 +502,7 @@ void TestDialogs::uartLineSequences()
     QVERIFY(before->findText(QStringLiteral("rts-reset-dtr-boot")) >= 0);
     d.setLineSequences(QString(), QStringLiteral("dtr-reset"));
     QCOMPARE(before->currentText(), QStringLiteral("none"));
+    QCOMPARE(after->currentText(), QStringLiteral("dtr-reset"));
     QCOMPARE(d.linesAfter(), QStringLiteral("dtr-reset"));
 
     before->setCurrentText(QStringLiteral("dtr=1,wait=50,dtr=2"));
