@@ -18,6 +18,7 @@
 #include "app/statusbar.h"
 #include "app/tabaccessible.h"
 #include "app/widgetlook.h"
+#include "link/linesequence.h"
 #include "operations/downloadplan.h"
 #include "operations/portcatalog.h"
 #include "protocol/requests.h"
@@ -50,6 +51,9 @@ namespace
 {
 
 const QString PortKey = QStringLiteral("Port");
+// The modem-line sequences of every run (a preset's name or steps), from the UART dialog.
+const QString LinesBeforeKey = QStringLiteral("LinesBefore");
+const QString LinesAfterKey = QStringLiteral("LinesAfter");
 
 // The port to choose at start, whatever port was saved; listed like those above if need be.
 const char *const StartPortVariable = "BOOTLDR_PORT";
@@ -234,6 +238,10 @@ void BootldrTool::startTaskRun(const QList<TaskRun::ReadBack> &readBacks,
     run.baud = ui->baudCombo->currentData(Qt::UserRole).toInt();
     run.pendingBaud = pendingBaud;
     pendingBaud.reset();
+    run.linesBefore =
+        LineSequence::parse(settings.value(LinesBeforeKey).toString()).value_or(LineSequence());
+    run.linesAfter =
+        LineSequence::parse(settings.value(LinesAfterKey).toString()).value_or(LineSequence());
     runPresenter->runStarting(run);
     engine->startTaskRun(run);
 }
@@ -459,7 +467,13 @@ void BootldrTool::bootFromAddress()
 void BootldrTool::on_baudBtn_clicked()
 {
     UartSetting dialog(engine->baudRate(), this);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedBaud() == engine->baudRate())
+    dialog.setLineSequences(settings.value(LinesBeforeKey).toString(),
+                            settings.value(LinesAfterKey).toString());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    settings.setValue(LinesBeforeKey, dialog.linesBefore());
+    settings.setValue(LinesAfterKey, dialog.linesAfter());
+    if (dialog.selectedBaud() == engine->baudRate())
         return;
     if (refuseWhileBusy())
         return;

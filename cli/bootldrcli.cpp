@@ -4,6 +4,7 @@
 #include "cli/bootcommand.h"
 #include "cli/clilanguage.h"
 #include "cli/commandline.h"
+#include "cli/detectcommand.h"
 #include "cli/erasecommand.h"
 #include "cli/exitcode.h"
 #include "cli/imagecommand.h"
@@ -22,6 +23,7 @@
 #include "cli/uartcommand.h"
 #include "engine/taskengine.h"
 #include "engine/terminationsignal.h"
+#include "operations/lastrates.h"
 #include "operations/portcatalog.h"
 #include "operations/portidentity.h"
 
@@ -61,6 +63,7 @@ std::vector<std::unique_ptr<Command>> BootldrCli::makeCommands()
     std::vector<std::unique_ptr<Command>> list;
     list.push_back(std::make_unique<PortsCommand>());
     list.push_back(std::make_unique<PingCommand>());
+    list.push_back(std::make_unique<DetectCommand>());
     list.push_back(std::make_unique<RegisterReadCommand>());
     list.push_back(std::make_unique<RegisterWriteCommand>());
     list.push_back(std::make_unique<MemoryReadCommand>());
@@ -146,9 +149,16 @@ int BootldrCli::run(const QStringList &arguments)
             baudText = context.environment.value(QLatin1String(BaudVariable));
             baudSource = QLatin1String(BaudVariable);
         }
-        const std::optional<qint32> baud = baudText.isEmpty()
+        // 0: searched for on each port before the command (-b auto, detect).
+        const bool searched = command.searchesRate() || baudText == QLatin1String("auto");
+        const std::optional<qint32> baud = searched ? std::optional<qint32>(0)
+                                           : baudText.isEmpty()
                                                ? std::optional<qint32>(TaskEngine::DefaultBaudRate)
                                                : ArgumentReader(&error).rate(baudSource, baudText);
+        if (searched && dynamic_cast<RunCommand *>(&command)) {
+            error = tr("-b auto：run 不能搜索波特率，请给出目标的波特率");
+            usable = false;
+        }
         // Ports named by what they are (usb-serial:, usb-path:, all-usb) are found in the system's
         // list; otherwise it is asked for only when no port is named.
         QStringList given;
@@ -184,7 +194,32 @@ int BootldrCli::run(const QStringList &arguments)
     if (!portSaid.isEmpty())
         reporter.note(QString(), portSaid);
     TargetJob job;
-    if (!usable || !command.prepare(input, job, &error)) {
+    // The modem-line sequences, checked before anything is sent.
+    const QList<QPair<QString, LineSequence *>> sequences = {
+        {QStringLiteral("--before"), &job.linesBefore},
+        {QStringLiteral("--after"), &job.linesAfter}};
+    const QStringList sequenceTexts = {line.linesBefore(), line.linesAfter()};
+    if (usable && command.prepare(input, job, &error)) {
+        for (int i = 0; i < sequences.size() && usable; ++i) {
+            if (sequenceTexts.at(i).isEmpty())
+                continue;
+            QString token;
+            const std::optional<LineSequence> parsed =
+                LineSequence::parse(sequenceTexts.at(i), &token);
+            if (parsed) {
+                *sequences.at(i).second = *parsed;
+                continue;
+            }
+            error = tr("%1：“%2”不是步骤（dtr=0|1、rts=0|1、wait=毫秒，最多 %3）或预设（%4）")
+                        .arg(sequences.at(i).first, token)
+                        .arg(LineSequence::MaxWaitMs)
+                        .arg(LineSequence::presetNames().join(QStringLiteral(", ")));
+            usable = false;
+        }
+    } else {
+        usable = false;
+    }
+    if (!usable) {
         reporter.usageError(error, false);
         return ExitUsage;
     }
@@ -239,6 +274,7 @@ int BootldrCli::run(const QStringList &arguments)
     for (const QString &port : qAsConst(ports)) {
         sessions.push_back(std::make_unique<PortSession>(port, input.baud, job));
         PortSession *session = sessions.back().get();
+        session->setUsedLast(LastRates(LastRates::defaultPath(context.environment)).rate(port));
         connect(session, &PortSession::connected, this,
                 [&reporter, port](int handshakes, qint32 baud) {
                     reporter.connected(port, handshakes, baud);
@@ -303,6 +339,9 @@ void BootldrCli::finishPort(PortSession *session, Command &command, Reporter &re
         }
     }
     const bool ok = result.ok();
+    // The rate the target talks at now is the one to try first next time.
+    if (ok && result.baud > 0)
+        LastRates(LastRates::defaultPath(context.environment)).remember(result.port, result.baud);
     reporter.result(result, ok ? command.resultLines(result) : QStringList(),
                     command.resultFields(result), ok ? command.resultNotes(result) : QStringList());
     results.append(result);

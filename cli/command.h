@@ -41,6 +41,8 @@ public:
     static QList<Example> generalExamples();
     // False for commands that talk to no target (ports).
     virtual bool needsTarget() const { return true; }
+    // True for commands that search for the target's rate whatever -b says (detect).
+    virtual bool searchesRate() const { return false; }
 
     // Checks the arguments and builds the job every target runs. On bad input returns false with
     // the reason: nothing is sent then.

@@ -3,6 +3,7 @@
 #include "cli/command.h"
 #include "cli/exitcode.h"
 #include "cli/terminaltext.h"
+#include "link/linesequence.h"
 #include "operations/numberparser.h"
 
 #include <QFileInfo>
@@ -15,6 +16,8 @@ constexpr int OptionColumnMax = 30; // columns of the option names before their 
 const QString PortOption = QStringLiteral("port");
 const QString BaudOption = QStringLiteral("baud");
 const QString LangOption = QStringLiteral("lang");
+const QString BeforeOption = QStringLiteral("before");
+const QString AfterOption = QStringLiteral("after");
 const QString TraceOption = QStringLiteral("trace");
 const QString JsonOption = QStringLiteral("json");
 const QString QuietOption = QStringLiteral("quiet");
@@ -61,6 +64,11 @@ QString optionNames(const QCommandLineOption &option)
     return text;
 }
 
+QString linePresetsText()
+{
+    return LineSequence::presetNames().join(QStringLiteral(", "));
+}
+
 bool hidden(const QCommandLineOption &option)
 {
 #if QT_VERSION >= QT_VERSION_CHECK(5, 8, 0)
@@ -103,8 +111,16 @@ QList<QCommandLineOption> CommandLine::globalOptions()
             "否则为唯一的 USB 串口适配器或 BOOTLDR_PORTS 中唯一的条目。"),
          QStringLiteral("PORT")},
         {{QStringLiteral("b"), BaudOption},
-         tr("目标当前使用的波特率（默认：BOOTLDR_BAUD，否则为 115200）。"),
+         tr("目标当前使用的波特率（默认：BOOTLDR_BAUD，否则为 115200）。auto：先像 detect "
+            "一样找出目标应答的波特率。"),
          QStringLiteral("RATE")},
+        {BeforeOption,
+         tr("打开串口之后、第一次握手之前驱动 DTR/RTS 线，例如 dtr=1,rts=1,wait=100,rts=0,"
+            "wait=50,dtr=0（1 为有效，wait 以毫秒计），或预设：%1。")
+             .arg(linePresetsText()),
+         QStringLiteral("SEQ")},
+        {AfterOption, tr("命令结束之后（失败时也一样）驱动 DTR/RTS 线，写法同 --before。"),
+         QStringLiteral("SEQ")},
         {LangOption,
          tr("输出的语言：en（英文）或 zh（中文）。默认为英文，除非系统的首选界面语言是中文。"
             "JSON 消息总是英文。"),
@@ -225,6 +241,16 @@ QStringList CommandLine::ports() const
 QString CommandLine::baud() const
 {
     return full->value(BaudOption);
+}
+
+QString CommandLine::linesBefore() const
+{
+    return full->value(BeforeOption);
+}
+
+QString CommandLine::linesAfter() const
+{
+    return full->value(AfterOption);
 }
 
 bool CommandLine::trace() const

@@ -53,6 +53,9 @@ public:
 
     QStringList ports() const;
     QString baud() const;
+    // The modem-line sequences (--before, --after) as given; empty when not given.
+    QString linesBefore() const;
+    QString linesAfter() const;
     bool trace() const;
     bool json() const { return jsonRequested; }
     bool quiet() const;

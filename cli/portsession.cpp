@@ -2,6 +2,7 @@
 
 #include "cli/exitcode.h"
 #include "engine/taskengine.h"
+#include "operations/ratesearch.h"
 #include "operations/uartratetable.h"
 #include "protocol/commands.h"
 #include "protocol/frameview.h"
@@ -42,7 +43,7 @@ PortSession::PortSession(const QString &port, qint32 baud, const TargetJob &job,
     engine->setTracing(true);
     connect(engine, &TaskEngine::traced, this, &PortSession::onTraced);
     connect(engine, &TaskEngine::indicatorChanged, this, [this](TaskEngine::Indicator state) {
-        if (state == TaskEngine::Indicator::Connected)
+        if (state == TaskEngine::Indicator::Connected && !search)
             onConnected();
     });
     connect(engine, &TaskEngine::progressStarted, this, [this] {
@@ -75,6 +76,8 @@ TaskRun PortSession::runFor(Step which) const
     run.portName = portName;
     run.baud = startBaud;
     run.retries = job.retries;
+    if (!linesBeforeDriven)
+        run.linesBefore = job.linesBefore;
     switch (which) {
     case Step::SwitchUp:
     case Step::StepDown:
@@ -106,6 +109,15 @@ TaskRun PortSession::runFor(Step which) const
 void PortSession::start()
 {
     clock.start();
+    if (startBaud == 0) {
+        searchRate();
+        return;
+    }
+    startFirstStep();
+}
+
+void PortSession::startFirstStep()
+{
     if (job.fastBaud)
         startSwitch(Step::SwitchUp, job.fastBaud->baud);
     else
@@ -134,17 +146,69 @@ void PortSession::startProbes(const QString &failure)
     startStep(Step::Probe);
 }
 
+void PortSession::searchRate()
+{
+    search = new RateSearch(engine, this);
+    connect(search, &RateSearch::trying, this, [this](qint32 baud) {
+        currentBaud = baud;
+        handshakes = 0;
+        emit noted(tr("正在尝试 %1 波特").arg(baud));
+    });
+    connect(search, &RateSearch::found, this, &PortSession::onRateFound);
+    connect(search, &RateSearch::failed, this, [this](RunOutcome runOutcome, const QString &text) {
+        search->deleteLater();
+        search = nullptr;
+        end(runOutcome, text, exitCodeFor(runOutcome));
+    });
+    TaskRun base;
+    base.portName = portName;
+    base.linesBefore = job.linesBefore;
+    linesBeforeDriven = true;
+    search->start(base, RateSearch::candidates(usedLast));
+    if (interrupted)
+        search->cancel();
+}
+
+void PortSession::onRateFound(qint32 baud)
+{
+    search->deleteLater();
+    search = nullptr;
+    startBaud = baud;
+    currentBaud = baud;
+    outcome.baud = baud;
+    outcome.handshakes = handshakes;
+    if (job.fastBaud) // never below the rate found
+        ladder = RateLadder(baud, job.fastBaud->baud);
+    if (interrupted) {
+        end(RunOutcome::Cancelled, tr("已中断：%1/%2 帧已完成").arg(0).arg(job.frames.size()),
+            ExitInterrupted);
+        return;
+    }
+    // A job of handshakes alone is done: the search has just made one.
+    if (job.frames.isEmpty()) {
+        emit connected(handshakes, baud);
+        end(RunOutcome::Completed, tr("任务运行完成"), ExitSuccess);
+        return;
+    }
+    emit noted(tr("目标在 %1 波特应答").arg(baud));
+    startFirstStep();
+}
+
 void PortSession::startStep(Step which)
 {
     step = which;
     probeAnswered = false;
     handshakes = 0;
-    engine->startTaskRun(runFor(which));
+    const TaskRun run = runFor(which);
+    linesBeforeDriven = true;
+    engine->startTaskRun(run);
 }
 
 void PortSession::interrupt()
 {
     interrupted = true;
+    if (search)
+        search->cancel();
     engine->cancel();
 }
 
@@ -186,7 +250,12 @@ void PortSession::onProgress(int doneFrames)
 
 void PortSession::onRunFinished(RunOutcome runOutcome, const QString &text)
 {
-    if (done)
+    if (endingLines) {
+        endingLines = false;
+        report();
+        return;
+    }
+    if (done || search)
         return;
     const bool answerLost = runOutcome == RunOutcome::TimedOut ||
                             runOutcome == RunOutcome::BadResponse ||
@@ -414,6 +483,22 @@ void PortSession::end(RunOutcome runOutcome, const QString &text, int exitCode)
     outcome.message = text;
     outcome.exitCode = exitCode;
     outcome.baud = currentBaud;
+    if (!job.linesAfter.isEmpty()) {
+        // The board is reset (or whatever the sequence does) once the command is over, also
+        // after a failure; the result waits for it.
+        endingLines = true;
+        TaskRun run;
+        run.portName = portName;
+        run.connect = false;
+        run.linesAfter = job.linesAfter;
+        engine->startTaskRun(run);
+        return;
+    }
+    report();
+}
+
+void PortSession::report()
+{
     outcome.elapsedMs = clock.elapsed();
     emit finished();
 }

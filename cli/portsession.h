@@ -15,6 +15,7 @@
 
 #include <optional>
 
+class RateSearch;
 class TaskEngine;
 
 // One target: a task engine (with its own link and thread) on one port, running a command's job.
@@ -29,11 +30,14 @@ class PortSession : public QObject
     Q_OBJECT
 
 public:
+    // baud 0: the rate is searched for first (RateSearch), the one used last on the port first.
     PortSession(const QString &port, qint32 baud, const TargetJob &job, QObject *parent = nullptr);
     ~PortSession() override;
 
     QString port() const { return portName; }
     void start();
+    // The rate the port was used at last, tried first by a search.
+    void setUsedLast(std::optional<qint32> baud) { usedLast = baud; }
     // Stops after the frame in flight (Ctrl-C); a faster rate is switched back first.
     void interrupt();
     bool isFinished() const { return done; }
@@ -63,6 +67,7 @@ private:
     static constexpr int SwitchTries = 4; // times one switch goes when its request comes damaged
 
     TaskRun runFor(Step step) const;
+    void startFirstStep(); // the switch up, or the command's own run
     void startStep(Step step);
     void startSwitch(Step which, qint32 baud);
     void startProbes(const QString &failure);
@@ -79,6 +84,9 @@ private:
     void onRunFinished(RunOutcome runOutcome, const QString &text);
     void finishMain(RunOutcome runOutcome, const QString &text);
     void end(RunOutcome runOutcome, const QString &text, int exitCode);
+    void searchRate();
+    void onRateFound(qint32 baud);
+    void report();
 
     TaskEngine *engine = nullptr;
     QString portName;
@@ -104,4 +112,8 @@ private:
     QString mainText;
     TargetResult outcome;
     QElapsedTimer clock;
+    RateSearch *search = nullptr; // while the rate is searched for
+    std::optional<qint32> usedLast;
+    bool linesBeforeDriven = false;
+    bool endingLines = false; // the line sequence after the command is being driven
 };

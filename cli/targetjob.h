@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/taskrun.h"
+#include "link/linesequence.h"
 #include "protocol/frame.h"
 
 #include <QList>
@@ -32,4 +33,7 @@ struct TargetJob {
     // Not empty when the command has nothing to send (a UART rate the target uses already, its
     // clock source unchanged): no target is contacted, and every port's result says this.
     QString nothingToSend;
+    // Modem-line steps before the first handshake and after the last run (--before, --after).
+    LineSequence linesBefore;
+    LineSequence linesAfter;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/framelist.h"
+#include "link/linesequence.h"
 #include "protocol/frame.h"
 
 #include <QByteArray>
@@ -41,6 +42,13 @@ struct TaskRun {
     // A line of the operation's own, shown right after the engine's first lines of the run
     // ("正在连接设备", and "请检查设备连接" when no port is chosen).
     QString announcement;
+    // Modem-line steps driven once the port is open, before the first handshake, and when the run
+    // has ended (whatever its end), before the end is reported.
+    LineSequence linesBefore;
+    LineSequence linesAfter;
+    // False: no handshake and no frames, only the line sequences (a board reset after a
+    // command's last run).
+    bool connect = true;
 };
 
 Q_DECLARE_METATYPE(TaskRun)

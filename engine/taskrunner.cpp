@@ -50,6 +50,7 @@ TaskRunner::TaskRunner(SerialIOHelper *link) : serialIO(link)
     connect(serialIO, &SerialIOHelper::lateAnswer, this, &TaskRunner::onLateAnswer);
     connect(serialIO, &SerialIOHelper::overdue, this, &TaskRunner::onOverdue);
     connect(serialIO, &SerialIOHelper::damaged, this, &TaskRunner::onDamaged);
+    connect(serialIO, &SerialIOHelper::linesDriven, this, &TaskRunner::onLinesDriven);
 }
 
 void TaskRunner::startTaskRun(const TaskRun &run)
@@ -80,6 +81,7 @@ void TaskRunner::startTaskRun(const TaskRun &run)
     handshakeLimit = run.handshakeLimit > 0
                          ? qMin(run.handshakeLimit, int(TaskEngine::HandshakeLimit))
                          : int(TaskEngine::HandshakeLimit);
+    linesAfter = LineSequence();
     if (!selectPort(run.portName, run.baud, run.applyBaud)) {
         const QString noPort = tr("请检查设备连接");
         emit showMessage(noPort);
@@ -119,9 +121,67 @@ void TaskRunner::startTaskRun(const TaskRun &run)
     serialIO->resetLineStats();
     emit progressStarted(taskTotal);
 
+    connectRun = run.connect;
+    linesAfter = run.linesAfter;
+    if (!run.linesBefore.isEmpty()) {
+        state = State::Preparing;
+        serialIO->driveLines(run.linesBefore);
+        return;
+    }
+    connectTarget();
+}
+
+void TaskRunner::connectTarget()
+{
+    if (!connectRun) {
+        complete();
+        return;
+    }
     state = State::Connecting;
     handshakeCount = 1;
     sendHandshake();
+}
+
+void TaskRunner::onLinesDriven(const QString &error, int refused)
+{
+    Q_UNUSED(refused) // each refusal is in the traces
+    if (state == State::Preparing) {
+        if (!error.isEmpty()) {
+            // The port did not open: nothing can be driven after the run either.
+            linesAfter = LineSequence();
+            finish(RunOutcome::PortError, error);
+            return;
+        }
+        if (cancelRequested) {
+            finish(RunOutcome::Cancelled, tr("已中断：设备尚未连接"));
+            return;
+        }
+        connectTarget();
+        return;
+    }
+    if (state == State::Finishing) {
+        state = State::Idle;
+        serialIO->flushTraces();
+        emit runFinished(endOutcome, endText);
+    }
+}
+
+void TaskRunner::reportEnd(RunOutcome outcome, const QString &text)
+{
+    serialIO->flushTraces();
+    if (linesAfter.isEmpty()) {
+        state = State::Idle;
+        emit runFinished(outcome, text);
+        return;
+    }
+    // Held until the lines are driven: the front end takes the run for over when it hears of
+    // its end, and a board reset must not overlap the next run.
+    state = State::Finishing;
+    endOutcome = outcome;
+    endText = text;
+    const LineSequence after = linesAfter;
+    linesAfter = LineSequence();
+    serialIO->driveLines(after);
 }
 
 bool TaskRunner::selectPort(const QString &portName, qint32 baud, bool applyBaud)
@@ -205,7 +265,7 @@ void TaskRunner::sendNextTask()
 
 void TaskRunner::onLateAnswer(quint8 status)
 {
-    if (state != State::Idle)
+    if (!noRun())
         late.lateSeen(status);
     else
         late.forgetPast();
@@ -215,7 +275,7 @@ void TaskRunner::onReceived(const QByteArray &rsp)
 {
     qCDebug(lcEngine).noquote() << "received" << currentCode << rsp.toHex().toUpper();
     late.answered();
-    if (state == State::Idle)
+    if (noRun() || state == State::Preparing)
         return; // an answer for no run
 
     const quint8 status = FrameView(rsp).status();
@@ -228,6 +288,8 @@ void TaskRunner::onReceived(const QByteArray &rsp)
     switch (state) {
     case State::Idle:
     case State::Reopening:
+    case State::Preparing:
+    case State::Finishing:
         return;
     case State::Connecting:
         countBehind();
@@ -299,7 +361,7 @@ void TaskRunner::onReceived(const QByteArray &rsp)
             const bool lastEndsConversation =
                 headIndex + 1 == taskQueue.size() && endsConversation(taskQueue.at(headIndex));
             actOnAnswer(rsp);
-            if (state == State::Idle)
+            if (noRun())
                 return; // the answer ended the run
             if (lastEndsConversation) {
                 complete();
@@ -310,7 +372,7 @@ void TaskRunner::onReceived(const QByteArray &rsp)
     }
     carryOn();
     // Reports to the front end go out after the next frame, never in its way.
-    if (state != State::Idle)
+    if (!noRun())
         reportProgress(false);
 }
 
@@ -345,9 +407,7 @@ void TaskRunner::complete()
     emit progressFinished();
     const QString done = tr("任务运行完成");
     emit showMessage(done);
-    state = State::Idle;
-    serialIO->flushTraces();
-    emit runFinished(RunOutcome::Completed, done);
+    reportEnd(RunOutcome::Completed, done);
 }
 
 void TaskRunner::actOnAnswer(const QByteArray &rsp)
@@ -442,7 +502,7 @@ void TaskRunner::reportProgress(bool force)
 
 void TaskRunner::onLinkTimeout()
 {
-    if (state == State::Idle || state == State::Reopening)
+    if (noRun() || state == State::Reopening || state == State::Preparing)
         return;
     // The answer may still come, at any time.
     late.timedOut();
@@ -505,7 +565,7 @@ void TaskRunner::onLinkError(const QString &err)
 {
     // The link refused the frame before writing any of it: no answer can come for it.
     late.notWritten();
-    if (state == State::Idle)
+    if (noRun() || state == State::Preparing)
         return;
     if (reopenPending) {
         // The lost port is not back yet.
@@ -523,7 +583,7 @@ void TaskRunner::onLinkError(const QString &err)
 
 void TaskRunner::onPortLost(const QString &name)
 {
-    if (state == State::Idle || state == State::Reopening)
+    if (noRun() || state == State::Reopening || state == State::Preparing)
         return;
     const QString lost = tr("串口已断开：%1").arg(name.isEmpty() ? runPort : name);
     // An adapter that drops off and comes back within a few seconds (under the same name or
@@ -618,6 +678,5 @@ void TaskRunner::finish(RunOutcome outcome, const QString &message)
     serialIO->flushTraces();
     emit indicatorChanged(TaskEngine::Indicator::Disconnected);
     emit progressFailed();
-    serialIO->flushTraces();
-    emit runFinished(outcome, message);
+    reportEnd(outcome, message);
 }

@@ -61,6 +61,7 @@ private slots:
     void onLateAnswer(quint8 status);
     void onOverdue();
     void onDamaged();
+    void onLinesDriven(const QString &error, int refused);
 
 private:
     enum class State {
@@ -69,6 +70,8 @@ private:
         Syncing,    // the barrier read is in flight: late answers are still being drained
         Running,    // the head of taskQueue is in flight
         Reopening,  // the port was lost: waiting for it to come back
+        Preparing,  // the line sequence before the first handshake is being driven
+        Finishing,  // the run has ended; the line sequence after it is being driven
     };
     // Why a barrier read is in flight.
     enum class Barrier {
@@ -91,6 +94,11 @@ private:
     void reportProgress(bool force);
     QString handshakeTimeoutText() const;
     void finish(RunOutcome outcome, const QString &text);
+    void connectTarget();
+    // The run's end goes out, after the line sequence for after it when there is one.
+    void reportEnd(RunOutcome outcome, const QString &text);
+    // No run, or its end is being reported: nothing on the line belongs to one.
+    bool noRun() const { return state == State::Idle || state == State::Finishing; }
     // Reconnects and sends the head frame again, if it may be; false when it may not.
     bool retry(const QString &cause);
     bool headMayRetry() const;
@@ -104,8 +112,12 @@ private:
     quint32 currentAddress = 0;
     quint8 currentCode = 0;
     quint16 currentParam = 0;
-    quint8 handshakeCount = 0;
+    int handshakeCount = 0;
     int handshakeLimit = TaskEngine::HandshakeLimit; // of the run under way
+    bool connectRun = true;                          // see TaskRun::connect
+    LineSequence linesAfter;                         // still to be driven when the run ends
+    RunOutcome endOutcome = RunOutcome::Completed;   // reported once linesAfter is driven
+    QString endText;
     // The run's frames; those before headIndex are answered, the one at headIndex is in flight
     // once the handshake is answered.
     FrameList taskQueue;

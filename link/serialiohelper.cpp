@@ -68,7 +68,7 @@ bool headerChecksumValid(const QByteArray &bytes)
 
 SerialIOHelper::SerialIOHelper()
     : port(new QSerialPort), ioThread(new QThread), responseTimer(new QTimer),
-      traceFlush(new QTimer), overdueTimer(new QTimer)
+      traceFlush(new QTimer), overdueTimer(new QTimer), lineTimer(new QTimer)
 {
     qRegisterMetaType<LinkEvent>();
     qRegisterMetaType<QList<LinkEvent>>();
@@ -88,11 +88,15 @@ SerialIOHelper::SerialIOHelper()
     overdueTimer->setSingleShot(true);
     overdueTimer->setTimerType(Qt::PreciseTimer);
     overdueTimer->moveToThread(ioThread);
+    lineTimer->setSingleShot(true);
+    lineTimer->setTimerType(Qt::PreciseTimer);
+    lineTimer->moveToThread(ioThread);
 
     connect(port, &QSerialPort::readyRead, this, &SerialIOHelper::receive);
     connect(port, &QSerialPort::errorOccurred, this, &SerialIOHelper::onPortError);
     connect(responseTimer, &QTimer::timeout, this, &SerialIOHelper::onResponseTimeout);
     connect(traceFlush, &QTimer::timeout, this, &SerialIOHelper::flushTraces);
+    connect(lineTimer, &QTimer::timeout, this, &SerialIOHelper::nextLineStep);
     connect(overdueTimer, &QTimer::timeout, this, [this] {
         trace(LinkEvent::Kind::Note, QByteArray(),
               QStringLiteral("no answer yet after %1 ms").arg(overdueTimer->interval()));
@@ -117,6 +121,8 @@ SerialIOHelper::~SerialIOHelper()
             traceFlush = nullptr;
             delete overdueTimer;
             overdueTimer = nullptr;
+            delete lineTimer;
+            lineTimer = nullptr;
             delete responseTimer;
             responseTimer = nullptr;
             delete port;
@@ -233,33 +239,10 @@ void SerialIOHelper::sendExpecting(const QByteArray &bytes, int dataLength, int 
         emit error(QStringLiteral("Empty frame"));
         return;
     }
-    if (!port->isOpen()) {
-        QString text;
-        if (!port->open(QIODevice::ReadWrite)) {
-            text = PortErrorText::openFailed(portName(), port->error(), port->errorString());
-            port->clearError();
-        } else {
-            QString holder;
-            if (!PortLock::acquire(int(port->handle()), PortLock::devicePath(portName()),
-                                   &holder)) {
-                closePortNow();
-                text = PortErrorText::inUse(portName(), holder);
-            }
-        }
-        if (!text.isEmpty()) {
-            qCDebug(lcLink).noquote() << text;
-            emit error(text);
-            return;
-        }
-        // What waited in the device before it was opened answers nothing of this program's;
-        // whatever comes later is told apart by its shape and the engine's barrier.
-        port->clear(QSerialPort::Input);
-        rxBuffer.clear();
-        trace(LinkEvent::Kind::Note, QByteArray(),
-              QStringLiteral("opened %1 at %2 baud").arg(port->portName()).arg(port->baudRate()));
-        requestLowLatency();
-        // Found again by this if the adapter comes back under another name.
-        openedSerialNumber = QSerialPortInfo(*port).serialNumber();
+    QString text;
+    if (!openPort(&text)) {
+        emit error(text);
+        return;
     }
 
     // Whatever is already there came before this request: it answers nothing it could be
@@ -345,6 +328,115 @@ bool SerialIOHelper::writeFrame(const QByteArray &frame)
     }
     return portFailure.isEmpty();
 #endif
+}
+
+bool SerialIOHelper::openPort(QString *error)
+{
+    if (port->isOpen())
+        return true;
+    QString text;
+    if (!port->open(QIODevice::ReadWrite)) {
+        text = PortErrorText::openFailed(portName(), port->error(), port->errorString());
+        port->clearError();
+    } else {
+        QString holder;
+        if (!PortLock::acquire(int(port->handle()), PortLock::devicePath(portName()), &holder)) {
+            closePortNow();
+            text = PortErrorText::inUse(portName(), holder);
+        }
+    }
+    if (!text.isEmpty()) {
+        qCDebug(lcLink).noquote() << text;
+        *error = text;
+        return false;
+    }
+    // What waited in the device before it was opened answers nothing of this program's;
+    // whatever comes later is told apart by its shape and the engine's barrier.
+    port->clear(QSerialPort::Input);
+    rxBuffer.clear();
+    trace(LinkEvent::Kind::Note, QByteArray(),
+          QStringLiteral("opened %1 at %2 baud").arg(port->portName()).arg(port->baudRate()));
+    requestLowLatency();
+    // Found again by this if the adapter comes back under another name. Looked up once per name:
+    // the lookup lists every port (some 30 ms), too long to repeat at each reopen after a
+    // handshake without answer.
+    if (serialNumberOf != port->portName()) {
+        openedSerialNumber = QSerialPortInfo(*port).serialNumber();
+        serialNumberOf = port->portName();
+    }
+    // Opening may raise the modem lines: those a sequence left go back to its levels.
+    if (dtrLevel)
+        setLine(LineSequence::Step::Kind::Dtr, *dtrLevel);
+    if (rtsLevel)
+        setLine(LineSequence::Step::Kind::Rts, *rtsLevel);
+    return true;
+}
+
+void SerialIOHelper::driveLines(const LineSequence &sequence)
+{
+    lineTimer->stop();
+    lineSteps = sequence.steps;
+    linesRefused = 0;
+    if (lineSteps.isEmpty()) {
+        emit linesDriven(QString(), 0);
+        return;
+    }
+    QString text;
+    if (!openPort(&text)) {
+        lineSteps.clear();
+        trace(LinkEvent::Kind::Note, QByteArray(),
+              QStringLiteral("line sequence not driven: %1").arg(text));
+        emit linesDriven(text, 0);
+        return;
+    }
+    trace(LinkEvent::Kind::Note, QByteArray(),
+          QStringLiteral("line sequence %1").arg(sequence.text()));
+    nextLineStep();
+}
+
+void SerialIOHelper::nextLineStep()
+{
+    while (!lineSteps.isEmpty()) {
+        const LineSequence::Step step = lineSteps.takeFirst();
+        if (step.kind == LineSequence::Step::Kind::Wait) {
+            trace(LinkEvent::Kind::Note, QByteArray(),
+                  QStringLiteral("line step %1: waiting").arg(LineSequence::stepText(step)));
+            lineTimer->start(step.value);
+            return;
+        }
+        const bool level = step.value != 0;
+        if (step.kind == LineSequence::Step::Kind::Dtr)
+            dtrLevel = level;
+        else
+            rtsLevel = level;
+        if (!setLine(step.kind, level))
+            ++linesRefused;
+    }
+    flushTraces();
+    emit linesDriven(QString(), linesRefused);
+}
+
+bool SerialIOHelper::setLine(LineSequence::Step::Kind line, bool level)
+{
+    const bool dtr = line == LineSequence::Step::Kind::Dtr;
+    // A line the port refuses is reported here, not as a failure of the port.
+    settingLine = true;
+    const bool accepted =
+        port->isOpen() && (dtr ? port->setDataTerminalReady(level) : port->setRequestToSend(level));
+    settingLine = false;
+    const QString step = LineSequence::stepText(LineSequence::Step{line, level ? 1 : 0});
+    QString note;
+    if (accepted) {
+        note = QStringLiteral("line step %1: accepted").arg(step);
+    } else {
+        note = QStringLiteral("line step %1: refused by the port (%2)")
+                   .arg(step, port->isOpen() ? port->errorString()
+                                             : QStringLiteral("the port is closed"));
+        // A refused setting leaves the port usable.
+        port->clearError();
+    }
+    trace(LinkEvent::Kind::Note, QByteArray(), note);
+    return accepted;
 }
 
 void SerialIOHelper::dropInput()
@@ -549,8 +641,9 @@ void SerialIOHelper::onPortError(QSerialPort::SerialPortError code)
     default:
         break;
     }
-    // A port that fails to open is reported by send; errors from closing are no news.
-    if (!port->isOpen() || closingPort)
+    // A port that fails to open is reported by send; errors from closing are no news, nor a
+    // modem line the port refuses (setLine says so).
+    if (!port->isOpen() || closingPort || settingLine)
         return;
 
     const QString text = port->errorString();
@@ -572,6 +665,8 @@ void SerialIOHelper::losePort(const QString &reason)
     overdueTimer->stop();
     closePortNow();
     rxBuffer.clear();
+    // The adapter that comes back may be another one: its number is looked up afresh.
+    serialNumberOf.clear();
     {
         QMutexLocker locker(&ioMutex);
         pending.clear();
@@ -585,6 +680,9 @@ void SerialIOHelper::applyPortName(const QString &name)
     // An open port would keep the old device for the next frame: the new name needs a new open.
     closePortNow();
     port->setPortName(name);
+    // Levels meant for another board.
+    dtrLevel.reset();
+    rtsLevel.reset();
 }
 
 void SerialIOHelper::closePortNow()

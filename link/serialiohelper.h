@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/linesequence.h"
 #include "link/linestats.h"
 #include "link/linkevent.h"
 
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <optional>
 
 // The serial port on a thread of its own: writes one request frame at a time, cuts complete
 // responses out of the received bytes and gives up when none arrives in time. An answer counts
@@ -66,6 +68,12 @@ public:
     // Link thread only, while received is handled: the statuses of whole responses that came
     // right behind the answer, dropped as late (not reported through lateAnswer).
     QList<quint8> lateBehindAnswer() const { return behindAnswer; }
+    // Link thread only, with no frame in flight: opens the port if needed and drives the
+    // sequence's steps in turn, its waits on a timer (the thread goes on serving its events);
+    // linesDriven follows the last step. Each step is traced with whether the port accepted it
+    // (pseudo-terminals have no modem lines and refuse them all). The levels the sequence leaves
+    // are set again whenever the port is opened afresh, until another port is chosen.
+    void driveLines(const LineSequence &sequence);
 
 signals:
     void error(QString err);
@@ -86,6 +94,9 @@ signals:
     // A frame with wrong checksums came while a frame was in flight: its answer, damaged on the
     // line, most likely. Once a wait; the wait goes on.
     void damaged();
+    // The steps of driveLines are done: refused of them were refused by the port. With an error
+    // the port could not be opened and no step was driven.
+    void linesDriven(QString error, int refused);
 
 public slots:
     // Writes one request; any whole response with valid checksums answers it.
@@ -108,6 +119,10 @@ private:
     void applyPortName(const QString &name);
     void closePortNow();
     void requestLowLatency();
+    // Opens the port if it is closed; the reason when it cannot be.
+    bool openPort(QString *error);
+    void nextLineStep();
+    bool setLine(LineSequence::Step::Kind line, bool level);
     bool writeFrame(const QByteArray &frame);
     void dropInput();
     bool fitsFrameInFlight(const QByteArray &response) const;
@@ -129,6 +144,7 @@ private:
     QTimer *responseTimer = nullptr;
     QTimer *traceFlush = nullptr; // hands over the traces gathered since the last batch
     QTimer *overdueTimer = nullptr;
+    QTimer *lineTimer = nullptr; // the wait of a line sequence
 
     mutable QMutex nameMutex; // guards selectedName, the name readable from any thread
     QString selectedName;
@@ -142,12 +158,18 @@ private:
     bool damageSaid = false;     // damaged was emitted in this wait
     quint64 framesSent = 0;      // counts the frames written, to tell their waits apart
     QString openedSerialNumber;
+    QString serialNumberOf;     // the port name openedSerialNumber was looked up for
     QList<quint8> behindAnswer; // see lateBehindAnswer
     bool collectingBehind = false;
     bool inSend = false;         // send is writing: receive only gathers bytes
     bool readDuringSend = false; // bytes arrived while send was writing
     bool closingPort = false;    // errors reported by close itself are not new failures
+    bool settingLine = false;    // a modem line is being set: its refusal is no port failure
     QString portFailure;         // a port error seen while send was writing
     LineStats stats;
     QList<LinkEvent> traceBatch;
+    QList<LineSequence::Step> lineSteps; // what is left of the sequence being driven
+    int linesRefused = 0;
+    std::optional<bool> dtrLevel; // left by the last sequence; set again after each open
+    std::optional<bool> rtsLevel;
 };

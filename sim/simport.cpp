@@ -373,11 +373,13 @@ void SimPort::readInput()
                 .arg(toolRate)
                 .arg(targetRate);
 
-    // Each byte's last bit arrives 10 bit times after the previous one, once the line is free.
+    // Each byte's last bit arrives 10 bit times after the previous one, once the line is free;
+    // bytes sent at another rate take the line for as long as that rate says.
+    const qint32 lineRate = garbage ? toolRate : targetRate;
     const qint64 start = emulate ? std::max(seen, rxLineFreeNs) : seen;
     rxBuffer.append(buffer, int(n));
     for (ssize_t i = 0; i < n; ++i) {
-        rxArrivalNs.push_back(emulate ? start + wireNs(i + 1, targetRate) : seen);
+        rxArrivalNs.push_back(emulate ? start + wireNs(i + 1, lineRate) : seen);
         rxSeenNs.push_back(seen);
         rxGarbage.push_back(garbage);
     }

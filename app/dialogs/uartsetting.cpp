@@ -1,8 +1,13 @@
 #include "app/dialogs/uartsetting.h"
 
 #include "app/widgetlook.h"
+#include "link/linesequence.h"
 #include "operations/uartratetable.h"
 #include "ui_uartsetting.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
 
 constexpr int RateRole = Qt::UserRole;         // bits per second, unsigned
 constexpr int RateCodeRole = Qt::UserRole + 1; // code of the setting word, unsigned
@@ -19,11 +24,34 @@ UartSetting::UartSetting(int baud, QWidget *parent) : QDialog(parent), ui(new Ui
     const int proposed = ui->baudCombo->findText(QString::number(baud));
     if (proposed >= 0)
         ui->baudCombo->setCurrentIndex(proposed);
+    // The modem lines: presets to choose, or steps typed in.
+    auto lineCombo = [this](const QString &name) {
+        auto *combo = new QComboBox(this);
+        combo->setEditable(true);
+        combo->addItems(LineSequence::presetNames());
+        combo->setAccessibleName(name);
+        combo->setToolTip(tr("预设，或步骤如 dtr=1,rts=1,wait=100,rts=0,wait=50,dtr=0"
+                             "（1 为有效，wait 以毫秒计）"));
+        return combo;
+    };
+    beforeCombo = lineCombo(tr("连接前的复位"));
+    beforeCombo->setObjectName(QStringLiteral("linesBeforeCombo"));
+    afterCombo = lineCombo(tr("运行后的复位"));
+    afterCombo->setObjectName(QStringLiteral("linesAfterCombo"));
+    auto *form = new QFormLayout;
+    form->addRow(tr("连接前（DTR/RTS）："), beforeCombo);
+    form->addRow(tr("运行后（DTR/RTS）："), afterCombo);
+    linesError = new QLabel(this);
+    linesError->setObjectName(QStringLiteral("linesError"));
+    linesError->setWordWrap(true);
+    linesError->hide();
+    form->addRow(linesError);
+    ui->verticalLayout->insertLayout(ui->verticalLayout->count() - 1, form);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     ui->okBtn->setProperty("primary", true);
     ui->cancelBtn->setProperty("secondary", true);
     styleComboPopups(this);
-    connect(ui->okBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui->okBtn, &QPushButton::clicked, this, &UartSetting::acceptIfValid);
     connect(ui->cancelBtn, &QPushButton::clicked, this, &QDialog::close);
 }
 
@@ -38,4 +66,34 @@ quint32 UartSetting::uartSettingWord() const
 {
     return ::uartSettingWord(ui->clkCombo->currentIndex(),
                              ui->baudCombo->currentData(RateCodeRole).toUInt());
+}
+
+void UartSetting::setLineSequences(const QString &before, const QString &after)
+{
+    beforeCombo->setCurrentText(before.isEmpty() ? QStringLiteral("none") : before);
+    afterCombo->setCurrentText(after.isEmpty() ? QStringLiteral("none") : after);
+}
+
+QString UartSetting::linesBefore() const
+{
+    return beforeCombo->currentText().trimmed();
+}
+
+QString UartSetting::linesAfter() const
+{
+    return afterCombo->currentText().trimmed();
+}
+
+void UartSetting::acceptIfValid()
+{
+    for (QComboBox *combo : {beforeCombo, afterCombo}) {
+        QString token;
+        if (!LineSequence::parse(combo->currentText(), &token)) {
+            linesError->setText(tr("“%1”不是步骤（dtr=0|1、rts=0|1、wait=毫秒）或预设").arg(token));
+            linesError->show();
+            combo->setFocus();
+            return;
+        }
+    }
+    accept();
 }

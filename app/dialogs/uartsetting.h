@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
 #include <memory>
 
@@ -9,7 +10,11 @@ namespace Ui
 class UartSetting;
 }
 
-// Modal dialog that chooses the clock source and the baud rate of the target's UART.
+class QComboBox;
+class QLabel;
+
+// Modal dialog that chooses the clock source and the baud rate of the target's UART, and the
+// modem-line sequences driven before and after each run (a preset's name or steps).
 class UartSetting : public QDialog
 {
     Q_OBJECT
@@ -23,6 +28,16 @@ public:
     // The word to write to the target's UART configuration register for the current choices.
     quint32 uartSettingWord() const;
 
+    void setLineSequences(const QString &before, const QString &after);
+    QString linesBefore() const;
+    QString linesAfter() const;
+
 private:
+    // Accepts when both sequences read; otherwise says which step is wrong.
+    void acceptIfValid();
+
     std::unique_ptr<Ui::UartSetting> ui;
+    QComboBox *beforeCombo = nullptr;
+    QComboBox *afterCombo = nullptr;
+    QLabel *linesError = nullptr;
 };

@@ -26,10 +26,10 @@ _bootldr()
         prev=${COMP_WORDS[COMP_CWORD - 2]}
     fi
 
-    local commands="ports ping reg-read reg-write read write verify erase boot otp-test uart run"
-    local global="-p --port -b --baud --lang --trace --json -q --quiet --retries -h --help --version"
+    local commands="ports ping detect reg-read reg-write read write verify erase boot otp-test uart run"
+    local global="-p --port -b --baud --before --after --lang --trace --json -q --quiet --retries -h --help --version"
     local rates="1200 4800 9600 19200 56000 115200 128000 230400 256000 512000 1000000 1500000"
-    local with_value="-p|--port|-b|--baud|--lang|--retries|-o|--output|--type|--key|--key-file|--fast-baud|--clock|--mode|--msb|--lsb|--report"
+    local with_value="-p|--port|-b|--baud|--before|--after|--lang|--retries|-o|--output|--type|--key|--key-file|--fast-baud|--clock|--mode|--msb|--lsb|--report"
 
     # The command: the first word that is neither an option nor an option's value.
     local command="" i
@@ -49,8 +49,16 @@ _bootldr()
         _bootldr_reply -W "$(_bootldr_ports)" -- "$cur"
         return
         ;;
-    -b | --baud | --fast-baud)
+    -b | --baud)
+        _bootldr_reply -W "auto $rates" -- "$cur"
+        return
+        ;;
+    --fast-baud)
         _bootldr_reply -W "$rates" -- "$cur"
+        return
+        ;;
+    --before | --after)
+        _bootldr_reply -W "none rts-reset-dtr-boot dtr-reset-rts-boot dtr-reset rts-reset" -- "$cur"
         return
         ;;
     --lang)

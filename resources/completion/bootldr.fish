@@ -1,7 +1,7 @@
 # fish completion for bootldr: commands, options, their values (memory types, clock sources,
 # rates, languages) and the ports from "bootldr ports".
 
-set -l commands ports ping reg-read reg-write read write verify erase boot otp-test uart run
+set -l commands ports ping detect reg-read reg-write read write verify erase boot otp-test uart run
 set -l rates 1200 4800 9600 19200 56000 115200 128000 230400 256000 512000 1000000 1500000
 
 function __bootldr_ports
@@ -11,6 +11,7 @@ end
 complete -c bootldr -f
 complete -c bootldr -n "not __fish_seen_subcommand_from $commands" -a ports -d 'List the serial ports'
 complete -c bootldr -n "not __fish_seen_subcommand_from $commands" -a ping -d 'Connect with the handshake alone'
+complete -c bootldr -n "not __fish_seen_subcommand_from $commands" -a detect -d 'Find the rate the target answers at'
 complete -c bootldr -n "not __fish_seen_subcommand_from $commands" -a reg-read -d 'Read a 32-bit register'
 complete -c bootldr -n "not __fish_seen_subcommand_from $commands" -a reg-write -d 'Write a 32-bit register'
 complete -c bootldr -n "not __fish_seen_subcommand_from $commands" -a read -d 'Read memory'
@@ -23,7 +24,9 @@ complete -c bootldr -n "not __fish_seen_subcommand_from $commands" -a uart -d 'S
 complete -c bootldr -n "not __fish_seen_subcommand_from $commands" -a run -d 'Run a job file'
 
 complete -c bootldr -s p -l port -x -a '(__bootldr_ports)' -d 'Serial port of the target'
-complete -c bootldr -s b -l baud -x -a "$rates" -d 'Rate the target uses now'
+complete -c bootldr -s b -l baud -x -a "auto $rates" -d 'Rate the target uses now'
+complete -c bootldr -l before -x -a 'none rts-reset-dtr-boot dtr-reset-rts-boot dtr-reset rts-reset' -d 'Modem lines before connecting'
+complete -c bootldr -l after -x -a 'none rts-reset-dtr-boot dtr-reset-rts-boot dtr-reset rts-reset' -d 'Modem lines after the command'
 complete -c bootldr -l lang -x -a 'en zh' -d 'Language of the output'
 complete -c bootldr -l trace -d 'Write every frame to stderr'
 complete -c bootldr -l json -d 'One JSON object per line and event'

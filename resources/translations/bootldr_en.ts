@@ -96,6 +96,14 @@
         <source>--lang：“%1”不是 en 或 zh</source>
         <translation>--lang: &apos;%1&apos; is not en or zh</translation>
     </message>
+    <message>
+        <source>-b auto：run 不能搜索波特率，请给出目标的波特率</source>
+        <translation>-b auto: run cannot search for the rate; give the target&apos;s rate</translation>
+    </message>
+    <message>
+        <source>%1：“%2”不是步骤（dtr=0|1、rts=0|1、wait=毫秒，最多 %3）或预设（%4）</source>
+        <translation>%1: &apos;%2&apos; is not a step (dtr=0|1, rts=0|1, wait=MS up to %3) or a preset (%4)</translation>
+    </message>
 </context>
 <context>
     <name>BootldrTool</name>
@@ -298,10 +306,6 @@
         <translation>The serial port of the target. Repeat it to run the command on several targets at once. Default: BOOTLDR_PORT, else the only USB serial adapter or the only entry of BOOTLDR_PORTS.</translation>
     </message>
     <message>
-        <source>目标当前使用的波特率（默认：BOOTLDR_BAUD，否则为 115200）。</source>
-        <translation>The rate the target uses now, in bits/s (default: BOOTLDR_BAUD, else 115200).</translation>
-    </message>
-    <message>
         <source>输出的语言：en（英文）或 zh（中文）。默认为英文，除非系统的首选界面语言是中文。JSON 消息总是英文。</source>
         <translation>The language of the output: en (English) or zh (Chinese). Default: English, unless the system&apos;s first UI language is Chinese. JSON messages are always English.</translation>
     </message>
@@ -434,8 +438,43 @@
         <translation>Usage: bootldr [options] %1 %2</translation>
     </message>
     <message>
+        <source>目标当前使用的波特率（默认：BOOTLDR_BAUD，否则为 115200）。auto：先像 detect 一样找出目标应答的波特率。</source>
+        <translation>The rate the target uses now (default: BOOTLDR_BAUD, else 115200). auto: first find the rate the target answers at, as detect does.</translation>
+    </message>
+    <message>
+        <source>打开串口之后、第一次握手之前驱动 DTR/RTS 线，例如 dtr=1,rts=1,wait=100,rts=0,wait=50,dtr=0（1 为有效，wait 以毫秒计），或预设：%1。</source>
+        <translation>Drive the DTR/RTS lines after opening the port, before the first handshake, e.g. dtr=1,rts=1,wait=100,rts=0,wait=50,dtr=0 (1 asserts, wait in milliseconds), or a preset: %1.</translation>
+    </message>
+    <message>
+        <source>命令结束之后（失败时也一样）驱动 DTR/RTS 线，写法同 --before。</source>
+        <translation>Drive the DTR/RTS lines once the command is over (after a failure too), written as for --before.</translation>
+    </message>
+    <message>
         <source>一帧的应答丢失或受损时重发的次数，0 到 10（默认：2；作业文件的 retries；0 为不重发）。</source>
         <translation>How often a frame whose answer was lost or damaged goes again, 0 to 10 (default: 2; a job file&apos;s retries; 0 never).</translation>
+    </message>
+</context>
+<context>
+    <name>DetectCommand</name>
+    <message>
+        <source>找出目标应答的波特率。</source>
+        <translation>Find the rate the target answers at.</translation>
+    </message>
+    <message>
+        <source>依次尝试目标的 %1 个波特率：上次在该串口上成功使用的波特率，然后是 115200，其余从快到慢；每个波特率最多握手 %2 次。全部尝试一遍最多约需 %3 秒（每次握手后重新打开串口，另需少许时间）。忽略 -b；--before 只在第一个波特率之前驱动一次。-b auto 在任何命令之前做同样的搜索。</source>
+        <translation>Tries the target&apos;s %1 rates in turn: the rate last used successfully on the port, then 115200, then the rest fastest first; at most %2 handshakes a rate. Trying them all waits at most about %3 s for answers (opening the port again after each handshake adds a little). -b is ignored; --before is driven once, before the first rate. -b auto makes the same search before any command.</translation>
+    </message>
+    <message>
+        <source>说明 /dev/ttyUSB0 上的目标以哪个波特率应答。</source>
+        <translation>Say at which rate the target on /dev/ttyUSB0 answers.</translation>
+    </message>
+    <message>
+        <source>先找出波特率，再以该波特率读取寄存器。</source>
+        <translation>Find the rate, then read the register at that rate.</translation>
+    </message>
+    <message>
+        <source>目标在 %1 波特应答</source>
+        <translation>target answers at %1 baud</translation>
     </message>
 </context>
 <context>
@@ -1263,6 +1302,18 @@ FILE is opened before anything is sent: a name that cannot be written is refused
         <translation>The line cannot carry %1 baud (%2): stepping down to %3 baud</translation>
     </message>
     <message>
+        <source>正在尝试 %1 波特</source>
+        <translation>trying %1 baud</translation>
+    </message>
+    <message>
+        <source>已中断：%1/%2 帧已完成</source>
+        <translation>Interrupted: %1/%2 frames done</translation>
+    </message>
+    <message>
+        <source>任务运行完成</source>
+        <translation>Done</translation>
+    </message>
+    <message>
         <source>下载由 %1 波特完成</source>
         <translation>%1 baud carried the download</translation>
     </message>
@@ -1280,6 +1331,17 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     <message>
         <source>把系统没有列出的串口也算上，以 JSON 输出。</source>
         <translation>With a port the system does not list, as JSON.</translation>
+    </message>
+</context>
+<context>
+    <name>RateSearch</name>
+    <message>
+        <source>在所有波特率下都没有应答（已尝试 %1）</source>
+        <translation>no answer at any rate (tried %1)</translation>
+    </message>
+    <message>
+        <source>已中断：设备尚未连接</source>
+        <translation>Interrupted: the device was not connected yet</translation>
     </message>
 </context>
 <context>
@@ -1799,6 +1861,30 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>预设，或步骤如 dtr=1,rts=1,wait=100,rts=0,wait=50,dtr=0（1 为有效，wait 以毫秒计）</source>
+        <translation>A preset, or steps such as dtr=1,rts=1,wait=100,rts=0,wait=50,dtr=0 (1 asserts, wait in milliseconds)</translation>
+    </message>
+    <message>
+        <source>连接前的复位</source>
+        <translation>Reset before connecting</translation>
+    </message>
+    <message>
+        <source>运行后的复位</source>
+        <translation>Reset after the run</translation>
+    </message>
+    <message>
+        <source>连接前（DTR/RTS）：</source>
+        <translation>Before connecting (DTR/RTS):</translation>
+    </message>
+    <message>
+        <source>运行后（DTR/RTS）：</source>
+        <translation>After the run (DTR/RTS):</translation>
+    </message>
+    <message>
+        <source>“%1”不是步骤（dtr=0|1、rts=0|1、wait=毫秒）或预设</source>
+        <translation>&apos;%1&apos; is not a step (dtr=0|1, rts=0|1, wait=MS) or a preset</translation>
     </message>
 </context>
 </TS>

@@ -2,8 +2,8 @@
 #include "app/dialogs/flasherasedialog.h"
 #include "app/dialogs/memview.h"
 #include "app/dialogs/otpdialog.h"
-#include "operations/uartratetable.h"
 #include "app/dialogs/uartsetting.h"
+#include "operations/uartratetable.h"
 #include "protocol/commands.h"
 
 #include <QComboBox>
@@ -78,6 +78,7 @@ private slots:
     void uartItems();
     void uartWord_data();
     void uartWord();
+    void uartLineSequences();
 };
 
 void TestDialogs::forms_data()
@@ -489,6 +490,34 @@ void TestDialogs::uartWord()
     baud->setCurrentIndex(baud->findText(rate));
     QCOMPARE(d.uartSettingWord(), word);
     QCOMPARE(d.selectedBaud(), rate.toInt());
+}
+
+// The modem-line sequences: shown as stored, read back as typed, and a bad step keeps the dialog
+// open with the step named.
+void TestDialogs::uartLineSequences()
+{
+    UartSetting d(115200);
+    auto *before = child<QComboBox>(&d, "linesBeforeCombo");
+    auto *after = child<QComboBox>(&d, "linesAfterCombo");
+    QVERIFY(before->findText(QStringLiteral("rts-reset-dtr-boot")) >= 0);
+    d.setLineSequences(QString(), QStringLiteral("dtr-reset"));
+    QCOMPARE(before->currentText(), QStringLiteral("none"));
+    QCOMPARE(after->currentText(), QStringLiteral("dtr-reset"));
+    QCOMPARE(d.linesAfter(), QStringLiteral("dtr-reset"));
+
+    before->setCurrentText(QStringLiteral("dtr=1,wait=50,dtr=2"));
+    d.show();
+    QTest::mouseClick(child<QPushButton>(&d, "okBtn"), Qt::LeftButton);
+    QCOMPARE(d.result(), int(QDialog::Rejected));
+    QVERIFY(d.isVisible());
+    auto *error = child<QLabel>(&d, "linesError");
+    QVERIFY(error->isVisible());
+    QVERIFY2(error->text().contains(QStringLiteral("dtr=2")), qPrintable(error->text()));
+
+    before->setCurrentText(QStringLiteral(" dtr=1,wait=50,dtr=0 "));
+    QTest::mouseClick(child<QPushButton>(&d, "okBtn"), Qt::LeftButton);
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(d.linesBefore(), QStringLiteral("dtr=1,wait=50,dtr=0"));
 }
 
 QTEST_MAIN(TestDialogs)
