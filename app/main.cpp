@@ -1,6 +1,7 @@
 #include "app/appidentity.h"
 #include "app/bootldrtool.h"
 #include "app/uilanguage.h"
+#include "engine/terminationsignal.h"
 
 #include <QApplication>
 #include <QCommandLineOption>
@@ -85,6 +86,13 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral(BOOTLDR_DESKTOP_ID));
 
     BootldrTool window;
+    // SIGTERM, SIGHUP or Ctrl-C in the terminal: the run under way ends after the frame in
+    // flight and the port is closed (its lock removed) before the program ends.
+    TerminationSignal termination;
+    QObject::connect(&termination, &TerminationSignal::caught, &window,
+                     &BootldrTool::closeAfterRun);
+    // Dialogs of the window (the memory viewer) would keep the program open.
+    QObject::connect(&window, &BootldrTool::closedAfterRun, &app, &QCoreApplication::quit);
     window.show();
     if (!files.isEmpty())
         window.openImageFiles(files);

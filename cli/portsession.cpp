@@ -122,14 +122,15 @@ void PortSession::onConnected()
     emit connected(handshakes, currentBaud);
 }
 
-void PortSession::onProgress(int doneFrames)
+void PortSession::onProgress(int doneFrames, qint64 bytesInFlight)
 {
     if (step != Step::Main)
         return;
     outcome.framesDone = doneFrames;
     outcome.bytesDone = meter.bytesAfter(doneFrames);
-    if (meter.worthShowing())
-        emit progressed(meter.at(doneFrames));
+    // A long answer still arriving (a memory read) moves the line inside its frame.
+    if (meter.worthShowing() || bytesInFlight > 0)
+        emit progressed(meter.at(doneFrames, bytesInFlight));
 }
 
 void PortSession::onRunFinished(RunOutcome runOutcome, const QString &text)

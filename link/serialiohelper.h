@@ -86,6 +86,10 @@ signals:
     // A frame with wrong checksums came while a frame was in flight: its answer, damaged on the
     // line, most likely. Once a wait; the wait goes on.
     void damaged();
+    // Part of a long answer to the frame in flight has come: dataBytes of its data (of the
+    // dataLength that sendExpecting named), said whenever more arrived and the answer is not
+    // whole yet. Emitted on the link's thread.
+    void receiving(qint64 dataBytes);
 
 public slots:
     // Writes one request; any whole response with valid checksums answers it.
@@ -116,6 +120,9 @@ private:
     void dropWholeResponses(const QString &why);
     void dropLate(const QByteArray &response, const QString &why);
     void sayDamaged();
+    // Says how much of the answer at the front of rxBuffer has come, when it fits the frame in
+    // flight (see receiving).
+    void sayReceiving();
     // atNs: when it happened on the steady clock; 0 for now.
     void trace(LinkEvent::Kind kind, const QByteArray &bytes, const QString &note = QString(),
                qint64 atNs = 0);
@@ -140,6 +147,7 @@ private:
     int waitMs = 0;              // the wait of the frame in flight
     int misfits = 0;             // see misfitAnswers
     bool damageSaid = false;     // damaged was emitted in this wait
+    qint64 receivingSaid = 0;    // the data bytes receiving said last in this wait
     quint64 framesSent = 0;      // counts the frames written, to tell their waits apart
     QString openedSerialNumber;
     QList<quint8> behindAnswer; // see lateBehindAnswer
