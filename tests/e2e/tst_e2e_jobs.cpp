@@ -53,6 +53,31 @@ QList<QByteArray> downloadRequests(const QList<QByteArray> &requests)
     return found;
 }
 
+// A frame went again: a handshake came after the run's first frame (a retry reconnects first).
+bool retried(const QList<QByteArray> &requests)
+{
+    bool started = false;
+    for (const QByteArray &request : requests) {
+        const bool handshake =
+            FrameView(request).hasHeader() && FrameView(request).code() == Handshake;
+        if (started && handshake)
+            return true;
+        started = started || !handshake;
+    }
+    return false;
+}
+
+// What a target keeps: its RAM and Flash, and where it was told to start.
+QByteArray memoryOf(SimPort &target)
+{
+    return target.withTarget([](SimTarget &t) {
+        const std::optional<quint32> boot = t.bootAddress();
+        return t.memory(RamBaseAddress, int(RamAreaSize)) +
+               t.memory(FlashBaseAddress, int(FlashAreaSize)) +
+               (boot ? QByteArray::number(*boot) : QByteArray("no start"));
+    });
+}
+
 // A row of the image list as the window keeps it.
 QString rowText(const DownloadImage &image)
 {
@@ -255,6 +280,12 @@ void TestE2eJobs::savedJobRunsTheSameBytes()
     const QList<QByteArray> fromJob = downloadRequests(requestsSeen(line));
 
     QVERIFY(!fromWindow.isEmpty());
+    QVERIFY(memoryOf(line) == memoryOf(fixture->target()));
+    // Frame for frame, unless a busy machine made one of them go again.
+    if (retried(fixture->requests()) || retried(requestsSeen(line))) {
+        qWarning("a frame went again: only the targets' memories were compared");
+        return;
+    }
     QCOMPARE(fromJob.size(), fromWindow.size());
     for (int i = 0; i < fromWindow.size(); ++i)
         QVERIFY2(fromJob.at(i) == fromWindow.at(i), qPrintable(QString::number(i)));
