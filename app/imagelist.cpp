@@ -566,20 +566,15 @@ void ImageList::askAndOpenJob()
         openJob(path);
 }
 
-bool ImageList::saveJob(const QString &path)
+void ImageList::saveJob(const QString &path)
 {
     const QList<DownloadImage> rows = images();
     if (rows.isEmpty()) {
         emit showMessage(tr("列表中没有镜像，没有可保存的作业"));
-        return false;
+        return;
     }
     // Kept from the job opened last: what the window does not show.
     Job job = lastJob;
-    const QString refusal = JobDownload::describe(job, rows, shownOptions());
-    if (!refusal.isEmpty()) {
-        emit showMessage(tr("作业未保存：%1").arg(refusal));
-        return false;
-    }
     const bool encrypted = encrypting();
     if (!encrypted) {
         job.keyVariable.clear();
@@ -587,15 +582,36 @@ bool ImageList::saveJob(const QString &path)
     } else if (!hasKeySource(job)) {
         job.keyVariable = JobKeyVariable;
     }
-    const QString failure = JobFile::save(job, path);
+    // Describing the rows reads the files that carry their own addresses, which takes longer
+    // than the GUI thread may stall for large ones.
+    QPointer<ImageList> self(this);
+    const DownloadOptions options = shownOptions();
+    QThreadPool::globalInstance()->start([self, path, rows, options, job]() mutable {
+        QString failure = JobDownload::describe(job, rows, options);
+        if (failure.isEmpty())
+            failure = JobFile::save(job, path);
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self,
+            [self, path, job, failure] {
+                if (self)
+                    self->showSavedJob(path, job, failure);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ImageList::showSavedJob(const QString &path, const Job &job, const QString &failure)
+{
     if (!failure.isEmpty()) {
         emit showMessage(tr("作业未保存：%1").arg(failure));
-        return false;
+        return;
     }
     lastJob = job;
     lastJobPath = QFileInfo(path).absoluteFilePath();
     const QString name = QFileInfo(path).fileName();
-    if (!encrypted)
+    if (!hasKeySource(job))
         emit showMessage(tr("作业已保存：%1").arg(name));
     else if (!job.keyVariable.isEmpty())
         emit showMessage(tr("作业已保存：%1（不含密钥：bootldr run 从环境变量 %2 读取）")
@@ -603,7 +619,7 @@ bool ImageList::saveJob(const QString &path)
     else
         emit showMessage(tr("作业已保存：%1（不含密钥：bootldr run 从密钥文件 %2 读取）")
                              .arg(name, QFileInfo(job.keyFile).fileName()));
-    return true;
+    emit jobSaved(lastJobPath);
 }
 
 void ImageList::openJob(const QString &path)

@@ -73,8 +73,8 @@ public:
     // job at path. The key itself is never written: the job names where bootldr run reads it
     // (the environment variable BOOTLDR_KEY, or the source of the job opened last). What the
     // window does not show (serial numbers, report, fast rate, retries) is kept from the job
-    // opened last. Says the outcome through showMessage; false when nothing was written.
-    bool saveJob(const QString &path);
+    // opened last. The rows are described off the GUI thread; jobSaved or showMessage follow.
+    void saveJob(const QString &path);
     // Reads the job at path and its images off the GUI thread, then replaces the list and its
     // options with them, whole; a job that does not load (the refusal names its line and key)
     // changes nothing. jobOpened or showMessage follow.
@@ -88,6 +88,8 @@ signals:
     void memoryTypeChanged(quint8 type);
     // A job replaced the list and its options.
     void jobOpened(QString path);
+    // The list and its options were written as the job at path.
+    void jobSaved(QString path);
 
 protected:
     // Image files dropped onto the list; the arrow keys on the memory tabs.
@@ -111,6 +113,8 @@ private:
     void showJob(const QString &path, const Job &job, const QList<DownloadImage> &images,
                  const DownloadOptions &options, std::optional<quint32> key,
                  const QString &keyProblem);
+    // The end of saveJob: failure is the reason nothing was written, if any.
+    void showSavedJob(const QString &path, const Job &job, const QString &failure);
     void askAndSaveJob();
     void askAndOpenJob();
     QString jobFolder() const;

@@ -113,6 +113,7 @@ private slots:
     void jobWithoutItsKeyOpens();
     void badJobChangesNothing_data();
     void badJobChangesNothing();
+    void saveRefused();
 
 private:
     QString writeFile(const QString &name, const QByteArray &bytes);
@@ -245,13 +246,16 @@ void TestE2eJobs::savedJobRunsTheSameBytes()
         return dir->filePath(QStringLiteral("line"));
     };
     fixture->clearMessages();
+    QSignalSpy saved(imageList(), &ImageList::jobSaved);
     chooseJobAction(1);
+    QTRY_COMPARE(saved.count(), 1);
+    QCOMPARE(saved.first().first().toString(), jobPath);
     QVERIFY2(QFile::exists(jobPath), qPrintable(shown()));
     QVERIFY2(fixture->messages().value(0).startsWith(QStringLiteral("作业已保存：line.bljob")),
              qPrintable(shown()));
-    QFile saved(jobPath);
-    QVERIFY(saved.open(QIODevice::ReadOnly));
-    const QByteArray text = saved.readAll();
+    QFile savedFile(jobPath);
+    QVERIFY(savedFile.open(QIODevice::ReadOnly));
+    const QByteArray text = savedFile.readAll();
     if (!key.isEmpty()) {
         // Never the key: the variable bootldr reads it from, and the status line says so.
         QVERIFY(!text.contains(key.toLatin1()) && !text.contains(key.toLower().toLatin1()));
@@ -332,7 +336,9 @@ void TestE2eJobs::openedJobFillsTheList()
 
     // Saved again, the job keeps what the window does not show.
     const QString again = dir->filePath(QStringLiteral("again.bljob"));
-    QVERIFY(imageList()->saveJob(again));
+    QSignalSpy saved(imageList(), &ImageList::jobSaved);
+    imageList()->saveJob(again);
+    QTRY_COMPARE(saved.count(), 1);
     QFile file(again);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const JobFile::Parsed reread = JobFile::parse(file.readAll(), again);
@@ -419,6 +425,25 @@ void TestE2eJobs::badJobChangesNothing()
     QVERIFY2(fixture->messages().value(0).contains(said), qPrintable(shown()));
     QCOMPARE(rowTexts(imageList()->images()), before);
     QVERIFY(fixture->widget<QCheckBox>(QStringLiteral("verifyCheck"))->isChecked());
+}
+
+// A job that cannot be written says so; an empty list has no job to save.
+void TestE2eJobs::saveRefused()
+{
+    QSignalSpy saved(imageList(), &ImageList::jobSaved);
+    fixture->clearMessages();
+    imageList()->saveJob(dir->filePath(QStringLiteral("empty.bljob")));
+    QCOMPARE(fixture->messages().value(0), QStringLiteral("列表中没有镜像，没有可保存的作业"));
+
+    QVERIFY(addImages({writeFile(QStringLiteral("a.bin"), patterned(100, 13))}, 1));
+    fixture->clearMessages();
+    imageList()->saveJob(dir->filePath(QStringLiteral("missing/line.bljob")));
+    QVERIFY(
+        QTest::qWaitFor([&] { return !fixture->messages().isEmpty(); }, E2eFixture::DefaultWaitMs));
+    QVERIFY2(fixture->messages().first().startsWith(QStringLiteral("作业未保存：")),
+             qPrintable(shown()));
+    QCOMPARE(saved.count(), 0);
+    QVERIFY(!QFile::exists(dir->filePath(QStringLiteral("missing/line.bljob"))));
 }
 
 QTEST_MAIN(TestE2eJobs)
