@@ -372,7 +372,10 @@ void BootldrTool::on_regWriteBtn_clicked()
 
 void BootldrTool::openImageFiles(const QStringList &paths)
 {
-    imageList->addImageFiles(paths);
+    if (paths.size() == 1 && ImageList::isJobFile(paths.first()))
+        imageList->openJob(paths.first());
+    else
+        imageList->addImageFiles(paths);
 }
 
 void BootldrTool::runTask(const Frame &frame, const QString &announcement)

@@ -54,7 +54,7 @@ public:
     OpenFileNames openFileNames;
 
     // Puts image files named outside the window (its command line, a file manager) in the image
-    // list, as the add button does.
+    // list, as the add button does; a single job file (.bljob) is opened instead.
     void openImageFiles(const QStringList &paths);
 
 public slots:

@@ -512,15 +512,16 @@ void ImageList::onImageItemChanged(QStandardItem *item)
         item->setData(uint(address), ImageRole);
 }
 
+bool ImageList::isJobFile(const QString &path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String(JobFile::Extension),
+                                            Qt::CaseInsensitive) == 0;
+}
+
 QString ImageList::droppedJob(const QMimeData *data)
 {
     const QStringList files = droppedFiles(data);
-    if (files.size() != 1 ||
-        QFileInfo(files.first())
-                .suffix()
-                .compare(QLatin1String(JobFile::Extension), Qt::CaseInsensitive) != 0)
-        return QString();
-    return files.first();
+    return files.size() == 1 && isJobFile(files.first()) ? files.first() : QString();
 }
 
 void ImageList::onListMenu(const QPoint &position)

@@ -79,6 +79,8 @@ public:
     // options with them, whole; a job that does not load (the refusal names its line and key)
     // changes nothing. jobOpened or showMessage follow.
     void openJob(const QString &path);
+    // A job file by its name: the extension .bljob.
+    static bool isJobFile(const QString &path);
     // The job file an event carries (a drop of exactly one .bljob file), else empty.
     static QString droppedJob(const QMimeData *data);
 

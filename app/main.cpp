@@ -36,7 +36,7 @@ int main(int argc, char *argv[])
     parser.addPositionalArgument(
         QStringLiteral("files"),
         QStringLiteral("Image files to put in the image list (raw, Intel HEX, S-record, ELF), as "
-                       "the add button does."),
+                       "the add button does; or one job file (.bljob) to open."),
         QStringLiteral("[FILE...]"));
 
     // Help and version are answered before anything needs a display: they are read at build time

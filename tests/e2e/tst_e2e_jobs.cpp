@@ -1,7 +1,8 @@
 // Job files in the window: a job saved from the image list and its options, run by bootldr (in
 // this process) on a second virtual target, sends exactly what the window's own download sends;
-// a job opened (from the job button's menu, or dropped onto the list) replaces the list and its
-// options; a job that does not load changes nothing and says why in the status line.
+// a job opened (from the job button's menu, dropped onto the list, or named on the command line)
+// replaces the list and its options; a job that does not load changes nothing and says why in the
+// status line.
 
 #include "e2efixture.h"
 
@@ -368,6 +369,12 @@ void TestE2eJobs::droppedJobOpens()
     QTRY_COMPARE(opened.count(), 1);
     QCOMPARE(rowCount(), 1);
     QCOMPARE(imageList()->images().first().path, dir->filePath(QStringLiteral("a.bin")));
+
+    // Named outside the window (its command line, a file manager), a job opens the same way.
+    QVERIFY(addImages({writeFile(QStringLiteral("b.bin"), patterned(100, 14))}, 2));
+    fixture->window().openImageFiles({jobPath});
+    QTRY_COMPARE(opened.count(), 2);
+    QCOMPARE(rowCount(), 1);
 }
 
 void TestE2eJobs::jobWithoutItsKeyOpens()
