@@ -289,6 +289,7 @@ void TestE2eRunControl::progressInsideALongRead()
     QVERIFY(fx.waitForMessage(RunDone));
 
     linesBefore.removeDuplicates();
+    qInfo("%d progress lines before the answer was whole", int(linesBefore.size()));
     QVERIFY2(linesBefore.size() >= 3, qPrintable(linesBefore.join(QStringLiteral(" | "))));
     QVERIFY2(linesBefore.first().startsWith(QStringLiteral("读取 ")) &&
                  linesBefore.first().contains(QStringLiteral("/16 KiB")),
