@@ -28,7 +28,8 @@ class BootldrTool;
 }
 
 // The image list of the main window: its model and memory-type filter, the type tabs, adding
-// (file dialog and drops), deleting, and the options row that follows the listed images.
+// (file dialog and drops), deleting, the options row that follows the listed images, and job
+// files written from the list and its options or read into them.
 class ImageList : public QObject
 {
     Q_OBJECT
