@@ -130,7 +130,7 @@ BootldrTool::BootldrTool(QWidget *parent)
     ui->deviceLayout->insertWidget(4, runPresenter->indicator(), 0);
 
     for (QPushButton *button : {ui->regReadBtn, ui->regWriteBtn, ui->memoryBtn, ui->binAddBtn,
-                                ui->binDelBtn, ui->otpTestBtn})
+                                ui->binDelBtn, ui->jobBtn, ui->otpTestBtn})
         button->setProperty("secondary", true);
     ui->ramBtn->setProperty("tab", true);
     ui->ramBtn->setProperty("left", true);
@@ -171,6 +171,10 @@ BootldrTool::BootldrTool(QWidget *parent)
     connect(runPresenter, &RunPresenter::busyChanged, this, [this](bool busy) {
         if (memView)
             memView->setReadEnabled(!busy);
+        if (!busy && closingAfterRun) {
+            close();
+            emit closedAfterRun();
+        }
     });
     runPresenter->setBusyControls({ui->portCombo, ui->baudCombo, ui->baudBtn, ui->regReadBtn,
                                    ui->regWriteBtn, ui->binWriteBtn, ui->binEraseBtn,
@@ -195,8 +199,8 @@ BootldrTool::BootldrTool(QWidget *parent)
         ui->memoryBtn,     ui->regAddrEdit, ui->msbSpin,     ui->lsbSpin,       ui->regValEdit,
         ui->ramBtn,        ui->flashBtn,    ui->otpBtn,      ui->encFlashCheck, ui->binEncEdit,
         ui->autoBootCheck, ui->verifyCheck, ui->binsTable,   ui->binAddBtn,     ui->binDelBtn,
-        ui->otpTestBtn,    ui->binWriteBtn, ui->binEraseBtn, ui->binBootBtn,    ui->btnMin,
-        ui->btnClose};
+        ui->jobBtn,        ui->otpTestBtn,  ui->binWriteBtn, ui->binEraseBtn,   ui->binBootBtn,
+        ui->btnMin,        ui->btnClose};
     for (int i = 1; i < reading.size(); ++i)
         setTabOrder(reading.at(i - 1), reading.at(i));
 }
@@ -215,10 +219,8 @@ BootldrTool::~BootldrTool()
 
 void BootldrTool::connectEngine()
 {
-    connect(engine, &TaskEngine::showMessage, this, [this](const QString &text) {
-        if (!runPresenter->replacesLine(text))
-            emit showMessage(text);
-    });
+    // The engine's status lines; its progress reaches the status line through the presenter.
+    connect(engine, &TaskEngine::showMessage, this, &BootldrTool::showMessage);
     connect(engine, &TaskEngine::memReady, this, &BootldrTool::memReady);
     connect(engine, &TaskEngine::portApplied, this,
             [this](const QString &name) { settings.setValue(PortKey, name); });
@@ -259,6 +261,17 @@ void BootldrTool::cancelRun()
     // A download still being prepared never starts; a run under way is the presenter's.
     if (preparingDownload)
         downloadCancelled = true;
+}
+
+void BootldrTool::closeAfterRun()
+{
+    closingAfterRun = true;
+    if (!runPresenter->isBusy()) {
+        close();
+        emit closedAfterRun();
+        return;
+    }
+    runPresenter->requestCancel();
 }
 
 void BootldrTool::refreshPorts()
@@ -367,7 +380,10 @@ void BootldrTool::on_regWriteBtn_clicked()
 
 void BootldrTool::openImageFiles(const QStringList &paths)
 {
-    imageList->addImageFiles(paths);
+    if (paths.size() == 1 && ImageList::isJobFile(paths.first()))
+        imageList->openJob(paths.first());
+    else
+        imageList->addImageFiles(paths);
 }
 
 void BootldrTool::runTask(const Frame &frame, const QString &announcement)

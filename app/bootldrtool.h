@@ -54,7 +54,7 @@ public:
     OpenFileNames openFileNames;
 
     // Puts image files named outside the window (its command line, a file manager) in the image
-    // list, as the add button does.
+    // list, as the add button does; a single job file (.bljob) is opened instead.
     void openImageFiles(const QStringList &paths);
 
 public slots:
@@ -62,12 +62,18 @@ public slots:
     // BOOTLDR_PORTS. The chosen entry stays chosen while it is listed (choosePort).
     void refreshPorts();
 
+    // A termination signal (SIGTERM, SIGHUP, SIGINT): the run under way stops after the frame in
+    // flight, and the window closes once it has ended, closing its port; at once when idle.
+    void closeAfterRun();
+
     // The frames of the last task run this window started, in order.
     QList<Frame> queuedFrames() const { return taskQueue.toList(); }
 
 signals:
     void showMessage(QString text);
     void memReady(QByteArray data);
+    // closeAfterRun has closed the window: the program may end.
+    void closedAfterRun();
 
 protected:
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
@@ -126,6 +132,7 @@ private:
     // A download's frames are being built off the GUI thread; and the user stopped it meanwhile.
     bool preparingDownload = false;
     bool downloadCancelled = false;
+    bool closingAfterRun = false; // closeAfterRun was asked for
     // BOOTLDR_PORT, the port to choose when the list is first filled; empty after that.
     QString startPort;
 };

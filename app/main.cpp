@@ -1,6 +1,7 @@
 #include "app/appidentity.h"
 #include "app/bootldrtool.h"
 #include "app/uilanguage.h"
+#include "engine/terminationsignal.h"
 
 #include <QApplication>
 #include <QCommandLineOption>
@@ -35,7 +36,7 @@ int main(int argc, char *argv[])
     parser.addPositionalArgument(
         QStringLiteral("files"),
         QStringLiteral("Image files to put in the image list (raw, Intel HEX, S-record, ELF), as "
-                       "the add button does."),
+                       "the add button does; or one job file (.bljob) to open."),
         QStringLiteral("[FILE...]"));
 
     // Help and version are answered before anything needs a display: they are read at build time
@@ -85,6 +86,13 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral(BOOTLDR_DESKTOP_ID));
 
     BootldrTool window;
+    // SIGTERM, SIGHUP or Ctrl-C in the terminal: the run under way ends after the frame in
+    // flight and the port is closed (its lock removed) before the program ends.
+    TerminationSignal termination;
+    QObject::connect(&termination, &TerminationSignal::caught, &window,
+                     &BootldrTool::closeAfterRun);
+    // Dialogs of the window (the memory viewer) would keep the program open.
+    QObject::connect(&window, &BootldrTool::closedAfterRun, &app, &QCoreApplication::quit);
     window.show();
     if (!files.isEmpty())
         window.openImageFiles(files);

@@ -3,7 +3,6 @@
 #include "app/progressbar.h"
 #include "app/spinimage.h"
 
-#include <QCoreApplication>
 #include <QImage>
 #include <QKeySequence>
 #include <QPixmap>
@@ -25,15 +24,6 @@ constexpr double BytesPerKb = 1000; // the rate's unit, as bootldr prints it
 QPixmap stateImage(const QString &path)
 {
     return QPixmap::fromImage(QImage(path));
-}
-
-// The engine's line as a pattern: its numbers may be any.
-QRegularExpression linePattern(const char *source)
-{
-    QString pattern = QRegularExpression::escape(QCoreApplication::translate("TaskRunner", source));
-    pattern.replace(QRegularExpression::escape(QStringLiteral("%1")), QStringLiteral("\\d+"));
-    pattern.replace(QRegularExpression::escape(QStringLiteral("%2")), QStringLiteral("\\d+"));
-    return QRegularExpression(QRegularExpression::anchoredPattern(pattern));
 }
 
 } // namespace
@@ -92,13 +82,9 @@ RunPresenter::RunPresenter(TaskEngine *engine, QStatusBar *statusBar, QWidget *w
     spinImage->setPixmap(stateImage(QStringLiteral(":/notconnected.svg")));
     spinImage->setStateDescription(tr("未连接"));
 
-    frameCountLines << linePattern(QT_TRANSLATE_NOOP("TaskRunner", "任务运行 %1/%2"))
-                    << linePattern(QT_TRANSLATE_NOOP("TaskRunner", "校验 %1/%2"))
-                    << linePattern(QT_TRANSLATE_NOOP("TaskRunner", "已中断：%1/%2 帧已完成"));
-
     connect(engine, &TaskEngine::indicatorChanged, this, &RunPresenter::showIndicator);
     connect(engine, &TaskEngine::progressStarted, this, &RunPresenter::onProgressStarted);
-    connect(engine, &TaskEngine::progressChanged, this, [this](int done) { showProgress(done); });
+    connect(engine, &TaskEngine::progressChanged, this, &RunPresenter::showProgress);
     connect(engine, &TaskEngine::progressFinished, progressBar, &QWidget::hide);
     connect(engine, &TaskEngine::progressFailed, this,
             [this] { progressBar->setStyleSheet(FailedChunkStyle); });
@@ -131,16 +117,6 @@ void RunPresenter::setPreparing(bool on)
     if (on)
         cancelAsked = false;
     updateBusy();
-}
-
-bool RunPresenter::replacesLine(const QString &text) const
-{
-    if (!measuring || meter.totalBytes() == 0)
-        return false;
-    for (const QRegularExpression &line : frameCountLines)
-        if (line.match(text).hasMatch())
-            return true;
-    return false;
 }
 
 QString RunPresenter::progressText(const ProgressSnapshot &s)
@@ -184,6 +160,11 @@ void RunPresenter::showProgress(int done, qint64 bytesInFlight)
     }
     const ProgressSnapshot s = meter.at(done, bytesInFlight);
     setBarValue(s.doneBytes);
+    // A run of one long frame (a memory read) shows its bar once its answer is arriving.
+    if (bytesInFlight > 0 && progressBar->isHidden()) {
+        progressBar->setStyleSheet(QString());
+        progressBar->show();
+    }
     if (meter.worthShowing() || bytesInFlight > 0)
         emit showMessage(progressText(s));
 }

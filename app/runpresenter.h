@@ -6,7 +6,6 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QString>
 
 class QProgressBar;
@@ -43,10 +42,6 @@ public:
     // A download's frames are being built before its run starts (or not, after a refusal).
     void setPreparing(bool on);
 
-    // The engine's lines that count frames (a chunk, a read-back, a stop): the lines in bytes
-    // take their place while the run carries image or memory bytes.
-    bool replacesLine(const QString &text) const;
-
     // A progress line: "烧录 256/512 KiB · 11.2 KB/s · 剩余 0:23"; rate and time left once known.
     static QString progressText(const ProgressSnapshot &s);
     // How far a stopped run got: "已中断：烧录 256/512 KiB".
@@ -59,6 +54,8 @@ public:
 public slots:
     // doneFrames answered, and bytesInFlight of the frame in flight already received.
     void showProgress(int doneFrames, qint64 bytesInFlight = 0);
+    // The stop button, Escape, or a termination signal: stop the run after the frame in flight.
+    void requestCancel();
 
 signals:
     void showMessage(QString text);
@@ -70,7 +67,6 @@ private:
     void showIndicator(TaskEngine::Indicator state);
     void onProgressStarted(int total);
     void onRunEnded(RunOutcome outcome);
-    void requestCancel();
     void updateBusy();
     // The progress bar's range and value, in bytes where the run carries them.
     void setBarRange(qint64 total);
@@ -92,5 +88,4 @@ private:
     bool measuring = false;
     int doneFrames = 0;
     int barScale = 1; // bytes per unit of the bar
-    QList<QRegularExpression> frameCountLines;
 };

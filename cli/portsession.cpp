@@ -238,14 +238,15 @@ void PortSession::onConnected()
     emit connected(handshakes, step == Step::Probe ? probes.first() : currentBaud);
 }
 
-void PortSession::onProgress(int doneFrames)
+void PortSession::onProgress(int doneFrames, qint64 bytesInFlight)
 {
     if (step != Step::Main)
         return;
     outcome.framesDone = resumeAt + doneFrames;
     outcome.bytesDone = meter.bytesAfter(outcome.framesDone);
-    if (meter.worthShowing())
-        emit progressed(meter.at(outcome.framesDone));
+    // A long answer still arriving (a memory read) moves the line inside its frame.
+    if (meter.worthShowing() || bytesInFlight > 0)
+        emit progressed(meter.at(outcome.framesDone, bytesInFlight));
 }
 
 void PortSession::onRunFinished(RunOutcome runOutcome, const QString &text)

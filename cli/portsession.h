@@ -80,7 +80,7 @@ private:
     bool fast() const { return job.fastBaud && currentBaud != startBaud; }
     void onTraced(const LinkEvent &event);
     void onConnected();
-    void onProgress(int doneFrames);
+    void onProgress(int doneFrames, qint64 bytesInFlight);
     void onRunFinished(RunOutcome runOutcome, const QString &text);
     void finishMain(RunOutcome runOutcome, const QString &text);
     void end(RunOutcome runOutcome, const QString &text, int exitCode);

@@ -57,8 +57,10 @@ signals:
     void indicatorChanged(TaskEngine::Indicator state);
     // A run with `total` frames started; the progress bar is shown only when total > 1.
     void progressStarted(int total);
-    // Frames answered so far; reported at most 30 times a second, the last one always.
-    void progressChanged(int done);
+    // Frames answered so far, and the data bytes of the answer in flight received so far (a long
+    // memory read's, 0 for other frames); reported at most 30 times a second, the last one
+    // always. Progress goes only through these signals, never through showMessage.
+    void progressChanged(int done, qint64 bytesInFlight = 0);
     void progressFinished();
     // A failure ended the run: the progress chunk turns red.
     void progressFailed();

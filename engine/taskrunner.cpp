@@ -51,6 +51,7 @@ TaskRunner::TaskRunner(SerialIOHelper *link) : serialIO(link)
     connect(serialIO, &SerialIOHelper::overdue, this, &TaskRunner::onOverdue);
     connect(serialIO, &SerialIOHelper::damaged, this, &TaskRunner::onDamaged);
     connect(serialIO, &SerialIOHelper::linesDriven, this, &TaskRunner::onLinesDriven);
+    connect(serialIO, &SerialIOHelper::receiving, this, &TaskRunner::onReceiving);
 }
 
 void TaskRunner::startTaskRun(const TaskRun &run)
@@ -100,7 +101,6 @@ void TaskRunner::startTaskRun(const TaskRun &run)
     taskQueue = run.frames;
     readBacks = run.readBacks;
     readBacksDone = 0;
-    readBacksTotal = readBacks.size();
     headIndex = 0;
     taskDone = 0;
     taskTotal = taskQueue.size();
@@ -116,7 +116,7 @@ void TaskRunner::startTaskRun(const TaskRun &run)
     reconnecting = false;
     reopenPending = false;
     progressDirty = false;
-    progressLine = ProgressLine::None;
+    bytesInFlight = 0;
     progressClock.invalidate();
     serialIO->resetLineStats();
     emit progressStarted(taskTotal);
@@ -222,6 +222,7 @@ void TaskRunner::write(const Frame &frame, int lateAllowance)
                               : 0;
     if (task)
         retries.sent(code, steadyNs());
+    bytesInFlight = 0;
     serialIO->sendExpecting(frame, LateAnswers::answerDataLength(frame), lateAllowance, overdueMs);
 }
 
@@ -462,13 +463,7 @@ void TaskRunner::actOnAnswer(const QByteArray &rsp)
         break;
     }
     progressDirty = true;
-    if (currentCode == Download) {
-        progressLine = ProgressLine::Download;
-        progressLineDone = taskDone;
-    } else if (readBack) {
-        progressLine = ProgressLine::ReadBack;
-        progressLineDone = readBacksDone;
-    }
+    bytesInFlight = 0;
     // The read-back's beginning is said at once, the end of the queue always; other reports
     // wait until the next frame is on its way (onReceived).
     if (queueDone() || (readBack && readBacksDone == 1))
@@ -491,13 +486,17 @@ void TaskRunner::reportProgress(bool force)
     progressFlush->stop();
     progressDirty = false;
     progressClock.start();
-    emit progressChanged(taskDone);
-    // The line says where the run is now, however many answers this report covers.
-    if (progressLine == ProgressLine::Download)
-        emit showMessage(tr("任务运行 %1/%2").arg(progressLineDone).arg(taskTotal));
-    else if (progressLine == ProgressLine::ReadBack)
-        emit showMessage(tr("校验 %1/%2").arg(progressLineDone).arg(readBacksTotal));
-    progressLine = ProgressLine::None;
+    emit progressChanged(taskDone, bytesInFlight);
+}
+
+void TaskRunner::onReceiving(qint64 dataBytes)
+{
+    // Only the frames of the run count: a handshake's or a barrier's answer is no progress.
+    if (state != State::Running)
+        return;
+    bytesInFlight = dataBytes;
+    progressDirty = true;
+    reportProgress(false);
 }
 
 void TaskRunner::onLinkTimeout()

@@ -43,7 +43,7 @@ signals:
     void registerValueRead(quint32 value);
     void indicatorChanged(TaskEngine::Indicator state);
     void progressStarted(int total);
-    void progressChanged(int done);
+    void progressChanged(int done, qint64 bytesInFlight);
     void progressFinished();
     void progressFailed();
     void baudSwitched(qint32 baud);
@@ -62,6 +62,7 @@ private slots:
     void onOverdue();
     void onDamaged();
     void onLinesDriven(const QString &error, int refused);
+    void onReceiving(qint64 dataBytes);
 
 private:
     enum class State {
@@ -137,14 +138,12 @@ private:
     // Read-backs of the run, by frame index into the run, and the index of the head frame.
     QList<TaskRun::ReadBack> readBacks;
     int readBacksDone = 0;
-    int readBacksTotal = 0;
     int headIndex = 0;
     // Progress is coalesced to at most one report per ProgressIntervalMs.
     QElapsedTimer progressClock;
     QTimer *progressFlush = nullptr;
     bool progressDirty = false; // a report is due
-    // The status line of the report due, if any.
-    enum class ProgressLine { None, Download, ReadBack };
-    ProgressLine progressLine = ProgressLine::None;
-    int progressLineDone = 0; // the count the line says (frames or read-backs answered)
+    // Data bytes of the answer in flight received so far (a long memory read's), for progress
+    // inside that frame.
+    qint64 bytesInFlight = 0;
 };

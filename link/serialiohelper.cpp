@@ -252,6 +252,7 @@ void SerialIOHelper::sendExpecting(const QByteArray &bytes, int dataLength, int 
     lateAllowance = allowance;
     misfits = 0;
     damageSaid = false;
+    receivingSaid = 0;
     ++framesSent;
     waitMs = responseTimeout(bytes, port->baudRate());
     {
@@ -542,6 +543,7 @@ void SerialIOHelper::handOnResponse()
                 sayDamaged();
                 continue;
             }
+            sayReceiving();
             return;
         }
         if (!checksumsValid(response)) {
@@ -580,6 +582,21 @@ void SerialIOHelper::handOnResponse()
     dropWholeResponses(QStringLiteral("dropped after the answer"));
     collectingBehind = false;
     emit received(response);
+}
+
+void SerialIOHelper::sayReceiving()
+{
+    // Only a header that passed its checksum and announces the data the frame in flight asks
+    // for: the beginning of anything else is no progress of this frame.
+    if (expectedDataLength <= 0 || rxBuffer.size() <= DataOffset ||
+        !headerChecksumValid(rxBuffer) || FrameView(rxBuffer.left(HeaderSize)).status() != 0 ||
+        dataLength(rxBuffer.left(HeaderSize)) != expectedDataLength)
+        return;
+    const qint64 data = qMin<qint64>(rxBuffer.size() - DataOffset, expectedDataLength);
+    if (data <= receivingSaid)
+        return;
+    receivingSaid = data;
+    emit receiving(data);
 }
 
 void SerialIOHelper::onResponseTimeout()

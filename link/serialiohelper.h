@@ -97,6 +97,10 @@ signals:
     // The steps of driveLines are done: refused of them were refused by the port. With an error
     // the port could not be opened and no step was driven.
     void linesDriven(QString error, int refused);
+    // Part of a long answer to the frame in flight has come: dataBytes of its data (of the
+    // dataLength that sendExpecting named), said whenever more arrived and the answer is not
+    // whole yet. Emitted on the link's thread.
+    void receiving(qint64 dataBytes);
 
 public slots:
     // Writes one request; any whole response with valid checksums answers it.
@@ -131,6 +135,9 @@ private:
     void dropWholeResponses(const QString &why);
     void dropLate(const QByteArray &response, const QString &why);
     void sayDamaged();
+    // Says how much of the answer at the front of rxBuffer has come, when it fits the frame in
+    // flight (see receiving).
+    void sayReceiving();
     // atNs: when it happened on the steady clock; 0 for now.
     void trace(LinkEvent::Kind kind, const QByteArray &bytes, const QString &note = QString(),
                qint64 atNs = 0);
@@ -156,6 +163,7 @@ private:
     int waitMs = 0;              // the wait of the frame in flight
     int misfits = 0;             // see misfitAnswers
     bool damageSaid = false;     // damaged was emitted in this wait
+    qint64 receivingSaid = 0;    // the data bytes receiving said last in this wait
     quint64 framesSent = 0;      // counts the frames written, to tell their waits apart
     QString openedSerialNumber;
     QString serialNumberOf;     // the port name openedSerialNumber was looked up for

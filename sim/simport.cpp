@@ -20,7 +20,8 @@ namespace
 {
 
 constexpr qint64 NsPerMs = 1000000;
-constexpr int BitsPerByte = 10; // start bit, 8 data bits, stop bit
+constexpr int BitsPerByte = 10;      // start bit, 8 data bits, stop bit
+constexpr int WireSliceBytes = 1024; // with line emulation, a long answer leaves in such slices
 // A frame whose rest does not come within this time is dropped, as a real receiver would.
 constexpr qint64 IncompleteFrameTimeoutNs = 2000 * NsPerMs;
 constexpr int IdlePollMs = 200;
@@ -521,8 +522,25 @@ void SimPort::answer(const QByteArray &request, qint64 arrivedNs)
         pieces = {bytes.left(split), bytes.mid(split)};
     else
         pieces = {bytes};
+    QList<bool> pauseBefore;
+    for (int i = 0; i < pieces.size(); ++i)
+        pauseBefore << (i > 0);
+    if (rate > 0) {
+        // On a real line a long answer arrives byte by byte: it leaves in slices, each when
+        // its last byte would have crossed the wire.
+        QList<QByteArray> slices;
+        QList<bool> slicePauses;
+        for (int i = 0; i < pieces.size(); ++i) {
+            for (int at = 0; at < pieces[i].size(); at += WireSliceBytes) {
+                slices << pieces[i].mid(at, WireSliceBytes);
+                slicePauses << (at == 0 && pauseBefore[i]);
+            }
+        }
+        pieces = slices;
+        pauseBefore = slicePauses;
+    }
     for (int i = 0; i < pieces.size(); ++i) {
-        if (i > 0)
+        if (pauseBefore[i])
             due += f.splitPauseMs * NsPerMs;
         due += wireNs(pieces[i].size(), rate);
         if (i == pieces.size() - 1)

@@ -33,7 +33,8 @@ struct SimExchange {
 //
 // The incoming bytes are resynchronised on the magic like a real receiver; a request is
 // answered once its whole length is there. With line emulation every byte takes 10 bits at the
-// target's current UART rate in either direction. With the rate check on, bytes sent while the
+// target's current UART rate in either direction, and a long answer arrives in slices of 1 KiB
+// as its bytes cross the line. With the rate check on, bytes sent while the
 // port's rate differs from the target's UART rate are line garbage: dropped, not answered.
 class SimPort
 {

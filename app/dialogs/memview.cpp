@@ -2,13 +2,13 @@
 
 #include "app/widgetlook.h"
 #include "operations/hextext.h"
+#include "operations/outputfile.h"
 #include "protocol/commands.h"
 #include "ui_memview.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QSettings>
 #include <QShortcut>
 
@@ -76,13 +76,12 @@ void MemView::on_saveBtn_clicked()
         saveFileDialog(this, QString(), proposedSavePath(), QStringLiteral("*.bin"));
     if (name.isEmpty())
         return;
-    // Written beside the file and put in its place at the end: a failure leaves whatever file
-    // was there before, never part of the dump.
-    QSaveFile file(name);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    // A regular file is written beside itself and put in place whole; a device or a pipe is
+    // written into, never replaced, and every byte is checked (a full disk is an error).
+    OutputFile file(name);
+    if (file.open() && file.write(bytes))
         return;
     const QString reason = file.errorString();
-    file.cancelWriting();
     QMessageBox::warning(this, tr("保存失败"),
                          tr("无法保存 %1：%2").arg(QDir::toNativeSeparators(name), reason));
 }

@@ -283,6 +283,10 @@
         <source>已中断：未发送任何数据</source>
         <translation>Stopped: nothing was sent</translation>
     </message>
+    <message>
+        <source>作业</source>
+        <translation>Job</translation>
+    </message>
 </context>
 <context>
     <name>Command</name>
@@ -632,6 +636,65 @@ The key may also come from the environment variable BOOTLDR_KEY.</translation>
     <message>
         <source>Bin(*.bin);;Intel HEX(*.hex *.ihex);;S-record(*.srec *.s19 *.s28 *.s37 *.mot);;ELF(*.elf *.axf *.out);;All Files(*)</source>
         <translation>Binary (*.bin);;Intel HEX (*.hex *.ihex);;S-record (*.srec *.s19 *.s28 *.s37 *.mot);;ELF (*.elf *.axf *.out);;All Files (*)</translation>
+    </message>
+    <message>
+        <source>打开作业…</source>
+        <translation>Open Job…</translation>
+    </message>
+    <message>
+        <source>保存作业…</source>
+        <translation>Save Job…</translation>
+    </message>
+    <message>
+        <source>作业文件（.bljob）：镜像列表和选项，供 bootldr run 使用</source>
+        <translation>Job file (.bljob): the image list and its options, for bootldr run</translation>
+    </message>
+    <message>
+        <source>列表中没有镜像，没有可保存的作业</source>
+        <translation>The image list is empty: there is no job to save</translation>
+    </message>
+    <message>
+        <source>作业文件 (*.%1)</source>
+        <translation>Job files (*.%1)</translation>
+    </message>
+    <message>
+        <source>保存作业</source>
+        <translation>Save Job</translation>
+    </message>
+    <message>
+        <source>作业文件 (*.%1);;All Files(*)</source>
+        <translation>Job files (*.%1);;All Files(*)</translation>
+    </message>
+    <message>
+        <source>打开作业</source>
+        <translation>Open Job</translation>
+    </message>
+    <message>
+        <source>作业未保存：%1</source>
+        <translation>Job not saved: %1</translation>
+    </message>
+    <message>
+        <source>作业已保存：%1</source>
+        <translation>Job saved: %1</translation>
+    </message>
+    <message>
+        <source>作业已保存：%1（不含密钥：bootldr run 从环境变量 %2 读取）</source>
+        <translation>Job saved: %1 (without the key: bootldr run reads it from the environment variable %2)</translation>
+    </message>
+    <message>
+        <source>作业已保存：%1（不含密钥：bootldr run 从密钥文件 %2 读取）</source>
+        <translation>Job saved: %1 (without the key: bootldr run reads it from the key file %2)</translation>
+    </message>
+    <message>
+        <source>作业已打开：%1，但密钥未能读取，请输入密钥：%2</source>
+        <translation>Job opened: %1, but its key could not be read; type the key: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>作业已打开：%1（%n 个镜像）</source>
+        <translation>
+            <numerusform>Job opened: %1 (%n image)</numerusform>
+            <numerusform>Job opened: %1 (%n images)</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1715,14 +1778,6 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     <message>
         <source>校验失败：0x%1</source>
         <translation>Verification failed: 0x%1</translation>
-    </message>
-    <message>
-        <source>任务运行 %1/%2</source>
-        <translation>Running %1/%2</translation>
-    </message>
-    <message>
-        <source>校验 %1/%2</source>
-        <translation>Verifying %1/%2</translation>
     </message>
     <message>
         <source>校验成功</source>

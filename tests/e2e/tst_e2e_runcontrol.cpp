@@ -18,8 +18,11 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace
 {
@@ -46,6 +49,8 @@ private slots:
     void stopWhileConnecting();
     void stopWhilePreparing();
     void portThatDoesNotOpen();
+    void progressInsideALongRead();
+    void terminationStopsAndCloses();
 
 private:
     // Adds an image of size random bytes to the Flash list; returns its bytes.
@@ -253,6 +258,78 @@ void TestE2eRunControl::portThatDoesNotOpen()
     QCOMPARE(fx.indicatorImage(), fx.indicatorImage(QStringLiteral(":/disconnected.svg")));
     QCOMPARE(enabledControls(fx), BusyControls);
     QVERIFY(fx.requests().isEmpty());
+}
+
+// A read of 16 KiB from the memory viewer, with the line's real timing (about 1.4 s at 115200
+// bits/s): the progress line and the bar move several times before its one frame is complete.
+void TestE2eRunControl::progressInsideALongRead()
+{
+    E2eFixture fx(SimFaults(), true);
+    QVERIFY2(fx.isReady(), qPrintable(fx.failure()));
+    constexpr int Words = 4096;
+    fx.click(QStringLiteral("memoryBtn"));
+    auto *viewer = fx.window().findChild<MemView *>();
+    QVERIFY(viewer);
+    viewer->findChild<QSpinBox *>(QStringLiteral("addrSpin"))->setValue(int(FlashBaseAddress));
+    viewer->findChild<QSpinBox *>(QStringLiteral("lenSpin"))->setValue(Words);
+
+    QSignalSpy ready(&fx.window(), &BootldrTool::memReady);
+    QStringList linesBefore; // progress lines shown before the read's answer was whole
+    QList<int> barBefore;
+    QProgressBar *bar = fx.progressBar();
+    connect(&fx.window(), &BootldrTool::showMessage, this, [&](const QString &text) {
+        if (ready.isEmpty() && text.startsWith(QStringLiteral("读取 "))) {
+            linesBefore << text;
+            barBefore << bar->value();
+        }
+    });
+    viewer->findChild<QPushButton *>(QStringLiteral("readBtn"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, E2eFixture::DefaultWaitMs);
+    QCOMPARE(ready.first().first().toByteArray().size(), Words * 4);
+    QVERIFY(fx.waitForMessage(RunDone));
+
+    linesBefore.removeDuplicates();
+    qInfo("%d progress lines before the answer was whole", int(linesBefore.size()));
+    QVERIFY2(linesBefore.size() >= 3, qPrintable(linesBefore.join(QStringLiteral(" | "))));
+    QVERIFY2(linesBefore.first().startsWith(QStringLiteral("读取 ")) &&
+                 linesBefore.first().contains(QStringLiteral("/16 KiB")),
+             qPrintable(linesBefore.first()));
+    QVERIFY(std::is_sorted(barBefore.begin(), barBefore.end()));
+    QVERIFY(barBefore.last() > barBefore.first());
+    QVERIFY(barBefore.last() < Words * 4);
+}
+
+// A termination signal (what closeAfterRun answers) mid-download: the run stops after the frame
+// in flight, the window closes once it has ended, and the program may end.
+void TestE2eRunControl::terminationStopsAndCloses()
+{
+    SimFaults steady;
+    steady.delayMs = 5;
+    E2eFixture fx(steady);
+    QVERIFY2(fx.isReady(), qPrintable(fx.failure()));
+    addImage(fx, Chunks * ChunkSize);
+    QSignalSpy closed(&fx.window(), &BootldrTool::closedAfterRun);
+    QSignalSpy finished(fx.engine(), &TaskEngine::runFinished);
+
+    fx.click(QStringLiteral("binWriteBtn"));
+    QVERIFY(fx.waitForRequests(12));
+    QVERIFY(fx.window().isVisible());
+    fx.window().closeAfterRun();
+    const int seenAtStop = fx.exchanges().size();
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, E2eFixture::DefaultWaitMs);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().at(0).value<RunOutcome>(), RunOutcome::Cancelled);
+    QVERIFY(!fx.window().isVisible());
+    QTest::qWait(200);
+    QVERIFY(fx.exchanges().size() - seenAtStop <= 1);
+
+    // Idle: it closes at once.
+    E2eFixture idle;
+    QVERIFY2(idle.isReady(), qPrintable(idle.failure()));
+    QSignalSpy closedIdle(&idle.window(), &BootldrTool::closedAfterRun);
+    idle.window().closeAfterRun();
+    QCOMPARE(closedIdle.count(), 1);
+    QVERIFY(!idle.window().isVisible());
 }
 
 QTEST_MAIN(TestE2eRunControl)

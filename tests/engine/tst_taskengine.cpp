@@ -76,6 +76,7 @@ private slots:
     void startIsNeverRepeated();
     void cancelStopsAfterTheFrameInFlight();
     void progressIsCoalesced();
+    void progressMovesInsideALongRead();
 
 private:
     // Waits until the peer has received count whole frames; returns them all.
@@ -369,9 +370,50 @@ void TestTaskEngine::progressIsCoalesced()
         progress.count() <= elapsedMs / 33 + 2,
         qPrintable(QStringLiteral("%1 reports in %2 ms").arg(progress.count()).arg(elapsedMs)));
     QCOMPARE(progress.last().first().toInt(), chunks.size());
-    QCOMPARE(messages->at(messages->count() - 2).first().toString(),
-             QStringLiteral("任务运行 400/400"));
+    // Progress goes through the progress signals alone: the status lines are the run's states.
     QCOMPARE(messages->last().first().toString(), QStringLiteral("任务运行完成"));
+    for (const QList<QVariant> &message : qAsConst(*messages))
+        QVERIFY2(!message.first().toString().contains(QLatin1Char('/')),
+                 qPrintable(message.first().toString()));
+}
+
+void TestTaskEngine::progressMovesInsideALongRead()
+{
+    // One read of 16 KiB whose answer comes in pieces: every piece is reported while the frame
+    // is still in flight, with the frames done still 0.
+    constexpr int Words = 4096;
+    constexpr int Bytes = 4 * Words;
+    constexpr int Pieces = 4;
+    QSignalSpy progress(engine.get(), &TaskEngine::progressChanged);
+    QSignalSpy blocks(engine.get(), &TaskEngine::memReady);
+    startOnce({memoryReadRequest(RamBaseAddress, Words)});
+    answerConnection();
+    waitForFrames(3);
+    QByteArray data(Bytes, '\0');
+    for (int i = 0; i < Bytes; ++i)
+        data[i] = char(i * 7);
+    const QByteArray answer = response(0, data);
+    const int piece = (answer.size() + Pieces - 1) / Pieces;
+    auto lastInFlight = [&progress] {
+        return progress.isEmpty() ? qint64(-1) : progress.last().at(1).toLongLong();
+    };
+    for (int at = piece; at < answer.size(); at += piece) {
+        // The pieces so far, as data bytes: the header and the body checksum are no data.
+        peer->write(answer.mid(at - piece, piece));
+        QTRY_COMPARE(lastInFlight(), qint64(at - DataOffset));
+        QCOMPARE(progress.last().at(0).toInt(), 0);
+        QCOMPARE(finished->count(), 0);
+    }
+    const int reportsInFlight = progress.count();
+    QVERIFY(reportsInFlight >= Pieces - 1);
+    peer->write(answer.mid(piece * (Pieces - 1)));
+    QTRY_COMPARE(finished->count(), 1);
+    QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::Completed);
+    QCOMPARE(blocks.count(), 1);
+    QCOMPARE(blocks.first().first().toByteArray(), data);
+    // The last report: the frame done, nothing in flight.
+    QCOMPARE(progress.last().at(0).toInt(), 1);
+    QCOMPARE(progress.last().at(1).toLongLong(), qint64(0));
 }
 
 void TestTaskEngine::damagedAnswerResumesAsFirstChunk()

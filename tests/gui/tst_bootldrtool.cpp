@@ -1041,8 +1041,8 @@ void TestBootldrTool::tabOrder_data()
     const QStringList top = {"portCombo",   "baudCombo",  "baudBtn",     "regReadBtn",
                              "regWriteBtn", "memoryBtn",  "regAddrEdit", "msbSpin",
                              "lsbSpin",     "regValEdit", "flashBtn"};
-    const QStringList bottom = {"binsTable",  "binAddBtn", "binWriteBtn", "binEraseBtn",
-                                "binBootBtn", "btnMin",    "btnClose"};
+    const QStringList bottom = {"binsTable",   "binAddBtn",  "jobBtn", "binWriteBtn",
+                                "binEraseBtn", "binBootBtn", "btnMin", "btnClose"};
     QTest::newRow("empty list") << false << top + bottom;
     // The key field stays out until encryption is checked.
     QTest::newRow("an image: the options row")

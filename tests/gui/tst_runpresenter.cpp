@@ -1,5 +1,5 @@
 // How a run shows in the main window: the progress line's words and units, the progress inside
-// a long frame, and the engine's frame-count lines that the byte line replaces.
+// a long frame, and the engine's status lines beside the progress line in bytes.
 
 #include "app/appidentity.h"
 #include "app/bootldrtool.h"
@@ -25,7 +25,7 @@ private slots:
     void bytesText_data();
     void bytesText();
     void progressInsideLongRead();
-    void frameCountLinesReplaced();
+    void statusAndProgressApart();
 
 private:
     QTemporaryDir settingsDir;
@@ -130,9 +130,10 @@ void TestRunPresenter::progressInsideLongRead()
     QCOMPARE(bar->value(), MaxMemoryReadWords * 4);
 }
 
-// The engine's lines in frames give way to the line in bytes for a run this window started;
-// a run of someone else's keeps them, and the bar counts its frames.
-void TestRunPresenter::frameCountLinesReplaced()
+// The engine's status lines reach the status line as they are, and its progress comes through
+// its progress signals alone: in frames for a run of someone else's, in bytes (inside a frame
+// too) for a run this window started, whose stop says how far it got.
+void TestRunPresenter::statusAndProgressApart()
 {
     BootldrTool w;
     auto *presenter = w.findChild<RunPresenter *>();
@@ -141,10 +142,11 @@ void TestRunPresenter::frameCountLinesReplaced()
     auto *bar = w.findChild<QProgressBar *>();
 
     emit engine->progressStarted(3);
-    emit engine->showMessage(QStringLiteral("任务运行 1/3"));
+    emit engine->showMessage(QStringLiteral("连接成功"));
     QCOMPARE(shown.count(), 1);
     emit engine->progressChanged(2);
     QCOMPARE(bar->value(), 2);
+    QCOMPARE(shown.count(), 1);
     emit engine->runFinished(RunOutcome::Completed, QStringLiteral("任务运行完成"));
 
     TaskRun run;
@@ -153,17 +155,18 @@ void TestRunPresenter::frameCountLinesReplaced()
         run.frames << downloadChunkRequest(Ram, i == 0, RamBaseAddress, chunk);
     presenter->runStarting(run);
     emit engine->progressStarted(3);
+    emit engine->indicatorChanged(TaskEngine::Indicator::Connected);
     shown.clear();
-    for (const char *line : {"任务运行 1/3", "校验 1/2", "已中断：1/3 帧已完成"}) {
-        emit engine->showMessage(QString::fromUtf8(line));
-        QVERIFY2(shown.isEmpty(), line);
-    }
     emit engine->showMessage(QStringLiteral("连接成功"));
     QCOMPARE(shown.count(), 1);
     emit engine->progressChanged(2);
     QCOMPARE(bar->value(), 2048);
-    QCOMPARE(shown.last().first().toString(), QStringLiteral("烧录 2.0/3.0 KiB"));
-    emit engine->runFinished(RunOutcome::Completed, QStringLiteral("任务运行完成"));
+    QVERIFY2(shown.last().first().toString().startsWith(QStringLiteral("烧录 2.0/3.0 KiB")),
+             qPrintable(shown.last().first().toString()));
+    // The engine's end of the run, then how far the run got in bytes.
+    emit engine->showMessage(QStringLiteral("已中断：2/3 帧已完成"));
+    emit engine->runFinished(RunOutcome::Cancelled, QStringLiteral("已中断：2/3 帧已完成"));
+    QCOMPARE(shown.last().first().toString(), QStringLiteral("已中断：烧录 2.0/3.0 KiB"));
     QVERIFY(!presenter->isBusy());
 }
 
