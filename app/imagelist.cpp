@@ -221,7 +221,9 @@ DownloadOptions ImageList::shownOptions() const
 {
     DownloadOptions options;
     if (ui->autoBootCheck->isVisibleTo(window) && ui->autoBootCheck->isChecked())
-        options.bootAddress = memoryBaseAddress(memoryType);
+        options.bootAddress = jobStart && jobStart->first == memoryType
+                                  ? jobStart->second
+                                  : memoryBaseAddress(memoryType);
     options.verify = ui->verifyCheck->isVisibleTo(window) && ui->verifyCheck->isChecked();
     return options;
 }
@@ -667,6 +669,10 @@ void ImageList::showJob(const QString &path, const Job &job, const QList<Downloa
     }
     ui->verifyCheck->setChecked(options.verify);
     ui->autoBootCheck->setChecked(options.bootAddress.has_value());
+    jobStart.reset();
+    if (options.bootAddress && !images.isEmpty() &&
+        *options.bootAddress != memoryBaseAddress(images.first().type))
+        jobStart = std::make_pair(quint8(images.first().type), *options.bootAddress);
     const bool encrypted = hasKeySource(job);
     ui->encFlashCheck->setChecked(encrypted);
     ui->binEncEdit->setEnabled(encrypted);

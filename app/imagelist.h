@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QButtonGroup;
 class QItemSelection;
@@ -149,4 +150,7 @@ private:
     // The job opened or saved last: what the window does not show is kept from it.
     Job lastJob;
     QString lastJobPath;
+    // A job's start address where it is not its first image type's base: the start follows it
+    // while that type's tab is shown.
+    std::optional<std::pair<quint8, quint32>> jobStart;
 };

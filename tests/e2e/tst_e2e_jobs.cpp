@@ -110,6 +110,7 @@ private slots:
     void savedJobRunsTheSameBytes_data();
     void savedJobRunsTheSameBytes();
     void openedJobFillsTheList();
+    void startAddressKept();
     void droppedJobOpens();
     void jobWithoutItsKeyOpens();
     void badJobChangesNothing_data();
@@ -347,6 +348,40 @@ void TestE2eJobs::openedJobFillsTheList()
     QCOMPARE(reread.job.description, QStringLiteral("bench"));
     QCOMPARE(reread.job.retries, 4);
     QCOMPARE(reread.job.images, expected.job().images);
+}
+
+void TestE2eJobs::startAddressKept()
+{
+    // An application behind a boot area starts past its type's base: the window starts it
+    // there too, and saves the address again.
+    writeFile(QStringLiteral("app.bin"), patterned(300, 15));
+    const QString jobPath = writeFile(QStringLiteral("behind.bljob"), R"({
+    "bootldr_job": 1,
+    "images": [{"file": "app.bin", "address": "0x10000400"}],
+    "start": "0x10000400"
+})");
+    QVERIFY2(openJob(jobPath), qPrintable(shown()));
+    QVERIFY(fixture->widget<QCheckBox>(QStringLiteral("autoBootCheck"))->isChecked());
+    const std::optional<DownloadOptions> options = imageList()->downloadOptions();
+    QVERIFY(options && options->bootAddress);
+    QCOMPARE(*options->bootAddress, quint32(0x10000400));
+
+    const QString again = dir->filePath(QStringLiteral("behind-again.bljob"));
+    QSignalSpy saved(imageList(), &ImageList::jobSaved);
+    imageList()->saveJob(again);
+    QTRY_COMPARE(saved.count(), 1);
+    QFile file(again);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const JobFile::Parsed reread = JobFile::parse(file.readAll(), again);
+    QVERIFY2(reread.ok(), qPrintable(reread.error));
+    QVERIFY(reread.job.start);
+    QCOMPARE(reread.job.startAddress.value_or(0), quint32(0x10000400));
+
+    // Another type's tab starts at that type's base, as the window always has.
+    fixture->click(QStringLiteral("ramBtn"));
+    const std::optional<DownloadOptions> onRam = imageList()->downloadOptions();
+    QVERIFY(onRam);
+    QCOMPARE(onRam->bootAddress.value_or(0), quint32(RamBaseAddress));
 }
 
 void TestE2eJobs::droppedJobOpens()
