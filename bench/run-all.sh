@@ -6,32 +6,35 @@
 # PROBE=1.
 #   bench/run-all.sh              # all benchmarks, README updated
 #   README=no bench/run-all.sh    # all benchmarks, README left alone
+#   RUN=no bench/run-all.sh       # the README's section written again from the last output
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${BENCH_BUILD_DIR:-build-bench}"
 out="${BENCH_OUT:-$build_dir/benchmarks.txt}"
 
-BUILD_DIR="$build_dir" scripts/build.sh -DCMAKE_BUILD_TYPE=Release -DBOOTLDR_BUILD_TESTS=OFF \
-    -DBOOTLDR_BUILD_BENCH=ON || exit 1
+if [[ ${RUN:-yes} != no ]]; then
+    BUILD_DIR="$build_dir" scripts/build.sh -DCMAKE_BUILD_TYPE=Release -DBOOTLDR_BUILD_TESTS=OFF \
+        -DBOOTLDR_BUILD_BENCH=ON || exit 1
 
-benches=(bench_download bench_cli bench_retries bench_detect bench_roundtrip bench_soak bench_soakprocesses bench_imageload
-    bench_guistall bench_memview)
-: >"$out"
-{
-    echo "machine: $(nproc) CPUs, $(uname -srm), load average $(cut -d' ' -f1-3 /proc/loadavg)"
-    echo "date: $(date -u '+%Y-%m-%d %H:%M UTC')"
-} >>"$out"
-for bench in "${benches[@]}"; do
-    echo "== $bench" | tee -a "$out"
-    QT_QPA_PLATFORM=offscreen "$build_dir/bench/$bench" 2>&1 | grep -v -E \
-        '^(QStandardPaths|This plugin does not support)' | tee -a "$out"
-done
-if [[ ${PROBE:-0} == 1 ]]; then
-    echo "== probe_guistall.py" | tee -a "$out"
-    xvfb-run -a dbus-run-session -- /usr/bin/python3 bench/probe_guistall.py "$build_dir" 2>&1 |
-        tee -a "$out"
+    benches=(bench_download bench_cli bench_retries bench_detect bench_roundtrip bench_soak bench_soakprocesses bench_imageload
+        bench_guistall bench_memview)
+    : >"$out"
+    {
+        echo "machine: $(nproc) CPUs, $(uname -srm), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+        echo "date: $(date -u '+%Y-%m-%d %H:%M UTC')"
+    } >>"$out"
+    for bench in "${benches[@]}"; do
+        echo "== $bench" | tee -a "$out"
+        QT_QPA_PLATFORM=offscreen "$build_dir/bench/$bench" 2>&1 | grep -v -E \
+            '^(QStandardPaths|This plugin does not support)' | tee -a "$out"
+    done
+    if [[ ${PROBE:-0} == 1 ]]; then
+        echo "== probe_guistall.py" | tee -a "$out"
+        xvfb-run -a dbus-run-session -- /usr/bin/python3 bench/probe_guistall.py "$build_dir" 2>&1 |
+            tee -a "$out"
+    fi
+    echo "loads at the end: $(cut -d' ' -f1-3 /proc/loadavg)" >>"$out"
 fi
-echo "loads at the end: $(cut -d' ' -f1-3 /proc/loadavg)" >>"$out"
 
 [[ ${README:-yes} == no ]] && exit 0
 # The README's section: the machine, then every line that states a goal, under its benchmark.
@@ -44,7 +47,7 @@ for line in lines[2:]:
     if line.startswith('== '):
         bench = line[3:]
         continue
-    if 'MET' in line:
+    if re.search(r'\bgoal\b', line, re.I):
         if bench:
             body.append(bench + ':')
             bench = None

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QString>
+#include <QThread>
 
 #include <algorithm>
 #include <ctime>
@@ -26,6 +27,9 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override
     {
+        // Every thread's events pass through here; only the GUI thread's count.
+        if (QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
         if (depth++ > 0) {
             const bool handled = QApplication::notify(receiver, event);
             --depth;
