@@ -75,7 +75,7 @@ page=$share/man/man1/bootldr.1.gz
 for section in COMMANDS '"EXIT STATUS"' ENVIRONMENT FILES; do
     zgrep -qF ".SH $section" "$page" || fail "bootldr's manual page has no $section"
 done
-for command in ports ping reg-read reg-write read write verify erase boot otp-test uart; do
+for command in ports ping detect reg-read reg-write read write verify erase boot otp-test uart run; do
     zgrep -qF ".SS \"${command//-/\\-}" "$page" || fail "bootldr's manual page has no command $command"
 done
 
