@@ -272,7 +272,6 @@ void PortSession::onRunFinished(RunOutcome runOutcome, const QString &text)
                             .arg(job.fastBaud->baud)
                             .arg(text)
                             .arg(startBaud));
-            outcome.warnings << text;
             afterSwitchUp();
         } else if (answerLost) {
             startProbes(text);
@@ -319,17 +318,12 @@ void PortSession::onRunFinished(RunOutcome runOutcome, const QString &text)
             end(RunOutcome::TimedOut, switchFailure, exitCodeFor(RunOutcome::TimedOut));
             return;
         }
-        {
-            const QString warning =
-                tr("目标在 %1 波特和 %2 波特都没有应答").arg(switchTo).arg(switchFrom);
-            emit warned(warning);
-            outcome.warnings << warning;
-            if (switchStep == Step::SwitchBack)
-                end(mainOutcome, mainText,
-                    qMax(exitCodeFor(mainOutcome), exitCodeFor(RunOutcome::TimedOut)));
-            else
-                end(mainOutcome, mainText, exitCodeFor(mainOutcome));
-        }
+        emit warned(tr("目标在 %1 波特和 %2 波特都没有应答").arg(switchTo).arg(switchFrom));
+        if (switchStep == Step::SwitchBack)
+            end(mainOutcome, mainText,
+                qMax(exitCodeFor(mainOutcome), exitCodeFor(RunOutcome::TimedOut)));
+        else
+            end(mainOutcome, mainText, exitCodeFor(mainOutcome));
         return;
     case Step::SwitchBack:
         if (runOutcome == RunOutcome::Completed) {
@@ -339,12 +333,10 @@ void PortSession::onRunFinished(RunOutcome runOutcome, const QString &text)
         } else if (answerLost) {
             startProbes(text);
         } else {
-            const QString warning = tr("无法切换回 %1 波特（%2）：目标可能仍在使用 %3 波特")
-                                        .arg(startBaud)
-                                        .arg(text)
-                                        .arg(currentBaud);
-            emit warned(warning);
-            outcome.warnings << warning;
+            emit warned(tr("无法切换回 %1 波特（%2）：目标可能仍在使用 %3 波特")
+                            .arg(startBaud)
+                            .arg(text)
+                            .arg(currentBaud));
             end(mainOutcome, mainText, qMax(exitCodeFor(mainOutcome), exitCodeFor(runOutcome)));
         }
         return;
@@ -408,13 +400,10 @@ void PortSession::switchAgain(const QString &text)
     switch (which) {
     case Step::SwitchUp:
         emit warned(tr("无法切换到 %1 波特（%2）").arg(switchTo).arg(text));
-        outcome.warnings << text;
         afterSwitchUp();
         return;
     case Step::StepDown: {
-        const QString warning = tr("无法切换到 %1 波特（%2）").arg(switchTo).arg(text);
-        emit warned(warning);
-        outcome.warnings << warning;
+        emit warned(tr("无法切换到 %1 波特（%2）").arg(switchTo).arg(text));
         if (fast())
             startSwitch(Step::SwitchBack, startBaud);
         else
@@ -422,12 +411,10 @@ void PortSession::switchAgain(const QString &text)
         return;
     }
     default: {
-        const QString warning = tr("无法切换回 %1 波特（%2）：目标可能仍在使用 %3 波特")
-                                    .arg(startBaud)
-                                    .arg(text)
-                                    .arg(currentBaud);
-        emit warned(warning);
-        outcome.warnings << warning;
+        emit warned(tr("无法切换回 %1 波特（%2）：目标可能仍在使用 %3 波特")
+                        .arg(startBaud)
+                        .arg(text)
+                        .arg(currentBaud));
         end(mainOutcome, mainText, qMax(exitCodeFor(mainOutcome), int(ExitNoAnswer)));
         return;
     }
@@ -465,9 +452,7 @@ void PortSession::finishMain(RunOutcome runOutcome, const QString &text)
         return;
     }
     if (!lineStillUsable(runOutcome)) {
-        const QString warning = tr("目标可能仍在使用 %1 波特").arg(currentBaud);
-        emit warned(warning);
-        outcome.warnings << warning;
+        emit warned(tr("目标可能仍在使用 %1 波特").arg(currentBaud));
         end(runOutcome, text, exitCodeFor(runOutcome));
         return;
     }

@@ -30,7 +30,6 @@ struct TargetResult {
     qint64 bytesTotal = 0;
     bool verified = false; // every read-back matched
     qint64 elapsedMs = 0;
-    QStringList warnings;
 
     bool ok() const { return exitCode == 0; }
 };

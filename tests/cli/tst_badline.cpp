@@ -4,6 +4,7 @@
 // the JSON events that said what happened.
 
 #include "clirunner.h"
+#include "tests/support/testfiles.h"
 
 #include "operations/download.h"
 #include "protocol/commands.h"
@@ -81,11 +82,7 @@ private:
 
 QString TestBadLine::file(const QString &name, const QByteArray &bytes)
 {
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qWarning("cannot write %s", qPrintable(path));
-    return path;
+    return writeTestFile(dir.filePath(name), bytes);
 }
 
 CliRun TestBadLine::runOn(SimPort &sim, const QStringList &arguments, const SimFaults &faults)

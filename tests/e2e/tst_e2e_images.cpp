@@ -3,6 +3,7 @@
 // target, whose memory and request log tell what arrived.
 
 #include "e2efixture.h"
+#include "tests/support/testfiles.h"
 
 #include "operations/download.h"
 #include "protocol/commands.h"
@@ -96,11 +97,7 @@ void TestE2eImages::cleanup()
 
 QString TestE2eImages::writeFile(const QString &name, const QByteArray &bytes)
 {
-    const QString path = dir->filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
+    return writeTestFile(dir->filePath(name), bytes);
 }
 
 QAbstractItemModel *TestE2eImages::listed() const

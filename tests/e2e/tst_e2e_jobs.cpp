@@ -5,6 +5,7 @@
 // status line.
 
 #include "e2efixture.h"
+#include "tests/support/testfiles.h"
 
 #include "app/imagelist.h"
 #include "job/jobdownload.h"
@@ -152,11 +153,7 @@ void TestE2eJobs::cleanup()
 
 QString TestE2eJobs::writeFile(const QString &name, const QByteArray &bytes)
 {
-    const QString path = dir->filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
+    return writeTestFile(dir->filePath(name), bytes);
 }
 
 int TestE2eJobs::rowCount() const
