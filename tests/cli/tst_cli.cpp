@@ -116,6 +116,13 @@ public:
             bytes.append(buffer, int(n));
         return bytes;
     }
+    // The far end goes away, as a terminal window closed: writes into the slave fail from now on.
+    void hangUp()
+    {
+        if (master >= 0)
+            ::close(master);
+        master = -1;
+    }
 
 private:
     int master = -1;
@@ -548,7 +555,9 @@ void TestCli::outputDestinations_data()
     QTest::newRow("regular file") << "file" << 0;
     QTest::newRow("standard output") << "-" << 0;
     QTest::newRow("a terminal's device node") << "terminal" << 0;
-    QTest::newRow("full device") << "/dev/full" << 6;
+    // A device that refuses the bytes (the test's own terminal, hung up while the run is under
+    // way; never a device node of the machine's own).
+    QTest::newRow("device refusing the write") << "hung-up terminal" << 6;
 }
 
 void TestCli::outputDestinations()
@@ -560,11 +569,13 @@ void TestCli::outputDestinations()
     QString output = destination;
     if (destination == QLatin1String("file")) {
         output = dir.filePath(QStringLiteral("destination.bin"));
-    } else if (destination == QLatin1String("terminal")) {
+    } else if (destination.endsWith(QLatin1String("terminal"))) {
         QVERIFY(terminal.isOpen());
         output = terminal.path();
-    } else if (destination.startsWith(QLatin1String("/dev/")) && !isCharacterDevice(destination)) {
-        QSKIP("no such device here");
+    }
+    if (destination == QLatin1String("hung-up terminal")) {
+        // Opened before anything is sent; the bytes come once the reads are answered.
+        runner.whileRunning = [&terminal](BootldrCli &) { terminal.hangUp(); };
     }
     SimPort sim;
     QVERIFY(startTarget(sim));
@@ -572,6 +583,7 @@ void TestCli::outputDestinations()
     sim.withTarget([&flash](SimTarget &t) { return t.writeMemory(FlashBaseAddress, flash); });
     const CliRun run =
         runner.run({"-p", sim.slavePath(), "read", "0x10000000", "5000", "-o", output});
+    runner.whileRunning = nullptr;
     QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));
     // The run itself went well either way: every read was answered.
     const QList<SimExchange> exchanges = sim.exchanges();
@@ -581,9 +593,8 @@ void TestCli::outputDestinations()
 
     if (exitCode != 0) {
         // Said as what it is: the file and the system's reason, not success.
-        QVERIFY2(run.err.contains(output) && run.err.contains(systemReason(ENOSPC)),
+        QVERIFY2(run.err.contains(output) && run.err.contains(systemReason(EIO)),
                  qPrintable(run.err));
-        QVERIFY(isCharacterDevice(output)); // written into, never replaced
         return;
     }
     QByteArray written;
@@ -795,7 +806,8 @@ void TestCli::keyNeverShown()
 
     // A bad key is refused without being repeated.
     runner.environment.insert(QStringLiteral("BOOTLDR_KEY"), QStringLiteral("A5C3E1F7Z"));
-    const CliRun bad = runner.run({"-p", "/dev/null", "write", dir.filePath("zeros.bin")});
+    const CliRun bad =
+        runner.run({"-p", dir.filePath("no-port"), "write", dir.filePath("zeros.bin")});
     runner.environment.clear();
     QCOMPARE(bad.exitCode, 2);
     QVERIFY(!bad.err.contains("A5C3E1F7", Qt::CaseInsensitive));
