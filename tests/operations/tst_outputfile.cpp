@@ -53,7 +53,7 @@ private slots:
     void terminalWrittenInto();
     void pipeWrittenInto();
     void readerGoneIsAnError();
-    void fullDeviceIsAnError();
+    void refusingDeviceIsAnError();
     void unwrittenFileLeavesTheOldOne();
 
 private:
@@ -193,17 +193,21 @@ void TestOutputFile::readerGoneIsAnError()
     QCOMPARE(file.errorString(), reason(EPIPE));
 }
 
-void TestOutputFile::fullDeviceIsAnError()
+void TestOutputFile::refusingDeviceIsAnError()
 {
-    // /dev/full takes nothing: every write fails with ENOSPC, and the device stays.
-    const QString full = QStringLiteral("/dev/full");
-    if (!isCharacterDevice(full))
-        QSKIP("no /dev/full");
-    OutputFile file(full);
+    // A device that takes nothing more (a terminal whose far end has gone: every write fails
+    // with EIO) is an error, said with the system's reason. The test's own terminal, never a
+    // device node of the machine's: a mistake here must not replace one of those.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0);
+    QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    const QString slave = QString::fromLocal8Bit(::ptsname(master));
+    OutputFile file(slave);
     QVERIFY2(file.open(), qPrintable(file.errorString()));
+    QVERIFY(isCharacterDevice(slave)); // opened as the device it is
+    ::close(master);
     QVERIFY(!file.write(pattern(100)));
-    QCOMPARE(file.errorString(), reason(ENOSPC));
-    QVERIFY(isCharacterDevice(full));
+    QCOMPARE(file.errorString(), reason(EIO));
 }
 
 void TestOutputFile::unwrittenFileLeavesTheOldOne()
