@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include <sched.h>
 #include <sys/resource.h>
 
 static QTextStream out(stdout);
@@ -156,6 +157,33 @@ static bool bareRun(const QList<QByteArray> &frames, qint32 baud, LineFigures *f
     return true;
 }
 
+// Holds the calling thread, and every thread it starts meanwhile, on the processor it runs on;
+// gives the old set back at the end.
+class OneProcessor
+{
+public:
+    OneProcessor()
+    {
+        CPU_ZERO(&previous);
+        if (::sched_getaffinity(0, sizeof previous, &previous) != 0 || CPU_COUNT(&previous) < 2)
+            return;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(::sched_getcpu(), &one);
+        pinned = ::sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OneProcessor()
+    {
+        if (pinned)
+            ::sched_setaffinity(0, sizeof previous, &previous);
+    }
+    bool held() const { return pinned; }
+
+private:
+    cpu_set_t previous;
+    bool pinned = false;
+};
+
 static QString verdict(bool met)
 {
     return met ? QStringLiteral("MET") : QStringLiteral("NOT MET");
@@ -279,51 +307,79 @@ int main(int argc, char **argv)
     }
 
     // The floor this machine allows against the exactly timed target at 1500000 baud: the bare
-    // client, three runs, and the tool, three runs, one after the other.
+    // client and the tool run in turns, a pair at a time, so that both meet the same state of
+    // the machine (on a virtual machine the host's load shifts from second to second). The
+    // figure is the median over the pairs of the tool's median turnaround over the bare
+    // client's. The same, with the whole process held on one processor, shows each client's own
+    // path without the cost of waking a thread on another processor.
     constexpr qint32 Fast = 1500000;
+    const int pairs = quick ? 3 : 7;
     QList<LineFigures> bare;
     QList<LineFigures> tool;
-    for (int i = 0; i < 3; ++i) {
+    QList<double> pairRatios;
+    for (int i = 0; i < pairs; ++i) {
         LineFigures b;
         LineFigures t;
         if (!bareRun(frames, Fast, &b) || !toolRun(frames, Fast, 0, true, &t))
             return 1;
         bare << b;
         tool << t;
+        pairRatios << t.turnaroundUs / b.turnaroundUs;
+    }
+    QList<double> onePairRatios;
+    QList<double> oneBare;
+    QList<double> oneTool;
+    {
+        OneProcessor pinned;
+        for (int i = 0; pinned.held() && i < 3; ++i) {
+            LineFigures b;
+            LineFigures t;
+            if (!bareRun(frames, Fast, &b) || !toolRun(frames, Fast, 0, true, &t))
+                return 1;
+            oneBare << b.turnaroundUs;
+            oneTool << t.turnaroundUs;
+            onePairRatios << t.turnaroundUs / b.turnaroundUs;
+        }
     }
     auto column = [](const QList<LineFigures> &runs, double LineFigures::*field) {
         QList<double> values;
         for (const LineFigures &f : runs)
             values << f.*field;
-        std::sort(values.begin(), values.end());
         return values;
     };
-    auto minMedMax = [](const QList<double> &v) {
+    auto median = [](QList<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.isEmpty() ? 0.0 : v.at(v.size() / 2);
+    };
+    auto minMedMax = [&median](QList<double> v) {
+        std::sort(v.begin(), v.end());
         return QStringLiteral("%1 / %2 / %3")
             .arg(v.first(), 0, 'f', 3)
-            .arg(v.at(1), 0, 'f', 3)
+            .arg(median(v), 0, 'f', 3)
             .arg(v.last(), 0, 'f', 3);
     };
-    const QList<double> bareShare = column(bare, &LineFigures::share);
     const QList<double> toolShare = column(tool, &LineFigures::share);
-    const QList<double> bareTurn = column(bare, &LineFigures::turnaroundUs);
-    const QList<double> toolTurn = column(tool, &LineFigures::turnaroundUs);
-    const QList<double> toolP99 = column(tool, &LineFigures::turnaroundP99Us);
-    const QList<double> bareP99 = column(bare, &LineFigures::turnaroundP99Us);
-    const QList<double> own = column(tool, &LineFigures::ownUs);
-    const double ratio = toolTurn.at(1) / bareTurn.at(1);
-    out << "1500000 baud, exact target, three runs each (min / median / max):\n"
-        << "  share of the wire: bare client " << minMedMax(bareShare) << ", tool "
-        << minMedMax(toolShare)
-        << " (goal: tool median at least 0.97): " << verdict(toolShare.at(1) >= 0.97) << "\n"
+    const double ratio = median(pairRatios);
+    out << "1500000 baud, exact target, " << pairs
+        << " runs of each in turns (min / median / max):\n"
+        << "  share of the wire: bare client " << minMedMax(column(bare, &LineFigures::share))
+        << ", tool " << minMedMax(toolShare) << " (goal: tool median at least 0.97): "
+        << verdict(median(toolShare) >= 0.97) << "\n"
         << "  turnaround seen by the target, answer out to next request in, median: bare client "
-        << minMedMax(bareTurn) << " us, tool " << minMedMax(toolTurn)
-        << " us; 99th percentile: bare client " << minMedMax(bareP99) << " us, tool "
-        << minMedMax(toolP99) << " us\n"
-        << "  tool's turnaround over the bare client's (medians): " << ratio
-        << " (goal: at most 1.2): " << verdict(ratio <= 1.2) << "\n"
+        << minMedMax(column(bare, &LineFigures::turnaroundUs)) << " us, tool "
+        << minMedMax(column(tool, &LineFigures::turnaroundUs))
+        << " us; 99th percentile: bare client "
+        << minMedMax(column(bare, &LineFigures::turnaroundP99Us)) << " us, tool "
+        << minMedMax(column(tool, &LineFigures::turnaroundP99Us)) << " us\n"
+        << "  tool's turnaround over the bare client's, run for run: " << minMedMax(pairRatios)
+        << " (goal: median at most 1.2): " << verdict(ratio <= 1.2) << "\n"
         << "  of which the tool's own time on its link thread, answer taken to next frame "
-        << "written: median " << own.at(1) << " us (for information)\n";
+        << "written: median " << median(column(tool, &LineFigures::ownUs))
+        << " us (for information)\n";
+    if (!onePairRatios.isEmpty())
+        out << "  the same on one processor, three runs of each: turnaround bare client "
+            << minMedMax(oneBare) << " us, tool " << minMedMax(oneTool) << " us; ratio "
+            << minMedMax(onePairRatios) << " (for information)\n";
 
     // What the driver's low-latency mode is worth: a USB bridge's latency timer at 1 and 16 ms.
     if (!quick) {
