@@ -363,8 +363,8 @@ int main(int argc, char **argv)
     out << "1500000 baud, exact target, " << pairs
         << " runs of each in turns (min / median / max):\n"
         << "  share of the wire: bare client " << minMedMax(column(bare, &LineFigures::share))
-        << ", tool " << minMedMax(toolShare) << " (goal: tool median at least 0.97): "
-        << verdict(median(toolShare) >= 0.97) << "\n"
+        << ", tool " << minMedMax(toolShare)
+        << " (goal: tool median at least 0.97): " << verdict(median(toolShare) >= 0.97) << "\n"
         << "  turnaround seen by the target, answer out to next request in, median: bare client "
         << minMedMax(column(bare, &LineFigures::turnaroundUs)) << " us, tool "
         << minMedMax(column(tool, &LineFigures::turnaroundUs))
