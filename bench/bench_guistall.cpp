@@ -59,11 +59,13 @@ int main(int argc, char **argv)
     };
     window.findChild<QPushButton *>(QStringLiteral("binAddBtn"))->click();
 
-    int progressReports = 0;
+    QList<qint64> progressNs; // when each progress report came
+    QElapsedTimer runClock;
     int statusLines = 0;
     bool done = false;
     QString end;
-    QObject::connect(window.taskEngine(), &TaskEngine::progressChanged, [&] { ++progressReports; });
+    QObject::connect(window.taskEngine(), &TaskEngine::progressChanged,
+                     [&] { progressNs << runClock.nsecsElapsed(); });
     QObject::connect(&window, &BootldrTool::showMessage, [&] { ++statusLines; });
     QObject::connect(window.taskEngine(), &TaskEngine::runFinished,
                      [&](RunOutcome, const QString &text) {
@@ -78,6 +80,7 @@ int main(int argc, char **argv)
     settle.exec();
 
     const qint64 clickStart = ticks.nowNs();
+    runClock.start();
     window.findChild<QPushButton *>(QStringLiteral("binWriteBtn"))->click();
     const qint64 clickNs = ticks.nowNs() - clickStart;
     ticks.reset();
@@ -96,13 +99,23 @@ int main(int argc, char **argv)
     out << "  click handler: " << clickNs / 1e6 << " ms\n";
     out << "  longest GUI-thread stall: " << gapMs << " ms (goal: at most 16 ms, "
         << (gapMs <= 16 ? "MET" : "NOT MET") << ")\n";
-    const double perSecond = progressReports / (runNs / 1e9);
     out << "  costliest event on the GUI thread: " << app.longestEventMs << " ms of its CPU ("
         << app.longestEvent << "; goal: at most 16 ms, "
         << (app.longestEventMs <= 16 ? "MET" : "NOT MET") << ")\n";
-    out << "  progress reports: " << progressReports << ", " << perSecond
-        << " a second (goal: at most 30, " << (perSecond <= 30.5 ? "MET" : "NOT MET")
-        << "); status lines: " << statusLines << "\n";
+    // At most 30 reports a second: no two of them closer than a thirtieth of a second, the last
+    // one aside (the end of the run is always reported).
+    double closestMs = 1e9;
+    for (int i = 1; i + 1 < progressNs.size(); ++i)
+        closestMs = qMin(closestMs, (progressNs.at(i) - progressNs.at(i - 1)) / 1e6);
+    const double perSecond =
+        progressNs.size() > 1
+            ? (progressNs.size() - 1) / ((progressNs.last() - progressNs.first()) / 1e9)
+            : 0;
+    out << "  progress reports: " << progressNs.size() << ", " << perSecond
+        << " a second; closest two " << closestMs
+        << " ms apart, the last aside (goal: at most 30 a second, no two closer than 33.3 ms): "
+        << (closestMs >= 1000.0 / 30 ? "MET" : "NOT MET") << "; status lines: " << statusLines
+        << "\n";
     // One copy of the image: the peak above the idle window within 1.5 times the image.
     const double aboveMiB = (procStatusKiB("VmHWM:") - idleKiB) / 1024.0;
     const double times = aboveMiB / (ImageSize / (1024.0 * 1024.0));

@@ -13,6 +13,10 @@ build_dir="${BENCH_BUILD_DIR:-build-bench}"
 out="${BENCH_OUT:-$build_dir/benchmarks.txt}"
 
 if [[ ${RUN:-yes} != no ]]; then
+    # The probe drives the window over AT-SPI under Xvfb, with a session bus of its own.
+    if [[ ${PROBE:-0} == 1 ]]; then
+        scripts/setup.sh xvfb xauth dbus-daemon at-spi2-core python3-pyatspi || exit 1
+    fi
     BUILD_DIR="$build_dir" scripts/build.sh -DCMAKE_BUILD_TYPE=Release -DBOOTLDR_BUILD_TESTS=OFF \
         -DBOOTLDR_BUILD_BENCH=ON || exit 1
 

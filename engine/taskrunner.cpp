@@ -19,7 +19,7 @@ Q_LOGGING_CATEGORY(lcEngine, "bootldr.engine", QtInfoMsg)
 namespace
 {
 
-constexpr int ProgressIntervalMs = 33; // at most 30 progress reports a second
+constexpr int ProgressIntervalMs = 34; // at most 30 progress reports a second (1000/30 ms, up)
 constexpr qint64 PortReturnMs = 5000;  // a lost port that is back within this counts as a retry
 constexpr int ReopenIntervalMs = 100;  // how often a lost port is looked for
 
@@ -60,6 +60,8 @@ void TaskRunner::startTaskRun(const TaskRun &run)
         // Made here, on the link's thread, where it fires.
         progressFlush = new QTimer(this);
         progressFlush->setSingleShot(true);
+        // A coarse timer may fire a little early: two reports would come closer than the limit.
+        progressFlush->setTimerType(Qt::PreciseTimer);
         connect(progressFlush, &QTimer::timeout, this, [this] { reportProgress(true); });
         reopenTimer = new QTimer(this);
         reopenTimer->setSingleShot(true);

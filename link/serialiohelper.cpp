@@ -34,7 +34,7 @@ namespace
 {
 
 constexpr int WriteStallMs = 100;         // give up writing after this long without progress
-constexpr int TraceIntervalMs = 33;       // traces are handed over at most 30 times a second
+constexpr int TraceIntervalMs = 34;       // traces are handed over at most 30 times a second
 constexpr qint64 BitsPerByte = 10;        // 8N1: start bit, 8 data bits, stop bit
 constexpr qint32 SlowestBaud = 1200;      // bits/s, assumed when no rate is known
 constexpr int DownloadEraseBaseMs = 1000; // the target writes or erases Flash before it answers
@@ -67,8 +67,8 @@ bool headerChecksumValid(const QByteArray &bytes)
 } // namespace
 
 SerialIOHelper::SerialIOHelper()
-    : port(new QSerialPort), ioThread(new QThread), responseTimer(new QTimer),
-      traceFlush(new QTimer), overdueTimer(new QTimer), lineTimer(new QTimer)
+    : port(new QSerialPort), ioThread(new QThread), responseTimer(new WaitTimer),
+      traceFlush(new QTimer), overdueTimer(new WaitTimer), lineTimer(new QTimer)
 {
     qRegisterMetaType<LinkEvent>();
     qRegisterMetaType<QList<LinkEvent>>();
@@ -76,17 +76,14 @@ SerialIOHelper::SerialIOHelper()
     port->setDataBits(QSerialPort::Data8);
     port->setFlowControl(QSerialPort::NoFlowControl);
     port->setParity(QSerialPort::NoParity);
-    // The wait covers the bytes on the wire plus a small margin: it must not end early.
-    responseTimer->setTimerType(Qt::PreciseTimer);
 
     ioThread->setObjectName(QStringLiteral("serial link"));
     moveToThread(ioThread);
     port->moveToThread(ioThread);
     responseTimer->moveToThread(ioThread);
     traceFlush->setSingleShot(true);
+    traceFlush->setTimerType(Qt::PreciseTimer); // a coarse one may fire early
     traceFlush->moveToThread(ioThread);
-    overdueTimer->setSingleShot(true);
-    overdueTimer->setTimerType(Qt::PreciseTimer);
     overdueTimer->moveToThread(ioThread);
     lineTimer->setSingleShot(true);
     lineTimer->setTimerType(Qt::PreciseTimer);
@@ -94,10 +91,10 @@ SerialIOHelper::SerialIOHelper()
 
     connect(port, &QSerialPort::readyRead, this, &SerialIOHelper::receive);
     connect(port, &QSerialPort::errorOccurred, this, &SerialIOHelper::onPortError);
-    connect(responseTimer, &QTimer::timeout, this, &SerialIOHelper::onResponseTimeout);
+    connect(responseTimer, &WaitTimer::timeout, this, &SerialIOHelper::onResponseTimeout);
     connect(traceFlush, &QTimer::timeout, this, &SerialIOHelper::flushTraces);
     connect(lineTimer, &QTimer::timeout, this, &SerialIOHelper::nextLineStep);
-    connect(overdueTimer, &QTimer::timeout, this, [this] {
+    connect(overdueTimer, &WaitTimer::timeout, this, [this] {
         trace(LinkEvent::Kind::Note, QByteArray(),
               QStringLiteral("no answer yet after %1 ms").arg(overdueTimer->interval()));
         emit overdue();

@@ -3,6 +3,7 @@
 #include "link/linesequence.h"
 #include "link/linestats.h"
 #include "link/linkevent.h"
+#include "link/waittimer.h"
 
 #include <QByteArray>
 #include <QList>
@@ -148,9 +149,9 @@ private:
     QByteArray rxBuffer;
     QSerialPort *port = nullptr;
     QThread *ioThread = nullptr;
-    QTimer *responseTimer = nullptr;
-    QTimer *traceFlush = nullptr; // hands over the traces gathered since the last batch
-    QTimer *overdueTimer = nullptr;
+    WaitTimer *responseTimer = nullptr; // the wait for the answer to the frame in flight
+    QTimer *traceFlush = nullptr;       // hands over the traces gathered since the last batch
+    WaitTimer *overdueTimer = nullptr;
     QTimer *lineTimer = nullptr; // the wait of a line sequence
 
     mutable QMutex nameMutex; // guards selectedName, the name readable from any thread

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+// A wait that is started again far more often than it runs out (one per frame written): the
+// timer underneath is armed again only when it fires before the wait's end or when a wait ends
+// earlier than it would fire, so that starting and stopping a wait costs a clock reading rather
+// than a timer registration. Never ends a wait early; fires within a millisecond of its end.
+class WaitTimer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit WaitTimer(QObject *parent = nullptr);
+
+    void start(int ms);
+    void stop() { endNs = 0; }
+    bool isActive() const { return endNs != 0; }
+    // The length of the wait last started, in ms.
+    int interval() const { return intervalMs; }
+
+signals:
+    void timeout();
+
+private:
+    void fired();
+
+    QTimer *timer;
+    qint64 endNs = 0;   // when the wait ends, on the steady clock; 0: no wait
+    qint64 armedNs = 0; // when the timer underneath fires
+    int intervalMs = 0;
+};
