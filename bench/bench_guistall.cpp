@@ -102,20 +102,25 @@ int main(int argc, char **argv)
     out << "  costliest event on the GUI thread: " << app.longestEventMs << " ms of its CPU ("
         << app.longestEvent << "; goal: at most 16 ms, "
         << (app.longestEventMs <= 16 ? "MET" : "NOT MET") << ")\n";
-    // At most 30 reports a second: no two of them closer than a thirtieth of a second, the last
-    // one aside (the end of the run is always reported).
-    double closestMs = 1e9;
-    for (int i = 1; i + 1 < progressNs.size(); ++i)
-        closestMs = qMin(closestMs, (progressNs.at(i) - progressNs.at(i - 1)) / 1e6);
+    // At most 30 reports a second: no second of the run holds more than 30 of them, the last
+    // aside (the end of the run is always reported). Counted where they arrive, after crossing
+    // to the GUI thread.
+    int mostInASecond = 0;
+    for (int i = 0; i + 1 < progressNs.size(); ++i) {
+        int inSecond = 0;
+        for (int j = i;
+             j + 1 < progressNs.size() && progressNs.at(j) - progressNs.at(i) < 1000000000; ++j)
+            ++inSecond;
+        mostInASecond = qMax(mostInASecond, inSecond);
+    }
+    // The rate between the first report and the last but one.
+    const int paced = progressNs.size() - 1;
     const double perSecond =
-        progressNs.size() > 1
-            ? (progressNs.size() - 1) / ((progressNs.last() - progressNs.first()) / 1e9)
-            : 0;
+        paced > 1 ? (paced - 1) / ((progressNs.at(paced - 1) - progressNs.first()) / 1e9) : 0;
     out << "  progress reports: " << progressNs.size() << ", " << perSecond
-        << " a second; closest two " << closestMs
-        << " ms apart, the last aside (goal: at most 30 a second, no two closer than 33.3 ms): "
-        << (closestMs >= 1000.0 / 30 ? "MET" : "NOT MET") << "; status lines: " << statusLines
-        << "\n";
+        << " a second; the most within one second, the last aside: " << mostInASecond
+        << " (goal: at most 30): " << (mostInASecond <= 30 ? "MET" : "NOT MET")
+        << "; status lines: " << statusLines << "\n";
     // One copy of the image: the peak above the idle window within 1.5 times the image.
     const double aboveMiB = (procStatusKiB("VmHWM:") - idleKiB) / 1024.0;
     const double times = aboveMiB / (ImageSize / (1024.0 * 1024.0));

@@ -3,8 +3,8 @@
 // split, damaged or garbled answers, a refused chunk, a chunk answered after its time-out, a
 // target that goes away. Every run must end either complete with the image in the target's
 // memory, or cleanly failed with nothing sent after the failure. Prints the runs completed, the
-// runs that failed cleanly, the wrong outcomes (which must be 0) and the growth of the resident
-// memory across the runs.
+// runs that failed cleanly, the wrong outcomes (which must be 0) and the growth of the heap in
+// use across the runs (with the resident size for information).
 #include "bench/benchutil.h"
 #include "operations/downloadplan.h"
 #include "protocol/commands.h"
@@ -100,6 +100,7 @@ int main(int argc, char **argv)
     int failedCleanly = 0;
     int wrong = 0;
     qint64 rssAfterFirstKiB = 0;
+    qint64 heapAfterFirstKiB = 0;
     QMap<QString, int> endings;
 
     for (int run = 1; run <= Runs; ++run) {
@@ -199,22 +200,29 @@ int main(int argc, char **argv)
             return 1;
         }
         sim->clearExchanges();
-        if (run == 1)
+        if (run == 1) {
+            heapAfterFirstKiB = heapInUseKiB();
             rssAfterFirstKiB = procStatusKiB("VmRSS:");
+        }
     }
 
     out << "\nendings by fault:\n";
     for (auto it = endings.constBegin(); it != endings.constEnd(); ++it)
         out << "  " << it.value() << " x " << it.key() << "\n";
+    const qint64 heapKiB = heapInUseKiB();
     const qint64 rssKiB = procStatusKiB("VmRSS:");
     out << "\n"
         << Runs << " downloads of 512 KiB: " << completed << " completed, " << failedCleanly
         << " failed cleanly, " << wrong << " wrong outcomes (goal: 0, "
         << (wrong == 0 ? "MET" : "NOT MET") << ")\n";
-    // Nothing of a run may stay behind it: growth within 2 MiB over all the runs.
-    const double growthMiB = (rssKiB - rssAfterFirstKiB) / 1024.0;
-    out << "resident memory after the first run " << rssAfterFirstKiB / 1024.0 << " MiB, after the "
-        << "last " << rssKiB / 1024.0 << " MiB: growth " << growthMiB
-        << " MiB (goal: at most 2 MiB, " << (growthMiB <= 2 ? "MET" : "NOT MET") << ")\n";
+    // Nothing of a run may stay behind it: the heap in use grows by at most 2 MiB over all the
+    // runs. The resident size also holds what the allocator keeps for reuse, more or less of it
+    // as the runs' faults fall: for information.
+    const double growthMiB = (heapKiB - heapAfterFirstKiB) / 1024.0;
+    out << "heap in use after the first run " << heapAfterFirstKiB / 1024.0 << " MiB, after the "
+        << "last " << heapKiB / 1024.0 << " MiB: growth " << growthMiB
+        << " MiB (goal: at most 2 MiB, " << (growthMiB <= 2 ? "MET" : "NOT MET") << ")\n"
+        << "resident memory after the first run " << rssAfterFirstKiB / 1024.0
+        << " MiB, after the last " << rssKiB / 1024.0 << " MiB (for information)\n";
     return wrong == 0 ? 0 : 1;
 }

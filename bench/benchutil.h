@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTimer>
 
+#include <malloc.h>
 #include <unistd.h>
 
 // Small tools shared by the benchmarks: waiting for status lines and reading memory figures.
@@ -122,6 +123,13 @@ private:
 };
 
 // Resident and peak resident memory of this process, in KiB.
+// KiB of the heap in use (allocated and not freed), all of the allocator's arenas together.
+inline qint64 heapInUseKiB()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return qint64((info.uordblks + info.hblkhd) / 1024);
+}
+
 inline qint64 procStatusKiB(const char *key)
 {
     QFile f(QStringLiteral("/proc/self/status"));
