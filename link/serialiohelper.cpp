@@ -265,23 +265,21 @@ void SerialIOHelper::sendExpecting(const QByteArray &bytes, int dataLength, int 
     readDuringSend = false;
     portFailure.clear();
     qCDebug(lcLink).noquote() << "++++" << bytes.left(HeaderSize).toHex().toUpper();
-    // Everything the frame needs is done before it is written: once the write has handed it to
-    // the driver, the thread goes straight back to waiting, leaving the processor to whoever
-    // carries the bytes on (on a pseudo-terminal, a kernel worker on this very processor).
+    // The waits are set before the frame is written, so that once the write has handed it to
+    // the driver the thread goes back to waiting at once, leaving the processor to whoever
+    // carries the bytes on (on a pseudo-terminal, a kernel worker, often on this processor).
     responseTimer->start(waitMs);
     if (overdueMs > 0 && overdueMs < waitMs)
         overdueTimer->start(overdueMs);
-    trace(LinkEvent::Kind::Sent, bytes, QString(), steadyNs());
+    const qint64 writtenAt = steadyNs();
     const bool written = writeFrame(bytes);
     inSend = false;
 
     if (!portFailure.isEmpty() || !written) {
-        // The frame did not go out: its trace goes too.
-        if (tracing && !traceBatch.isEmpty() && traceBatch.last().kind == LinkEvent::Kind::Sent)
-            traceBatch.removeLast();
         losePort(!portFailure.isEmpty() ? portFailure : port->errorString());
         return;
     }
+    trace(LinkEvent::Kind::Sent, bytes, QString(), writtenAt);
     // An answer that came in during the write is handed on from the event loop, never from
     // inside this call: the engine sends the next frame from its handler.
     if (readDuringSend)

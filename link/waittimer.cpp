@@ -1,21 +1,5 @@
 #include "link/waittimer.h"
 
-#include <chrono>
-
-namespace
-{
-
-constexpr qint64 NsPerMs = 1000000;
-
-qint64 nowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-} // namespace
-
 WaitTimer::WaitTimer(QObject *parent) : QObject(parent), timer(new QTimer(this))
 {
     timer->setSingleShot(true);
@@ -26,28 +10,27 @@ WaitTimer::WaitTimer(QObject *parent) : QObject(parent), timer(new QTimer(this))
 void WaitTimer::start(int ms)
 {
     intervalMs = ms;
-    endNs = nowNs() + qint64(ms) * NsPerMs;
-    if (endNs == 0)
-        endNs = 1;
+    waiting = true;
+    end = Clock::now() + std::chrono::milliseconds(ms);
     // A timer that fires before the end is armed again then; one that would fire after it is
     // armed afresh now.
-    if (!timer->isActive() || armedNs > endNs) {
+    if (!timer->isActive() || armed > end) {
         timer->start(ms);
-        armedNs = endNs;
+        armed = end;
     }
 }
 
 void WaitTimer::fired()
 {
-    if (endNs == 0)
+    if (!waiting)
         return; // the wait was stopped meanwhile
-    const qint64 leftNs = endNs - nowNs();
-    if (leftNs > 0) {
+    const auto left = end - Clock::now();
+    if (left > Clock::duration::zero()) {
         // Rounded up: the wait must not end early.
-        timer->start(int((leftNs + NsPerMs - 1) / NsPerMs));
-        armedNs = endNs;
+        timer->start(int(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+        armed = end;
         return;
     }
-    endNs = 0;
+    waiting = false;
     emit timeout();
 }

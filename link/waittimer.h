@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
+
 // A wait that is started again far more often than it runs out (one per frame written): the
 // timer underneath is armed again only when it fires before the wait's end or when a wait ends
 // earlier than it would fire, so that starting and stopping a wait costs a clock reading rather
@@ -15,8 +17,8 @@ public:
     explicit WaitTimer(QObject *parent = nullptr);
 
     void start(int ms);
-    void stop() { endNs = 0; }
-    bool isActive() const { return endNs != 0; }
+    void stop() { waiting = false; }
+    bool isActive() const { return waiting; }
     // The length of the wait last started, in ms.
     int interval() const { return intervalMs; }
 
@@ -24,10 +26,13 @@ signals:
     void timeout();
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     void fired();
 
     QTimer *timer;
-    qint64 endNs = 0;   // when the wait ends, on the steady clock; 0: no wait
-    qint64 armedNs = 0; // when the timer underneath fires
+    bool waiting = false;
+    Clock::time_point end;   // when the wait ends
+    Clock::time_point armed; // when the timer underneath fires
     int intervalMs = 0;
 };
