@@ -445,9 +445,7 @@ void SerialIOHelper::dropInput()
     // Whatever is there came before this request. Whole responses in it are late answers: each
     // is reported, so that a refusal among them is not lost. The beginning of a response still
     // arriving stays, to be recognised as late once it is whole.
-    const QByteArray unread = port->readAll();
-    stats.bytesReceived += unread.size();
-    rxBuffer.append(unread);
+    takeInput();
     dropWholeResponses(QStringLiteral("dropped before the next request"));
 }
 
@@ -494,13 +492,26 @@ void SerialIOHelper::dropLate(const QByteArray &response, const QString &why)
         emit lateAnswer(FrameView(response).status());
 }
 
+qint64 SerialIOHelper::takeInput()
+{
+    // Exactly what the port holds, read straight onto the end of rxBuffer: readAll first makes
+    // room for a whole read chunk (32 KiB) and copies it again to grow, microseconds on every
+    // answer's way to the next request.
+    const qint64 available = port->bytesAvailable();
+    if (available <= 0)
+        return 0;
+    const int had = rxBuffer.size();
+    rxBuffer.resize(had + int(available));
+    const qint64 got = qMax<qint64>(port->read(rxBuffer.data() + had, available), 0);
+    rxBuffer.resize(had + int(got));
+    stats.bytesReceived += got;
+    return got;
+}
+
 void SerialIOHelper::receive()
 {
-    const QByteArray bytes = port->readAll();
-    if (bytes.isEmpty())
+    if (takeInput() == 0)
         return;
-    stats.bytesReceived += bytes.size();
-    rxBuffer.append(bytes);
     bool inFlight = false;
     {
         QMutexLocker locker(&ioMutex);

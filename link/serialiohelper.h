@@ -130,6 +130,8 @@ private:
     bool setLine(LineSequence::Step::Kind line, bool level);
     bool writeFrame(const QByteArray &frame);
     void dropInput();
+    // Appends what the port has received to rxBuffer; the number of bytes.
+    qint64 takeInput();
     bool fitsFrameInFlight(const QByteArray &response) const;
     // Cuts the whole responses out of rxBuffer and drops them as late; keeps the beginning of
     // one that is still arriving.
