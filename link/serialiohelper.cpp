@@ -61,7 +61,7 @@ int dataLength(const QByteArray &response)
 bool headerChecksumValid(const QByteArray &bytes)
 {
     return readLe16(bytes.constData() + HeaderChecksumOffset) ==
-           static_cast<quint16>(byteSum(bytes.left(HeaderChecksumOffset)));
+           static_cast<quint16>(byteSum(bytes.constData(), HeaderChecksumOffset));
 }
 
 } // namespace

@@ -21,6 +21,7 @@ constexpr quint8 CommandMask = 0x3F;
 
 // Sum of all bytes, each taken as unsigned, modulo 2^32.
 quint32 byteSum(const QByteArray &bytes);
+quint32 byteSum(const char *data, qsizetype size);
 
 // Builds one request frame. A payload longer than MaxPayloadSize cannot be described by the
 // 16-bit length field; such a payload is refused and an empty frame returned.
@@ -33,5 +34,7 @@ bool checksumsValid(const Frame &frame);
 // Little-endian field helpers shared by the request builders, the engine and the virtual target.
 void appendLe16(QByteArray &out, quint16 value);
 void appendLe32(QByteArray &out, quint32 value);
+void writeLe16(char *p, quint16 value);
+void writeLe32(char *p, quint32 value);
 quint16 readLe16(const char *p);
 quint32 readLe32(const char *p);

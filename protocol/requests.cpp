@@ -2,6 +2,8 @@
 
 #include "protocol/commands.h"
 
+#include <cstring>
+
 Frame handshakeRequest()
 {
     return encodeFrame(Handshake, QByteArray(), 0);
@@ -65,11 +67,13 @@ Frame uartSettingRequest(quint32 settingWord)
 Frame downloadChunkRequest(quint8 memoryType, bool first, quint32 loadAddress,
                            const QByteArray &chunk)
 {
-    QByteArray payload;
-    payload.reserve(4 + chunk.size());
-    if (first)
-        appendLe32(payload, loadAddress);
-    payload.append(chunk);
+    // Only the first chunk carries the address: the others are their own payload, uncopied.
+    QByteArray payload = chunk;
+    if (first) {
+        payload = QByteArray(4 + chunk.size(), Qt::Uninitialized);
+        writeLe32(payload.data(), loadAddress);
+        std::memcpy(payload.data() + 4, chunk.constData(), size_t(chunk.size()));
+    }
     const quint16 parameter =
         static_cast<quint16>((memoryType & 0xFF) << 8) | (first ? FirstChunkFlag : 0);
     return encodeFrame(Download, payload, parameter);

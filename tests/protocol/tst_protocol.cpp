@@ -21,6 +21,7 @@ private slots:
     void headerChecksumOverRandomFrames();
     void commandByteNeverHasTopBits();
     void bodyChecksumCountsHighBytesUnsigned();
+    void byteSumOfAnyLengthAndAlignment();
     void downloadChunks();
     void viewReadsWithinBounds();
     void statusTexts_data();
@@ -129,6 +130,34 @@ void TestProtocol::bodyChecksumCountsHighBytesUnsigned()
     QCOMPARE(byteSum(QByteArray()), quint32(0));
     // The sum wraps at 2^32 rather than saturating or going negative.
     QCOMPARE(quint32(byteSum(QByteArray(3, '\xFF')) + 0xFFFFFD03u), quint32(0));
+}
+
+void TestProtocol::byteSumOfAnyLengthAndAlignment()
+{
+    // The sum runs sixteen bytes at a time where it can: every length and start, and frames
+    // around a chunk's size, must give the byte-by-byte sum and checksums that hold.
+    QRandomGenerator rng(99);
+    QByteArray bytes(2200, Qt::Uninitialized);
+    for (char &c : bytes)
+        c = char(rng.bounded(256));
+    for (int i = 0; i < 3000; ++i) {
+        const int start = int(rng.bounded(17));
+        const int size = int(rng.bounded(bytes.size() - start));
+        quint32 expected = 0;
+        for (int k = start; k < start + size; ++k)
+            expected += quint8(bytes.at(k));
+        QCOMPARE(byteSum(bytes.constData() + start, size), expected);
+    }
+    // Past 2^32 the sum wraps: 17 MiB of 0xFF is 0xFF * 17 * 2^20 modulo 2^32.
+    QCOMPARE(byteSum(QByteArray(17 * 1024 * 1024, '\xFF')), quint32(0xFFull * 17 * 1024 * 1024));
+
+    for (int size : {1, 15, 16, 17, 1023, 1024, 1025, 1028}) {
+        Frame frame = encodeFrame(Download, bytes.left(size), 0x0500);
+        QVERIFY2(checksumsValid(frame), qPrintable(QString::number(size)));
+        const int at = int(DataOffset + rng.bounded(size));
+        frame[at] = char(frame.at(at) ^ 0x01);
+        QVERIFY2(!checksumsValid(frame), qPrintable(QString::number(size)));
+    }
 }
 
 void TestProtocol::downloadChunks()
