@@ -2,18 +2,13 @@
 
 #include "engine/readbacks.h"
 
-TaskRun::ReadBack ImageChecks::SideFrame::check() const
-{
-    return TaskRun::ReadBack{-1, quint32(source->imageAddress() + offset),
-                             source->imageWireBytes(offset, size), skip};
-}
-
 void ImageChecks::startRun(const FrameList &runFrames)
 {
     frames = runFrames;
     resumedLast.clear();
     open.reset();
     attempt = 0;
+    side.clear();
     verified.clear();
     // A run that is what is left of an earlier one may begin in the middle of an image.
     if (!frames.isEmpty()) {
@@ -31,16 +26,16 @@ void ImageChecks::resumed(int index)
         resumedLast.insert(span->last);
 }
 
-QList<ImageChecks::SideFrame> ImageChecks::dueAfter(int index)
+bool ImageChecks::dueAfter(int index)
 {
     if (!resumedLast.remove(index))
-        return {};
-    const std::optional<FrameList::ImageSpan> span = frames.imageSpan(index);
-    if (!span)
-        return {};
-    open = span;
+        return false;
+    open = frames.imageSpan(index);
+    if (!open)
+        return false;
     attempt = 1;
-    return reads(*span);
+    queueReads(*open);
+    return true;
 }
 
 void ImageChecks::writing(int index)
@@ -57,27 +52,53 @@ void ImageChecks::writing(int index)
             verified.removeAt(i);
 }
 
-QList<ImageChecks::SideFrame> ImageChecks::again(int index)
+void ImageChecks::again(int index)
 {
     if (index >= 0) {
         open = frames.imageSpan(index);
         attempt = 1;
     }
     if (!open)
-        return {};
+        return;
     ++attempt;
-    QList<SideFrame> side;
+    side.clear();
     const std::shared_ptr<const FrameSource> source = open->source;
-    for (int i = 0; i < source->count(); ++i) {
-        SideFrame chunk;
-        chunk.source = source;
-        chunk.chunk = i;
-        side.append(chunk);
-    }
+    for (int i = 0; i < source->count(); ++i)
+        side.append(SideFrame{source, i, Frame(), 0, 0, 0});
     // The chunks of the run still to come are sent here, with the rest of the image.
     resumedLast.remove(open->last);
-    side += reads(*open);
-    return side;
+    queueReads(*open);
+}
+
+Frame ImageChecks::current(bool restart) const
+{
+    if (side.isEmpty())
+        return Frame();
+    const SideFrame &f = side.first();
+    if (f.chunk < 0)
+        return f.read;
+    return restart ? f.source->restartFrame(f.chunk) : f.source->frame(f.chunk);
+}
+
+std::optional<RunAnswers::Failure> ImageChecks::answered(const QByteArray &response, bool *again)
+{
+    *again = false;
+    const SideFrame f = side.takeFirst();
+    if (f.chunk >= 0)
+        return std::nullopt;
+    const TaskRun::ReadBack check{-1, quint32(f.source->imageAddress() + f.offset),
+                                  f.source->imageWireBytes(f.offset, f.size), f.skip};
+    std::optional<RunAnswers::Failure> failure = RunAnswers::check(f.read, response, &check);
+    if (failure && failure->outcome == RunOutcome::VerifyFailed && attempt == 1) {
+        // What a first chunk in the middle of an image did is the target's: the image goes
+        // again from its first chunk.
+        *again = true;
+        this->again(-1);
+        return failure;
+    }
+    if (!failure && side.isEmpty())
+        passed();
+    return failure;
 }
 
 void ImageChecks::passed()
@@ -98,19 +119,11 @@ bool ImageChecks::covers(quint32 address, int size) const
     return false;
 }
 
-QList<ImageChecks::SideFrame> ImageChecks::reads(const FrameList::ImageSpan &span)
+void ImageChecks::queueReads(const FrameList::ImageSpan &span)
 {
-    QList<SideFrame> side;
     const std::shared_ptr<const FrameSource> source = span.source;
     const quint32 address = source->imageAddress();
-    for (const ReadBacks::Read &read : ReadBacks::covering(address, source->imageWireSize())) {
-        SideFrame frame;
-        frame.source = source;
-        frame.read = read.request;
-        frame.offset = qint64(read.address) - address;
-        frame.size = read.size;
-        frame.skip = read.skip;
-        side.append(frame);
-    }
-    return side;
+    for (const ReadBacks::Read &read : ReadBacks::covering(address, source->imageWireSize()))
+        side.append(SideFrame{source, -1, read.request, qint64(read.address) - address, read.size,
+                              read.skip});
 }

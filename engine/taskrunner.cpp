@@ -2,6 +2,7 @@
 
 #include "engine/progressreporter.h"
 #include "engine/readbacks.h"
+#include "engine/runanswers.h"
 #include "link/serialiohelper.h"
 #include "protocol/commands.h"
 #include "protocol/frameview.h"
@@ -19,14 +20,6 @@ Q_LOGGING_CATEGORY(lcEngine, "bootldr.engine", QtInfoMsg)
 
 namespace
 {
-
-constexpr qint64 PortReturnMs = 5000; // a lost device that is back within this counts as a retry
-constexpr int ReopenIntervalMs = 100; // how often a lost port is looked for
-// A target that answers reads short drains when nothing has come for as long as the longest
-// answer of the protocol may take (a download or erase), at most this long in all.
-constexpr int QuietMarginMs = 100;
-constexpr int QuietLimitFactor = 10;
-constexpr int LargestChunk = 1024; // image bytes of the longest download request
 
 qint64 steadyNs()
 {
@@ -52,8 +45,26 @@ bool isRead(const Frame &request, quint16 kind)
 
 } // namespace
 
-TaskRunner::TaskRunner(SerialIOHelper *link) : serialIO(link)
+TaskRunner::TaskRunner(SerialIOHelper *link)
+    : serialIO(link), connection(new RunConnection(link, late, this))
 {
+    connect(connection, &RunConnection::connected, this, [this] {
+        serialIO->flushTraces();
+        emit indicatorChanged(TaskEngine::Indicator::Connected);
+        emit showMessage(tr("连接成功"));
+    });
+    connect(connection, &RunConnection::inStep, this, &TaskRunner::inStep);
+    connect(connection, &RunConnection::barrierUnanswered, this,
+            [this] { reconnect(tr("同步请求无应答"), resumeNext); });
+    connect(connection, &RunConnection::failed, this,
+            [this](RunOutcome outcome, const QString &text) {
+                if (outcome == RunOutcome::Cancelled)
+                    finish(outcome, reconnecting ? cancelledText() : tr("已中断：设备尚未连接"));
+                else if (verdict && outcome == RunOutcome::TimedOut)
+                    finishWithVerdict(); // the read's own failure stands
+                else
+                    finish(outcome, text);
+            });
     connect(serialIO, &SerialIOHelper::received, this, &TaskRunner::onReceived);
     connect(serialIO, &SerialIOHelper::timeout, this, &TaskRunner::onLinkTimeout);
     connect(serialIO, &SerialIOHelper::error, this, &TaskRunner::onLinkError);
@@ -72,9 +83,6 @@ void TaskRunner::startTaskRun(const TaskRun &run)
         // Made here, on the link's thread, where their timers fire.
         progress = new ProgressReporter(this);
         connect(progress, &ProgressReporter::progress, this, &TaskRunner::progressChanged);
-        reopenTimer = new QTimer(this);
-        reopenTimer->setSingleShot(true);
-        connect(reopenTimer, &QTimer::timeout, this, &TaskRunner::tryReopen);
     }
     if (state != State::Idle) {
         // The run in flight goes on untouched; nothing of this one is sent.
@@ -90,9 +98,9 @@ void TaskRunner::startTaskRun(const TaskRun &run)
     if (run.pendingBaud)
         pendingBaudValue = *run.pendingBaud;
     cancelRequested = false;
-    handshakeLimit = run.handshakeLimit > 0
-                         ? qMin(run.handshakeLimit, int(TaskEngine::HandshakeLimit))
-                         : int(TaskEngine::HandshakeLimit);
+    connection->startRun(run.handshakeLimit > 0
+                             ? qMin(run.handshakeLimit, int(TaskEngine::HandshakeLimit))
+                             : int(TaskEngine::HandshakeLimit));
     linesAfter = LineSequence();
     if (!selectPort(run.portName, run.baud, run.applyBaud)) {
         const QString noPort = tr("请检查设备连接");
@@ -124,10 +132,7 @@ void TaskRunner::startTaskRun(const TaskRun &run)
     late.startRun(runDataLengths);
     retries.startRun(run.retries);
     checks.startRun(taskQueue);
-    side.clear();
     verdict.reset();
-    drainedSinceFrame = false;
-    barrierDataLength = -1;
     resumeNext = false;
     reconnecting = false;
     bytesInFlight = 0;
@@ -152,8 +157,7 @@ void TaskRunner::connectTarget()
         return;
     }
     state = State::Connecting;
-    handshakeCount = 1;
-    sendHandshake();
+    connection->connectTarget(false);
 }
 
 void TaskRunner::onLinesDriven(const QString &error, int refused)
@@ -214,8 +218,7 @@ bool TaskRunner::selectPort(const QString &portName, qint32 baud, bool applyBaud
         // answers.
         late.forgetPast();
         late.forgetTarget();
-        readsUnusable = false;
-        targetCopies = false;
+        connection->forgetTarget();
     } else if (applyBaud && baud > 0 && serialIO->baudRate() != baud) {
         serialIO->setBaudRate(baud);
         // What was on its way at the other rate is noise at this one.
@@ -230,10 +233,8 @@ bool TaskRunner::selectPort(const QString &portName, qint32 baud, bool applyBaud
 
 Frame TaskRunner::frameInFlight() const
 {
-    if (!side.isEmpty()) {
-        const ImageChecks::SideFrame &f = side.first();
-        return f.isChunk() ? f.source->frame(f.chunk) : f.read;
-    }
+    if (checks.checking())
+        return checks.current();
     return queueDone() ? Frame() : taskQueue.at(headIndex);
 }
 
@@ -250,52 +251,14 @@ void TaskRunner::write(const Frame &frame, int exactDataLength, int lateAllowanc
         retries.sent(frame, steadyNs());
     bytesInFlight = 0;
     // A copy of the barrier's answer may still come: it answers none of the run's frames.
-    const int foreign = task && drainedSinceFrame ? barrierDataLength : -1;
-    if (task)
-        drainedSinceFrame = false;
+    const int foreign = task ? connection->barriers().frameWritten() : -1;
     serialIO->sendExpecting(frame, exactDataLength, lateAllowance, overdueMs, foreign);
 }
 
-void TaskRunner::sendHandshake()
+void TaskRunner::sendBarrier(RunConnection::Purpose purpose)
 {
-    write(handshakeRequest());
-}
-
-void TaskRunner::sendBarrier(Barrier purpose)
-{
-    barrier = purpose;
-    if (readsUnusable) {
-        waitForQuiet(QString());
-        return;
-    }
-    // A read of a few words at the RAM base changes nothing on the target, and its answer has a
-    // shape that no answer still on its way can have, nor any answer of this run: whatever
-    // arrives before it is late.
-    const int words = late.barrierWords();
-    state = State::Syncing;
-    barrierDataLength = 4 * words;
-    write(memoryReadRequest(RamBaseAddress, quint16(words)), barrierDataLength,
-          late.barrierAllowance());
-}
-
-void TaskRunner::waitForQuiet(const QString &why)
-{
-    // No read of this target can prove the line drained: a quiet line does. Before the run's
-    // frames the longest answer of any earlier request may still be on its way; within the run
-    // only a barrier's (its answer came, or the one before it was late).
-    if (!why.isEmpty() && !readsUnusable) {
-        readsUnusable = true;
-        serialIO->traceNote(
-            QStringLiteral("%1: the line counts as drained once it is quiet").arg(why));
-    }
-    state = State::Draining;
-    const Frame longest =
-        barrier == Barrier::Opening
-            ? downloadChunkRequest(Flash, true, FlashBaseAddress, QByteArray(LargestChunk, '\0'))
-            : memoryReadRequest(RamBaseAddress, quint16(late.barrierWords()));
-    const int quietMs =
-        SerialIOHelper::responseTimeout(longest, serialIO->baudRate()) + QuietMarginMs;
-    serialIO->drainQuiet(quietMs, QuietLimitFactor * quietMs);
+    state = State::Connecting;
+    connection->drain(purpose);
 }
 
 void TaskRunner::sendNextTask()
@@ -314,21 +277,15 @@ void TaskRunner::sendNextTask()
 
 void TaskRunner::sendSideFrame()
 {
-    const ImageChecks::SideFrame &f = side.first();
-    Frame frame = f.read;
-    if (f.isChunk())
-        frame = resumeNext ? f.source->restartFrame(f.chunk) : f.source->frame(f.chunk);
+    const Frame frame = checks.current(resumeNext);
     resumeNext = false;
     write(frame);
 }
 
 void TaskRunner::onLateAnswer(quint8 status, bool copy)
 {
-    if (copy && !targetCopies) {
-        targetCopies = true;
-        serialIO->traceNote(QStringLiteral(
-            "the target sends copies of its answers: a barrier goes before every frame"));
-    }
+    if (copy)
+        connection->barriers().copySeen();
     if (!noRun())
         late.lateSeen(status, copy);
     else
@@ -350,56 +307,12 @@ void TaskRunner::onReceived(const QByteArray &rsp)
     for (const SerialIOHelper::Behind &behind : serialIO->lateBehindAnswer())
         onLateAnswer(behind.status, behind.copy);
 
-    switch (state) {
-    case State::Idle:
-    case State::Reopening:
-    case State::Preparing:
-    case State::Finishing:
-    case State::Draining:
+    if (state == State::Connecting) {
+        connection->received(status, cancelRequested);
         return;
-    case State::Connecting:
-        if ((status == 1 || status == 2) && handshakeCount < handshakeLimit && !cancelRequested) {
-            // The handshake came damaged to the target: one more, as after no answer.
-            ++handshakeCount;
-            sendHandshake();
-            return;
-        }
-        if (status != 0) {
-            finish(RunOutcome::ErrorStatus, statusText(status));
-            return;
-        }
-        if (!reconnecting) {
-            serialIO->flushTraces();
-            emit indicatorChanged(TaskEngine::Indicator::Connected);
-            emit showMessage(tr("连接成功"));
-        }
-        reconnecting = false;
-        if (late.barrierNeeded()) {
-            // Answers to earlier requests may still come and must not be taken for those of
-            // the run's frames.
-            sendBarrier(Barrier::Opening);
-            return;
-        }
-        late.ownAnswersFromNow();
-        carryOn();
-        return;
-    case State::Syncing:
-        if (status != 0 && barrier != Barrier::Opening) {
-            // Refused: the barrier's own refusal, or the late refusal of a frame of the run
-            // followed by the barrier's answer. Only a quiet line after it tells.
-            waitForQuiet(QStringLiteral("the target refuses memory reads"));
-            return;
-        }
-        if (status != 0 && !readsUnusable) {
-            readsUnusable = true;
-            serialIO->traceNote(QStringLiteral("the target refuses memory reads: later barriers "
-                                               "wait for a quiet line"));
-        }
-        barrierAnswered(status);
-        return;
-    case State::Running:
-        break;
     }
+    if (state != State::Running)
+        return;
 
     if (late.refusal() != 0) {
         finish(RunOutcome::ErrorStatus, statusText(late.refusal()));
@@ -424,17 +337,17 @@ void TaskRunner::onReceived(const QByteArray &rsp)
     }
     retries.answered(steadyNs());
     retries.frameAnswered();
-    if (!side.isEmpty())
+    if (checks.checking())
         sideAnswered(rsp);
     else
         headAnswered(rsp);
 }
 
-void TaskRunner::barrierAnswered(quint8 status)
+void TaskRunner::inStep(RunConnection::Purpose purpose)
 {
-    // Answered, even with a refusal: the target answers in order, so every earlier answer has
-    // come or never will.
-    late.drained();
+    if (state != State::Connecting)
+        return;
+    state = State::Running;
     if (late.refusal() != 0) {
         finish(RunOutcome::ErrorStatus, statusText(late.refusal()));
         return;
@@ -445,38 +358,22 @@ void TaskRunner::barrierAnswered(quint8 status)
         return;
     }
     if (verdict) {
-        const Verdict v = *verdict;
-        verdict.reset();
-        if (v.show)
-            emit memReady(v.shown);
-        finish(v.outcome, v.text);
+        finishWithVerdict();
         return;
     }
-    drainedSinceFrame = true;
-    if (state == State::Draining)
-        barrierDataLength = -1; // no answer of the quiet line's to copy
-    switch (barrier) {
-    case Barrier::Closing:
-    case Barrier::Verdict:
+    if (purpose == RunConnection::Purpose::Closing)
         complete();
-        return;
-    case Barrier::BeforeFrame:
-    case Barrier::Opening:
+    else
         carryOn();
-        return;
-    }
 }
 
-void TaskRunner::onQuiet(bool reached)
+void TaskRunner::finishWithVerdict()
 {
-    if (state != State::Draining)
-        return;
-    if (!reached) {
-        finish(RunOutcome::TimedOut,
-               tr("操作超时：线路上一直有数据，无法确认之前的应答已全部到达"));
-        return;
-    }
-    barrierAnswered(0);
+    const Verdict v = *verdict;
+    verdict.reset();
+    if (v.show)
+        emit memReady(v.shown);
+    finish(v.outcome, v.text);
 }
 
 void TaskRunner::headAnswered(const QByteArray &rsp)
@@ -487,10 +384,10 @@ void TaskRunner::headAnswered(const QByteArray &rsp)
     actOnAnswer(rsp);
     if (noRun() || verdict)
         return; // the answer ended the run, or will once the line is known in step
-    side = checks.dueAfter(answered);
-    if (!side.isEmpty())
+    const bool checking = checks.dueAfter(answered);
+    if (checking)
         emit showMessage(tr("正在回读续传的镜像"));
-    if (lastEndsConversation && side.isEmpty()) {
+    if (lastEndsConversation && !checking) {
         complete();
         return;
     }
@@ -502,44 +399,26 @@ void TaskRunner::headAnswered(const QByteArray &rsp)
 
 void TaskRunner::sideAnswered(const QByteArray &rsp)
 {
-    const ImageChecks::SideFrame f = side.takeFirst();
-    if (!f.isChunk()) {
-        const TaskRun::ReadBack check = f.check();
-        const QByteArray data = FrameView(rsp).data();
-        if (ReadBacks::isShort(check, data)) {
-            failRead(RunOutcome::BadResponse,
-                     tr("错误：内存读取的响应不完整：收到 %1 字节，请求 %2 字节")
-                         .arg(data.size())
-                         .arg(check.skip + check.expected.size()));
-            return;
-        }
-        const int differs = ReadBacks::firstDifference(check, data);
-        if (differs >= 0) {
-            const QString where = QString::number(check.address + quint32(differs), 16).toUpper();
-            if (checks.secondAttempt()) {
-                failRead(RunOutcome::VerifyFailed, tr("校验失败：0x%1").arg(where));
-                return;
-            }
-            // What a first chunk in the middle of an image did is the target's: the image goes
-            // again from its first chunk.
-            emit showMessage(tr("续传的镜像在 0x%1 处不符，从第一块重新烧录").arg(where));
-            side = checks.again(-1);
-        } else if (side.isEmpty()) {
-            checks.passed();
-        }
+    bool again = false;
+    const std::optional<RunAnswers::Failure> failure = checks.answered(rsp, &again);
+    if (again)
+        emit showMessage(tr("续传的镜像不符（%1），从第一块重新烧录").arg(failure->text));
+    else if (failure) {
+        failRead(failure->outcome, failure->text);
+        return;
     }
     carryOn();
 }
 
 void TaskRunner::carryOn()
 {
-    if (!side.isEmpty()) {
+    if (checks.checking()) {
         if (cancelRequested) {
             finish(RunOutcome::Cancelled, cancelledText());
             return;
         }
-        if (targetCopies && !drainedSinceFrame) {
-            sendBarrier(Barrier::BeforeFrame);
+        if (connection->barriers().neededBefore(frameInFlight())) {
+            sendBarrier(RunConnection::Purpose::BeforeFrame);
             return;
         }
         state = State::Running;
@@ -554,10 +433,10 @@ void TaskRunner::carryOn()
         readBackPassed();
     }
     if (queueDone()) {
-        if (taskTotal > 0 && !drainedSinceFrame) {
+        if (connection->barriers().neededAtEnd(taskTotal)) {
             // The run is complete only once every answer to its frames is known to have come
             // in step (none was taken for another frame's), and none refused anything.
-            sendBarrier(Barrier::Closing);
+            sendBarrier(RunConnection::Purpose::Closing);
             return;
         }
         complete();
@@ -567,13 +446,8 @@ void TaskRunner::carryOn()
         finish(RunOutcome::Cancelled, cancelledText());
         return;
     }
-    const FrameRetries::AfterLoss after = FrameRetries::afterLoss(taskQueue.at(headIndex));
-    if (!drainedSinceFrame && (targetCopies || after == FrameRetries::AfterLoss::Unconfirmed ||
-                               after == FrameRetries::AfterLoss::GiveUp)) {
-        // A frame that never goes twice goes only on a line known to be in step, so that no
-        // copy of an earlier answer can pass for its own; with a target that sends copies,
-        // every frame does.
-        sendBarrier(Barrier::BeforeFrame);
+    if (connection->barriers().neededBefore(taskQueue.at(headIndex))) {
+        sendBarrier(RunConnection::Purpose::BeforeFrame);
         return;
     }
     state = State::Running;
@@ -589,34 +463,11 @@ void TaskRunner::complete()
     reportEnd(RunOutcome::Completed, done);
 }
 
-bool TaskRunner::readAnswerUsable(const QByteArray &rsp, bool readBack)
-{
-    const int asked = LateAnswers::answerDataLength(taskQueue.at(headIndex));
-    const QByteArray data = FrameView(rsp).data();
-    if (data.size() > asked) {
-        failRead(RunOutcome::BadResponse,
-                 tr("错误：内存读取的响应比请求的长：收到 %1 字节，请求 %2 字节")
-                     .arg(data.size())
-                     .arg(asked));
-        return false;
-    }
-    if (data.size() < asked) {
-        // What came is shown, and said to be short; it never passes a verification.
-        failRead(RunOutcome::BadResponse,
-                 tr("错误：内存读取的响应不完整：收到 %1 字节，请求 %2 字节")
-                     .arg(data.size())
-                     .arg(asked),
-                 data, !readBack);
-        return false;
-    }
-    return true;
-}
-
 void TaskRunner::failRead(RunOutcome outcome, const QString &text, const QByteArray &shown,
                           bool show)
 {
     verdict = Verdict{outcome, text, shown, show};
-    sendBarrier(Barrier::Verdict);
+    sendBarrier(RunConnection::Purpose::Verdict);
 }
 
 void TaskRunner::actOnAnswer(const QByteArray &rsp)
@@ -624,29 +475,17 @@ void TaskRunner::actOnAnswer(const QByteArray &rsp)
     const Frame head = taskQueue.at(headIndex);
     const FrameView request(head);
     const FrameView response(rsp);
-    const bool registerRead = isRead(head, ReadRegister);
-    if (registerRead && !response.word(0)) {
-        finish(RunOutcome::BadResponse, tr("错误：寄存器读取的响应不完整"));
-        return;
-    }
     const bool readBack = !readBacks.isEmpty() && readBacks.first().frame == headIndex;
-    if (isRead(head, ReadMemory) && !readAnswerUsable(rsp, readBack))
+    if (const std::optional<RunAnswers::Failure> failure =
+            RunAnswers::check(head, rsp, readBack ? &readBacks.first() : nullptr)) {
+        failRead(failure->outcome, failure->text, response.data(), failure->showData);
         return;
-    if (readBack) {
-        const TaskRun::ReadBack check = readBacks.first();
-        const int differs = ReadBacks::firstDifference(check, response.data());
-        if (differs >= 0) {
-            failRead(RunOutcome::VerifyFailed,
-                     tr("校验失败：0x%1")
-                         .arg(QString::number(check.address + quint32(differs), 16).toUpper()));
-            return;
-        }
     }
 
     ++headIndex;
     ++taskDone;
 
-    if (registerRead) {
+    if (isRead(head, ReadRegister)) {
         emit registerValueRead(*response.word(0));
     } else if (isRead(head, ReadMemory) && !readBack) {
         emit memReady(response.data());
@@ -685,7 +524,7 @@ void TaskRunner::readBackPassed()
 void TaskRunner::onReceiving(qint64 dataBytes)
 {
     // Only the frames of the run count: a handshake's or a barrier's answer is no progress.
-    if (state != State::Running || !side.isEmpty())
+    if (state != State::Running || checks.checking())
         return;
     bytesInFlight = dataBytes;
     progress->moved(taskDone, bytesInFlight);
@@ -694,52 +533,29 @@ void TaskRunner::onReceiving(qint64 dataBytes)
 
 void TaskRunner::onLinkTimeout()
 {
-    if (noRun() || state == State::Reopening || state == State::Preparing ||
-        state == State::Draining)
+    if (noRun() || state == State::Preparing)
         return;
     // The answer may still come, at any time.
     late.timedOut();
     if (state == State::Connecting) {
-        if (cancelRequested) {
-            finish(RunOutcome::Cancelled,
-                   reconnecting ? cancelledText() : tr("已中断：设备尚未连接"));
+        if (late.refusal() != 0 && connection->purpose() != RunConnection::Purpose::Opening) {
+            finish(RunOutcome::ErrorStatus, statusText(late.refusal()));
             return;
         }
-        if (handshakeCount < handshakeLimit) {
-            ++handshakeCount;
-            sendHandshake();
-            return;
-        }
-        finish(reconnecting ? RunOutcome::TimedOut : RunOutcome::NoAnswer, handshakeTimeoutText());
+        connection->timedOut(cancelRequested, retries.retriesLeft());
         return;
     }
     if (late.refusal() != 0) {
         finish(RunOutcome::ErrorStatus, statusText(late.refusal()));
         return;
     }
-    if (state == State::Syncing) {
-        if (serialIO->misfitAnswers() > 0) {
-            // The target answered the read, with less (or more) than it asked for.
-            waitForQuiet(QStringLiteral("the target answers memory reads with another length "
-                                        "than asked"));
-            return;
-        }
-        if (verdict) {
-            // The read's own failure stands.
-            const Verdict v = *verdict;
-            verdict.reset();
-            finish(v.outcome, v.text);
-            return;
-        }
-        // A barrier before the run's frames (after a reconnect too) is part of connecting.
-        if (barrier == Barrier::Opening && retries.retriesLeft() && !cancelRequested) {
-            reconnect(tr("同步请求无应答"), resumeNext);
-            return;
-        }
-        finish(RunOutcome::TimedOut, tr("操作超时：设备未应答同步请求"));
-        return;
-    }
     answerLost(tr("无应答"));
+}
+
+void TaskRunner::onQuiet(bool reached)
+{
+    if (state == State::Connecting)
+        connection->quiet(reached);
 }
 
 bool TaskRunner::lossMayRetry() const
@@ -763,17 +579,10 @@ void TaskRunner::answerLost(const QString &cause)
         return;
     }
     if (FrameRetries::afterLoss(frame) == FrameRetries::AfterLoss::Unconfirmed) {
-        finish(RunOutcome::Unconfirmed, unconfirmedText());
+        finish(RunOutcome::Unconfirmed, RunAnswers::unconfirmed(frameInFlight()));
         return;
     }
     finish(RunOutcome::TimedOut, tr("操作超时"));
-}
-
-QString TaskRunner::unconfirmedText() const
-{
-    if (FrameView(frameInFlight()).code() == Write)
-        return tr("无应答：写入可能已执行，也可能未执行（不会重复写入）");
-    return tr("无应答：读取可能已在目标上执行（寄存器读取不会重复）");
 }
 
 QString TaskRunner::cancelledText() const
@@ -792,52 +601,30 @@ void TaskRunner::reconnect(const QString &cause, bool resume)
     resumeNext = resume;
     reconnecting = true;
     state = State::Connecting;
-    handshakeCount = 1;
-    // Should the handshakes run out, what this attempt saw says why: not the answers before.
-    serialIO->resetLineStats();
-    sendHandshake();
-}
-
-QString TaskRunner::handshakeTimeoutText() const
-{
-    // What this attempt to connect showed: earlier answers say nothing of the line now.
-    const LineStats line = serialIO->lineStats();
-    if (line.badFrames > 0)
-        return tr("操作超时：收到校验和错误的帧，线路可能有干扰");
-    if (line.garbage())
-        return tr("操作超时：收到的数据无法组成帧，可能是波特率不匹配（当前 %1）")
-            .arg(serialIO->baudRate());
-    if (reconnecting)
-        return tr("操作超时");
-    return tr("操作超时：线路上没有任何数据，请检查电源、连线和启动模式");
+    connection->connectTarget(true);
 }
 
 void TaskRunner::onLinkError(const QString &err)
 {
     // The link refused the frame before writing any of it: no answer can come for it.
     late.notWritten();
-    if (noRun() || state == State::Preparing || state == State::Reopening)
+    if (noRun() || state == State::Preparing)
         return;
     finish(RunOutcome::PortError, err);
 }
 
 void TaskRunner::onPortLost(const QString &name)
 {
-    if (noRun() || state == State::Reopening || state == State::Preparing)
+    if (noRun() || state == State::Preparing)
         return;
     const QString lost = tr("串口已断开：%1").arg(name.isEmpty() ? runPort : name);
     // Whatever comes back under the name may be another board: only a device that proves to be
-    // the same one (a USB adapter's serial number) gets the rest of the run.
-    lostIdentity = serialIO->portIdentity();
-    if (lostIdentity.isEmpty()) {
-        finish(RunOutcome::PortLost, tr("%1（无法确认重新出现的是同一设备，不再发送）").arg(lost));
-        return;
-    }
+    // the same one gets the rest of the run.
     const Frame frame = frameInFlight();
     const bool frameInFlightNow = state == State::Running && !frame.isEmpty();
     if (frameInFlightNow && !lossMayRetry()) {
         if (FrameRetries::afterLoss(frame) == FrameRetries::AfterLoss::Unconfirmed)
-            finish(RunOutcome::Unconfirmed, unconfirmedText());
+            finish(RunOutcome::Unconfirmed, RunAnswers::unconfirmed(frame));
         else
             finish(RunOutcome::PortLost, lost);
         return;
@@ -846,63 +633,31 @@ void TaskRunner::onPortLost(const QString &name)
         finish(RunOutcome::PortLost, lost);
         return;
     }
+    if (!connection->awaitPort()) {
+        finish(RunOutcome::PortLost, tr("%1（无法确认重新出现的是同一设备，不再发送）").arg(lost));
+        return;
+    }
     const int attempt = retries.retry();
     emit showMessage(tr("重试 %1/%2：%3").arg(attempt).arg(retries.limit()).arg(lost));
     emit retrying(headIndex, lost, attempt, retries.limit());
     late.reconnecting();
     // The target may have been reset with the adapter: the image under way starts again from
     // its first chunk, and is read back whole.
+    resumeNext = false;
     if (frameInFlightNow && FrameView(frame).code() == Download) {
-        if (!side.isEmpty()) {
-            side = checks.again(-1);
+        if (checks.checking()) {
+            checks.again(-1);
         } else if (const std::optional<FrameList::ImageSpan> span =
                        taskQueue.imageSpan(headIndex)) {
-            side = checks.again(headIndex);
+            checks.again(headIndex);
             taskDone += span->last + 1 - headIndex;
             headIndex = span->last + 1;
+        } else {
+            resumeNext = true;
         }
-        resumeNext = false;
-    } else {
-        resumeNext = frameInFlightNow && FrameView(frame).code() == Download;
     }
     reconnecting = true;
-    state = State::Reopening;
-    reopenClock.start();
-    reopenTimer->start(ReopenIntervalMs);
-}
-
-void TaskRunner::tryReopen()
-{
-    if (state != State::Reopening)
-        return;
-    if (cancelRequested) {
-        finish(RunOutcome::Cancelled, cancelledText());
-        return;
-    }
-    const QString lost = tr("串口已断开：%1").arg(runPort);
-    // The same adapter may come back under another name.
-    const QString moved = SerialIOHelper::portWithIdentity(lostIdentity);
-    if (!moved.isEmpty() && moved != serialIO->portName())
-        serialIO->setPortName(moved);
-    QString error;
-    if (!serialIO->openPort(&error)) {
-        if (reopenClock.elapsed() < PortReturnMs) {
-            reopenTimer->start(ReopenIntervalMs);
-            return;
-        }
-        finish(RunOutcome::PortLost, lost);
-        return;
-    }
-    if (serialIO->portIdentity() != lostIdentity) {
-        // Another device under the name: nothing of this run is for it.
-        serialIO->closePort();
-        finish(RunOutcome::PortLost, tr("%1（重新出现的是另一个设备，不再发送）").arg(lost));
-        return;
-    }
     state = State::Connecting;
-    handshakeCount = 1;
-    serialIO->resetLineStats();
-    sendHandshake();
 }
 
 void TaskRunner::onOverdue()
@@ -932,10 +687,10 @@ void TaskRunner::finish(RunOutcome outcome, const QString &message)
     taskQueue = FrameList();
     headIndex = 0;
     readBacks.clear();
-    side.clear();
+    checks.clear();
     verdict.reset();
     progress->stop();
-    reopenTimer->stop();
+    connection->stop();
     emit showMessage(message);
     serialIO->flushTraces();
     emit indicatorChanged(TaskEngine::Indicator::Disconnected);

@@ -3,6 +3,7 @@
 #include "engine/frameretries.h"
 #include "engine/imagechecks.h"
 #include "engine/lateanswers.h"
+#include "engine/runconnection.h"
 #include "engine/runoutcome.h"
 #include "engine/taskengine.h"
 #include "engine/taskrun.h"
@@ -73,28 +74,17 @@ private slots:
 private:
     enum class State {
         Idle,       // no run
-        Connecting, // a handshake is in flight
-        Syncing,    // the barrier read is in flight: late answers are still being drained
-        Draining,   // the barrier of a target that answers reads short: waiting for a quiet line
-        Running,    // a frame of the run (or of an image's check) is in flight
-        Reopening,  // the port was lost: waiting for the same device to come back
         Preparing,  // the line sequence before the first handshake is being driven
+        Connecting, // the connection is under way: handshakes, a barrier, a lost port's return
+        Running,    // a frame of the run (or of an image's check) is in flight
         Finishing,  // the run has ended; the line sequence after it is being driven
-    };
-    // Why a barrier is under way.
-    enum class Barrier {
-        Opening,     // before the run's first frame: answers from before the run may still come
-        BeforeFrame, // before a frame after which the target stops answering at this rate
-        Closing,     // after the last frame: every answer of the run must have come
-        Verdict,     // after a read that failed: a failure of a run out of step is not the read's
     };
 
     bool selectPort(const QString &portName, qint32 baud, bool applyBaud);
-    void sendHandshake();
-    void sendBarrier(Barrier purpose);
-    void barrierAnswered(quint8 status);
-    // The barrier by a quiet line (why: the first time, what showed reads cannot serve).
-    void waitForQuiet(const QString &why);
+    void sendBarrier(RunConnection::Purpose purpose);
+    // The line is in step after a barrier of this purpose (or a connection that needed none).
+    void inStep(RunConnection::Purpose purpose);
+    void finishWithVerdict();
     // After an answer: the next frame, a barrier, or the end of the run.
     void carryOn();
     void sendNextTask();
@@ -105,7 +95,6 @@ private:
     void actOnAnswer(const QByteArray &rsp);
     // A memory read's answer against what it asked: true when it may be used; otherwise the run
     // has ended.
-    bool readAnswerUsable(const QByteArray &rsp, bool readBack);
     // A read's answer failed it: the run ends so once a barrier shows the answers were in step.
     void failRead(RunOutcome outcome, const QString &text, const QByteArray &shown = {},
                   bool show = false);
@@ -125,22 +114,18 @@ private:
     void answerLost(const QString &cause);
     bool lossMayRetry() const;
     void reconnect(const QString &cause, bool resume);
-    void tryReopen();
-    QString handshakeTimeoutText() const;
-    QString unconfirmedText() const;
     QString cancelledText() const;
 
     SerialIOHelper *serialIO = nullptr;
+    RunConnection *connection;
     ProgressReporter *progress = nullptr;
     int taskDone = 0;
     int taskTotal = 0;
     std::atomic<qint32> baudRateValue{TaskEngine::DefaultBaudRate};
     std::atomic<qint32> pendingBaudValue{TaskEngine::DefaultBaudRate};
-    int handshakeCount = 0;
-    int handshakeLimit = TaskEngine::HandshakeLimit; // of the run under way
-    bool connectRun = true;                          // see TaskRun::connect
-    LineSequence linesAfter;                         // still to be driven when the run ends
-    RunOutcome endOutcome = RunOutcome::Completed;   // reported once linesAfter is driven
+    bool connectRun = true;                        // see TaskRun::connect
+    LineSequence linesAfter;                       // still to be driven when the run ends
+    RunOutcome endOutcome = RunOutcome::Completed; // reported once linesAfter is driven
     QString endText;
     // The run's frames; those before headIndex are answered, the one at headIndex is in flight
     // once the handshake is answered (unless a check's frame is).
@@ -154,15 +139,8 @@ private:
     LateAnswers late;
     FrameRetries retries;
     ImageChecks checks;
-    QList<ImageChecks::SideFrame> side; // frames of a check, the first in flight in Running
-    bool resumeNext = false;            // the next chunk goes as a first chunk with its own address
+    bool resumeNext = false;   // the next chunk goes as a first chunk with its own address
     bool reconnecting = false; // a retry's handshake is in flight: no news of a new connection
-    // The target answers memory reads with another length than asked, or refuses them: barriers
-    // wait for a quiet line.
-    bool readsUnusable = false;
-    // The target sends copies of its answers: a barrier goes before every frame, so that a copy
-    // is drained before the next frame's answer is due.
-    bool targetCopies = false;
     // A read's failure, reported once a barrier shows the run was in step.
     struct Verdict {
         RunOutcome outcome = RunOutcome::Completed;
@@ -171,13 +149,6 @@ private:
         bool show = false;
     };
     std::optional<Verdict> verdict;
-    // The port was lost: the same device is looked for until reopenClock says PortReturnMs.
-    QTimer *reopenTimer = nullptr;
-    QElapsedTimer reopenClock;
-    QString lostIdentity;
-    Barrier barrier = Barrier::Opening;
-    int barrierDataLength = -1;     // of the last barrier answered: its copy is no frame's answer
-    bool drainedSinceFrame = false; // a barrier was answered after the last frame of the run
     // Read-backs of the run, by frame index into the run.
     QList<TaskRun::ReadBack> readBacks;
     int readBacksDone = 0;

@@ -1848,10 +1848,6 @@ FILE is opened before anything is sent: a name that cannot be written is refused
         <translation>Error: the memory read&apos;s answer is short: %1 bytes came of the %2 asked for</translation>
     </message>
     <message>
-        <source>续传的镜像在 0x%1 处不符，从第一块重新烧录</source>
-        <translation>The resumed image differs at 0x%1: programming it again from its first chunk</translation>
-    </message>
-    <message>
         <source>错误：内存读取的响应比请求的长：收到 %1 字节，请求 %2 字节</source>
         <translation>Error: the memory read&apos;s answer is longer than asked: %1 bytes came of the %2 asked for</translation>
     </message>
@@ -1870,6 +1866,10 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     <message>
         <source>%1（重新出现的是另一个设备，不再发送）</source>
         <translation>%1 (another device came back under its name; nothing more is sent)</translation>
+    </message>
+    <message>
+        <source>续传的镜像不符（%1），从第一块重新烧录</source>
+        <translation>The resumed image differs (%1): programming it again from its first chunk</translation>
     </message>
 </context>
 <context>
