@@ -21,6 +21,8 @@ Q_LOGGING_CATEGORY(lcEngine, "bootldr.engine", QtInfoMsg)
 namespace
 {
 
+constexpr int FirstReplyMs = 200; // more wait for a frame that never goes twice
+
 qint64 steadyNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -252,7 +254,14 @@ void TaskRunner::write(const Frame &frame, int exactDataLength, int lateAllowanc
     bytesInFlight = 0;
     // A copy of the barrier's answer may still come: it answers none of the run's frames.
     const int foreign = task ? connection->barriers().frameWritten() : -1;
-    serialIO->sendExpecting(frame, exactDataLength, lateAllowance, overdueMs, foreign);
+    // A frame that never goes twice is given time for a slow first reply as well: a false
+    // time-out would leave it unconfirmed, a longer wait costs only when no answer comes.
+    const FrameRetries::AfterLoss after = FrameRetries::afterLoss(frame);
+    const int extraMs = task && (after == FrameRetries::AfterLoss::Unconfirmed ||
+                                 after == FrameRetries::AfterLoss::GiveUp)
+                            ? FirstReplyMs
+                            : 0;
+    serialIO->sendExpecting(frame, exactDataLength, lateAllowance, overdueMs, foreign, extraMs);
 }
 
 void TaskRunner::sendBarrier(RunConnection::Purpose purpose)

@@ -349,9 +349,9 @@ void TestCli::exitCodes_data()
     SimFaults readRefused;
     readRefused.errorCommand = Read;
     SimFaults readUnanswered;
-    // Every answer 100 ms late: a register read (24 ms) or a start (22 ms) times out; neither
+    // Every answer 400 ms late: a register read (256 ms) or a start (254 ms) times out; neither
     // goes twice.
-    readUnanswered.delayMs = 100;
+    readUnanswered.delayMs = 400;
     SimFaults silent;
     silent.ignoreHandshakes = 100000;
     SimFaults corrupt;
