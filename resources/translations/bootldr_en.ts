@@ -819,6 +819,10 @@ The key may also come from the environment variable BOOTLDR_KEY.</translation>
         <source>镜像超出 %1 区域（结束于 0x%2）：%3</source>
         <translation>The image runs past the %1 area (it ends at 0x%2): %3</translation>
     </message>
+    <message>
+        <source>没有节头的 ELF 文件，其可加载段含有 ELF 文件头或程序头表，分不清段中哪些字节属于程序（请使用带节头的 ELF 文件，或由它生成的 HEX 文件）</source>
+        <translation>An ELF file without section headers whose loadable segment holds the ELF header or the program header table: which of the segment&apos;s bytes belong to the program cannot be told (use the ELF file with its section headers, or a HEX file made from it)</translation>
+    </message>
 </context>
 <context>
     <name>Job</name>

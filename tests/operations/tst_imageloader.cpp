@@ -133,6 +133,7 @@ private slots:
     void toolchainRecordFiles();
     void armToolchainFiles_data();
     void armToolchainFiles();
+    void elfWithoutSectionHeaders();
     void framesFromLoadedImage();
 
 private:
@@ -942,6 +943,74 @@ void TestImageLoader::armToolchainFiles()
     const ImageLoader::Result result = ImageLoader::load(path);
     QCOMPARE(result.error, QString());
     QCOMPARE(result.images, expected);
+}
+
+// Without section headers a file gives its segments' file data: the program's bytes and the
+// zero padding between its sections, at the segments' physical addresses, never the ELF header
+// or the program header table. Where the linker put those in front of the program, in its segment
+// (an application linked behind a 1 KiB boot area), nothing tells the program from them and the
+// padding: the file is refused, naming why.
+void TestImageLoader::elfWithoutSectionHeaders()
+{
+    if (!ToolchainFiles::missing().isEmpty())
+        QSKIP(qPrintable(ToolchainFiles::missing().join(", ") +
+                         " not found when the build was configured (scripts/setup.sh installs "
+                         "them)"));
+    ToolchainFiles tools(dir.path());
+
+    // Linked at Flash's base: the headers fit in no segment.
+    const QString atBase = tools.armElf(QStringLiteral("base.elf"), FlashBaseAddress);
+    const QString reference = tools.objcopy(atBase, "ihex", "base.hex");
+    const QString stripped = tools.withoutSectionHeaders(atBase, QStringLiteral("base-s.elf"));
+    QVERIFY(!reference.isEmpty() && !stripped.isEmpty());
+    const ImageLoader::Result sections = ImageLoader::load(reference);
+    QCOMPARE(sections.error, QString());
+    QVERIFY(sections.images.size() > 1); // gaps between sections
+    const quint32 begin = sections.images.first().address;
+    QCOMPARE(begin, FlashBaseAddress);
+    QByteArray whole(
+        int(sections.images.last().address - begin) + sections.images.last().bytes.size(), '\0');
+    for (const LoadedImage &run : sections.images)
+        whole.replace(int(run.address - begin), run.bytes.size(), run.bytes);
+    const ImageLoader::Result segments = ImageLoader::load(stripped);
+    QCOMPARE(segments.error, QString());
+    QCOMPARE(segments.images, QList<LoadedImage>{image(Flash, begin, whole)});
+
+    // Linked behind a boot area: the segment at 0x10000000 starts with the headers.
+    const QString behind = tools.withoutSectionHeaders(
+        tools.armElf(QStringLiteral("app.elf"), 0x10000400), QStringLiteral("app-s.elf"));
+    QVERIFY(!behind.isEmpty());
+    const ImageLoader::Result refused = ImageLoader::load(behind);
+    QCOMPARE(refused.error,
+             QStringLiteral("app-s.elf：没有节头的 ELF 文件，其可加载段含有 ELF 文件头或程序头表，"
+                            "分不清段中哪些字节属于程序（请使用带节头的 ELF 文件，或由它生成的 "
+                            "HEX 文件）"));
+    QVERIFY(refused.images.isEmpty());
+
+    // A segment of nothing but the headers sends nothing and is no reason to refuse.
+    QFile file(behind);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray elf = file.readAll();
+    const quint32 table = qFromLittleEndian<quint32>(elf.constData() + 28);
+    const int entry = qFromLittleEndian<quint16>(elf.constData() + 42);
+    const int count = qFromLittleEndian<quint16>(elf.constData() + 44);
+    int flash = -1;
+    for (int i = 0; i < count; ++i) {
+        const char *header = elf.constData() + table + i * entry;
+        if (qFromLittleEndian<quint32>(header) == PT_LOAD &&
+            qFromLittleEndian<quint32>(header + offsetof(Elf32_Phdr, p_offset)) == 0)
+            flash = i;
+    }
+    QVERIFY(flash >= 0);
+    char *header = elf.data() + table + flash * entry;
+    const quint32 headerBytes = table + quint32(count * entry);
+    qToLittleEndian<quint32>(headerBytes, header + offsetof(Elf32_Phdr, p_filesz));
+    const QString onlyHeaders = writeFile(QStringLiteral("headers.elf"), elf);
+    const ImageLoader::Result rest = ImageLoader::load(onlyHeaders);
+    QCOMPARE(rest.error, QString());
+    QVERIFY(!rest.images.isEmpty());
+    for (const LoadedImage &run : rest.images)
+        QVERIFY(run.address >= 0x10000400);
 }
 
 // Frames from loaded bytes are those the same bytes give from a raw file.
