@@ -296,8 +296,7 @@ bool JobDownload::placeSerialNumber(const JsonKeyLines &lines)
         return true;
     // An image of its own, in the area that holds it.
     serialType = memoryTypeAt(quint64(begin));
-    if (serialType == NoMemoryType ||
-        quint64(end) > quint64(memoryBaseAddress(serialType)) + memoryAreaSize(serialType)) {
+    if (serialType == NoMemoryType || quint64(end) > memoryAreaEnd(serialType)) {
         refuse(lines, SerialAddressKey,
                QCoreApplication::translate(
                    "Job", "%1：序列号的 %2 个字节（0x%3 起）不全在 RAM、Flash 或 OTP 内")

@@ -819,6 +819,10 @@ The key may also come from the environment variable BOOTLDR_KEY.</translation>
         <source>镜像超出 %1 区域（结束于 0x%2）：%3</source>
         <translation>The image runs past the %1 area (it ends at 0x%2): %3</translation>
     </message>
+    <message>
+        <source>没有节头的 ELF 文件，其可加载段含有 ELF 文件头或程序头表，分不清段中哪些字节属于程序（请使用带节头的 ELF 文件，或由它生成的 HEX 文件）</source>
+        <translation>An ELF file without section headers whose loadable segment holds the ELF header or the program header table: which of the segment&apos;s bytes belong to the program cannot be told (use the ELF file with its section headers, or a HEX file made from it)</translation>
+    </message>
 </context>
 <context>
     <name>Job</name>
@@ -1555,6 +1559,54 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     <message>
         <source>错误[%1]：%2</source>
         <translation>Error [%1]: %2</translation>
+    </message>
+    <message>
+        <source>目标拒绝了%1：%2</source>
+        <translation>The target refused %1: %2</translation>
+    </message>
+    <message>
+        <source>请求</source>
+        <translation>the request</translation>
+    </message>
+    <message>
+        <source>握手</source>
+        <translation>the handshake</translation>
+    </message>
+    <message>
+        <source>写到 %1 的下载块</source>
+        <translation>the download chunk to %1</translation>
+    </message>
+    <message>
+        <source>下载块</source>
+        <translation>a download chunk</translation>
+    </message>
+    <message>
+        <source>从 %1 起擦除 %2 个块</source>
+        <translation>the erase of %2 blocks from %1</translation>
+    </message>
+    <message>
+        <source>从 %1 启动</source>
+        <translation>the start at %1</translation>
+    </message>
+    <message>
+        <source>读取 %1 起的 %2 个字</source>
+        <translation>the read of %2 words at %1</translation>
+    </message>
+    <message>
+        <source>读取寄存器 %1</source>
+        <translation>the read of register %1</translation>
+    </message>
+    <message>
+        <source>UART 设置</source>
+        <translation>the UART setting</translation>
+    </message>
+    <message>
+        <source>写寄存器 %1</source>
+        <translation>the write of register %1</translation>
+    </message>
+    <message>
+        <source>测试 %1 起的 %2 个 OTP 字</source>
+        <translation>the OTP test of %2 words at %1</translation>
     </message>
 </context>
 <context>

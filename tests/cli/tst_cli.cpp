@@ -389,7 +389,7 @@ void TestCli::exitCodes_data()
         << QStringList{"write", d + "tail.bin@0x1007F800"} << none << 2
         << "runs past the Flash area" << false;
     QTest::newRow("2 raw image outside every area")
-        << QStringList{"write", d + "tail.bin@0x30000000"} << none << 2 << "give --type" << false;
+        << QStringList{"write", d + "tail.bin@0x18000000"} << none << 2 << "give --type" << false;
     QTest::newRow("2 UART word without a rate") << QStringList{"reg-write", "0x41001111", "0x12345"}
                                                 << none << 2 << "no rate code" << false;
     QTest::newRow("3 time-out") << QStringList{"boot", "0x10000000"} << readUnanswered << 3
@@ -687,7 +687,9 @@ void TestCli::jsonEvents()
     QCOMPARE(errors.last().value("event").toString(), QStringLiteral("error"));
     QCOMPARE(errors.last().value("exit_code").toInt(), 1);
     QCOMPARE(errors.last().value("outcome").toString(), QStringLiteral("error-status"));
-    QCOMPARE(errors.last().value("message").toString(), QStringLiteral("Error [3]: Unknown error"));
+    QCOMPARE(errors.last().value("message").toString(),
+             QStringLiteral("The target refused the read of register 0x40000000: Error [3]: "
+                            "Unknown error"));
     const CliRun usage = runner.run({"--json", "read", "0x1000"});
     const QList<QJsonObject> usageEvents = usage.events(&ok);
     QVERIFY(ok);
@@ -744,7 +746,9 @@ void TestCli::severalPortsOneFailing()
 
     // Every line about a port starts with it; the table ends with the worst code.
     const QStringList lines = run.errLines();
-    QVERIFY(lines.contains(refusing.slavePath() + ": Error [4]: Download checksum error"));
+    QVERIFY(lines.contains(refusing.slavePath() +
+                           ": The target refused the download chunk to 0x10000000: Error [4]: "
+                           "Download checksum error"));
     QVERIFY(lines.contains(good.slavePath() + ": Done"));
     const int table = lines.indexOf(QRegularExpression("^port +exit +time +result$"));
     QVERIFY2(table >= 0, qPrintable(run.err));
@@ -1133,7 +1137,9 @@ void TestCli::oneLanguagePerRun()
     const QList<QJsonObject> list = events.events(&ok);
     QVERIFY(ok);
     QVERIFY(events.err.isEmpty());
-    QCOMPARE(list.last().value("message").toString(), QStringLiteral("Error [3]: Unknown error"));
+    QCOMPARE(list.last().value("message").toString(),
+             QStringLiteral("The target refused the read of register 0x40000000: Error [3]: "
+                            "Unknown error"));
     QCOMPARE(list.last().value("outcome").toString(), QStringLiteral("error-status"));
 }
 

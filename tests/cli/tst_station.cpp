@@ -213,7 +213,8 @@ void TestStation::failedDeviceGivesItsNumberBack()
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(serialIn(good), 5000);
     QVERIFY2(run.out.contains(
-                 QStringLiteral("######## FAIL ######## %1: Error [4]: Download checksum error; "
+                 QStringLiteral("######## FAIL ######## %1: The target refused the download "
+                                "chunk to 0x00001000: Error [4]: Download checksum error; "
                                 "serial number 00005003 given back")
                      .arg(refusing.slavePath())),
              qPrintable(run.out));

@@ -191,7 +191,7 @@ void TestJobFile::refusals_data()
         << withImages("{\"file\": \"app.bin\"}", "{\"file\": \"fw.hex\"}") << 4
         << "images[0].address";
     QTest::newRow("raw image outside the areas")
-        << withImages("{\"file\": \"app.bin\", \"address\": \"0x20000000\"}",
+        << withImages("{\"file\": \"app.bin\", \"address\": \"0x18000000\"}",
                       "{\"file\": \"fw.hex\"}")
         << 4 << "images[0].address";
     QTest::newRow("segment of a raw image")
@@ -214,8 +214,13 @@ void TestJobFile::refusals_data()
                      "        \"format\": \"u32le\",", "        \"start\": 1,",
                      "        \"counter\": \"n.counter\"", "    }"})
         << 8 << "serial_number.address";
+    QTest::newRow("serial number across RAM's end into Flash")
+        << withHead({serialHead, "        \"address\": \"0x0FFFFFFE\",",
+                     "        \"format\": \"u32le\",", "        \"start\": 1,",
+                     "        \"counter\": \"n.counter\"", "    }"})
+        << 8 << "serial_number.address";
     QTest::newRow("serial number outside the areas")
-        << withHead({serialHead, "        \"address\": \"0x20000000\",",
+        << withHead({serialHead, "        \"address\": \"0x18000000\",",
                      "        \"format\": \"u32le\",", "        \"start\": 1,",
                      "        \"counter\": \"n.counter\"", "    }"})
         << 8 << "serial_number.address";
@@ -354,6 +359,13 @@ void TestJobFile::serialNumberInThePlan_data()
         << 0x10001004u << QByteArray("00001234") << false;
     QTest::newRow("hex in OTP") << "\"address\": \"0x1F800000\", \"format\": \"hex\", \"width\": 6"
                                 << quint64(0xABC) << 0x1F800000u << QByteArray("000ABC") << true;
+    // RAM and OTP reach as far as a target may have them.
+    QTest::newRow("u32le in RAM past 64 KiB")
+        << "\"address\": \"0x00020000\", \"format\": \"u32le\"" << quint64(7) << 0x00020000u
+        << QByteArray::fromHex("07000000") << true;
+    QTest::newRow("u32le at the end of OTP")
+        << "\"address\": \"0xFFFFFFFC\", \"format\": \"u32le\"" << quint64(7) << 0xFFFFFFFCu
+        << QByteArray::fromHex("07000000") << true;
 }
 
 void TestJobFile::serialNumberInThePlan()
