@@ -229,6 +229,19 @@ CommandLine::Action CommandLine::parse(const QStringList &given)
     }
     if (full->isSet(VersionOption))
         return Action::Version;
+    // An option that takes a value and is given an empty one (-b '') is refused, never taken
+    // for one not given; --boot alone stands for the start at the image's address.
+    for (const QCommandLineOption &option : globalOptions() + chosen->options()) {
+        const QString name = option.names().constLast();
+        if (option.valueName().isEmpty() || name == BootOption.mid(2) || !full->isSet(name) ||
+            !full->values(name).contains(QString()))
+            continue;
+        QStringList names;
+        for (const QString &each : option.names())
+            names << (each.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + each;
+        error = tr("%1：没有给出值").arg(names.join(QLatin1Char('/')));
+        return Action::Error;
+    }
     arguments = full->positionalArguments().mid(1);
     return Action::Run;
 }

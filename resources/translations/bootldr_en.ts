@@ -287,6 +287,10 @@
         <source>作业</source>
         <translation>Job</translation>
     </message>
+    <message>
+        <source>无法保存设置：%1</source>
+        <translation>Cannot save the settings: %1</translation>
+    </message>
 </context>
 <context>
     <name>Command</name>
@@ -456,6 +460,10 @@
     <message>
         <source>一帧的应答丢失或受损时重发的次数，0 到 10（默认：2；作业文件的 retries；0 为不重发）。</source>
         <translation>How often a frame whose answer was lost or damaged goes again, 0 to 10 (default: 2; a job file&apos;s retries; 0 never).</translation>
+    </message>
+    <message>
+        <source>%1：没有给出值</source>
+        <translation>%1: no value given</translation>
     </message>
 </context>
 <context>
@@ -827,10 +835,6 @@ The key may also come from the environment variable BOOTLDR_KEY.</translation>
         <translation>could not lock it within %1 ms</translation>
     </message>
     <message>
-        <source>无法创建锁文件</source>
-        <translation>cannot create the lock file</translation>
-    </message>
-    <message>
         <source>无法读取任务文件 %1：%2</source>
         <translation>Cannot read the job file %1: %2</translation>
     </message>
@@ -1010,6 +1014,18 @@ The key may also come from the environment variable BOOTLDR_KEY.</translation>
         <source>序列号已用完</source>
         <translation>every serial number is used</translation>
     </message>
+    <message>
+        <source>无法创建锁文件 %1</source>
+        <translation>cannot create the lock file %1</translation>
+    </message>
+    <message>
+        <source>无法创建锁文件 %1：%2</source>
+        <translation>cannot create the lock file %1: %2</translation>
+    </message>
+    <message>
+        <source>不是普通文件</source>
+        <translation>not a regular file</translation>
+    </message>
 </context>
 <context>
     <name>KeySource</name>
@@ -1148,6 +1164,10 @@ FILE is opened before anything is sent: a name that cannot be written is refused
         <source>无法写入 %1：%2</source>
         <translation>cannot write %1: %2</translation>
     </message>
+    <message>
+        <source>-o：串口 %1 和 %2 的字节会写到同一个文件 %3</source>
+        <translation>-o: the bytes of ports %1 and %2 would go to the same file %3</translation>
+    </message>
 </context>
 <context>
     <name>OTPDialog</name>
@@ -1220,6 +1240,10 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     <message>
         <source>不是普通文件、字符设备或管道</source>
         <translation>Not a regular file, a character device or a pipe</translation>
+    </message>
+    <message>
+        <source>管道没有读取端</source>
+        <translation>the pipe has no reader</translation>
     </message>
 </context>
 <context>
@@ -1461,6 +1485,17 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     </message>
 </context>
 <context>
+    <name>RegularFile</name>
+    <message>
+        <source>不是普通文件</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>文件太大（%1 字节）</source>
+        <translation>file too large (%1 bytes)</translation>
+    </message>
+</context>
+<context>
     <name>Reporter</name>
     <message>
         <source>运行“bootldr --help”了解更多信息。</source>
@@ -1520,6 +1555,10 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     <message>
         <source>退出码 %1</source>
         <translation>exit code %1</translation>
+    </message>
+    <message>
+        <source>无法写入标准输出：%1</source>
+        <translation>cannot write to standard output: %1</translation>
     </message>
 </context>
 <context>
@@ -1694,6 +1733,10 @@ FILE is opened before anything is sent: a name that cannot be written is refused
         <source>%1（进程 %2）</source>
         <translation>%1 (process %2)</translation>
     </message>
+    <message>
+        <source>锁文件指向的进程并没有使用这个串口，已接管该锁文件，请重试</source>
+        <translation>the process its lock file names does not use the port: took over its lock file, try again</translation>
+    </message>
 </context>
 <context>
     <name>StationPort</name>
@@ -1732,6 +1775,18 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     <message>
         <source>板子已移走</source>
         <translation>board removed</translation>
+    </message>
+    <message>
+        <source>等待序列号计数文件的锁时被中断</source>
+        <translation>Interrupted while waiting for the lock of the serial number counter file</translation>
+    </message>
+    <message>
+        <source>停止时锁仍被占用：序列号没有退回，报告中没有这块板的记录</source>
+        <translation>stopped while a lock was still held elsewhere: the serial number was not given back, and the report has no record of this board</translation>
+    </message>
+    <message>
+        <source>本端口停止：%1</source>
+        <translation>this port stops: %1</translation>
     </message>
 </context>
 <context>
