@@ -422,10 +422,12 @@ QList<QByteArray> logicalLines(const QByteArray &text)
 
 void SettingsFormat::install()
 {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
     if (registered == QSettings::InvalidFormat)
         registered = QSettings::registerFormat(QStringLiteral("conf"), &SettingsFormat::read,
                                                &SettingsFormat::write);
     QSettings::setDefaultFormat(registered);
+#endif
 }
 
 QSettings::Format SettingsFormat::format()
@@ -536,7 +538,8 @@ bool SettingsFormat::write(QIODevice &device, const QSettings::SettingsMap &sett
 
 void SettingsFormat::watch(QSettings *settings)
 {
-    settings->installEventFilter(instance());
+    if (registered != QSettings::InvalidFormat && settings->format() == registered)
+        settings->installEventFilter(instance());
 }
 
 bool SettingsFormat::written(QSettings &settings)

@@ -21,14 +21,15 @@ class SettingsFormat : public QObject
 
 public:
     // Registers the format and makes it what QSettings() uses: every settings object of the
-    // program made without a format from now on. Once, on the main thread.
+    // program made without a format from now on. Once, on the main thread. Where settings are
+    // no INI file of Qt's (the registry, property lists), nothing changes.
     static void install();
     // The format install() registered (QSettings::InvalidFormat before).
     static QSettings::Format format();
     // Where writeFailed comes from.
     static SettingsFormat *instance();
-    // Writes settings out when they change (as QSettings does by itself), and says when they
-    // did not reach the file. settings must outlive nothing: it may go at any time.
+    // Writes settings (of this format) out when they change, as QSettings does by itself, and
+    // says when they did not reach the file.
     static void watch(QSettings *settings);
 
     // The file's text for settings, as Qt's INI writer makes it; and the other way.

@@ -362,10 +362,6 @@
         <translation>verification found a difference</translation>
     </message>
     <message>
-        <source>运行成功，但结果无法写入（read -o FILE）</source>
-        <translation>the run went well, but its result could not be written (read -o FILE)</translation>
-    </message>
-    <message>
         <source>被中断：Ctrl-C 在当前帧之后停止</source>
         <translation>interrupted: Ctrl-C stops after the frame in flight</translation>
     </message>
@@ -464,6 +460,14 @@
     <message>
         <source>%1：没有给出值</source>
         <translation>%1: no value given</translation>
+    </message>
+    <message>
+        <source>运行成功，但结果无法写入（read -o FILE、标准输出）；或 run 无法使用序列号计数文件或报告</source>
+        <translation>the run went well, but its result could not be written (read -o FILE, standard output); or run could not use the serial number counter file or the report</translation>
+    </message>
+    <message>
+        <source>run 等待其他设备或进程占用的序列号计数文件或报告的锁的最长时间，以毫秒计（默认 10000）</source>
+        <translation>how long run waits for the lock of the serial number counter file or the report that another device or process holds, in milliseconds (default 10000)</translation>
     </message>
 </context>
 <context>

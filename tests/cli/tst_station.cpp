@@ -100,6 +100,7 @@ private slots:
     void unusableCounterEndsTheStation();
     void signalWhileWaitingForTheLock_data();
     void signalWhileWaitingForTheLock();
+    void unwritableReportStopsTheStation();
     void devicesByIdentity();
     void recordsTheBytesSent();
 
@@ -477,7 +478,8 @@ void TestStation::unusableCounterEndsTheStation_data()
         QTest::newRow(qPrintable("missing folder" + mode))
             << "missing" << loop << 6 << "No such file or directory";
         QTest::newRow(qPrintable("lock held" + mode)) << "held" << loop << 6 << "300 ms";
-        QTest::newRow(qPrintable("numbers used up" + mode)) << "used-up" << loop << 2 << "every serial number is used";
+        QTest::newRow(qPrintable("numbers used up" + mode))
+            << "used-up" << loop << 2 << "every serial number is used";
     }
 }
 
@@ -581,6 +583,38 @@ void TestStation::signalWhileWaitingForTheLock()
     QVERIFY2(process.exitCode() == exitCode, qPrintable(said));
     QCOMPARE(countCode(requestsSeen(sim), Download), 0);
     QVERIFY(!QFile::exists(counter)); // no number taken
+}
+
+void TestStation::unwritableReportStopsTheStation()
+{
+    // A board programmed, its record with no room in the report: the board passes as it did,
+    // and the looping port stops rather than program boards whose records are lost.
+    FullDisk disk;
+    if (!disk.isMounted())
+        QSKIP("no file system of the test's own here (mounting a tmpfs needs root)");
+    const QString report = disk.path(QStringLiteral("line.csv"));
+    QVERIFY(disk.fill());
+    const QString job = file("reported.bljob", "{\"bootldr_job\": 1, \"images\": [{\"file\": "
+                                               "\"cal.bin\", \"address\": \"0x10000000\"}]}");
+    SimPort sim;
+    QVERIFY(startTarget(sim));
+    QProcess process;
+    startProgram(process, sim, {"run", "--loop", job, "--report", report});
+    const bool ended = process.waitForFinished(15000);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished();
+    }
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(ended, qPrintable(out + err));
+    QVERIFY2(process.exitCode() == 6, qPrintable(out + err));
+    QCOMPARE(out.count("======== PASS ========"), 1);
+    QVERIFY2(err.contains("Report file line.csv: ") && err.contains("No space left on device") &&
+                 err.contains("port stops"),
+             qPrintable(err));
+    QCOMPARE(countCode(requestsSeen(sim), Download), 1);
+    QCOMPARE(contents(report), QByteArray());
 }
 
 void TestStation::devicesByIdentity()
