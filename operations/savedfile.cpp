@@ -1,6 +1,6 @@
 #include "operations/savedfile.h"
 
-#include <QDir>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -96,6 +96,10 @@ bool SavedFile::open()
     const bool replacing = ::stat(targetName.constData(), &old) == 0;
     if (replacing && S_ISDIR(old.st_mode))
         return fail(EISDIR);
+    // A device or a pipe is never replaced by a file (callers that write into them do so
+    // themselves).
+    if (replacing && !S_ISREG(old.st_mode))
+        return failWith(QCoreApplication::translate("RegularFile", "不是普通文件"));
     if (!replacing && errno != ENOENT)
         return fail(errno);
     const QFileInfo info(target);

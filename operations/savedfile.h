@@ -24,7 +24,8 @@ struct WriteWaitRules {
 // job file, the rates file, the window's settings; appending writers and devices use writeAll.
 //
 // A symbolic link is followed: the file it names is replaced and the link stays. A new file gets
-// the modes a created file gets (0666 less the umask); a replaced one keeps its modes.
+// the modes a created file gets (0666 less the umask); a replaced one keeps its modes. Nothing
+// but a regular file is replaced: a device or a pipe there is refused.
 class SavedFile
 {
 public:

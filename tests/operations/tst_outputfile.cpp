@@ -162,9 +162,11 @@ void TestOutputFile::pipeWrittenInto()
     // The reader is there first, as a shell's pipeline has it.
     const int readEnd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
     QVERIFY(readEnd >= 0);
+    OutputFile file(fifo);
+    QVERIFY2(file.open(), qPrintable(file.errorString()));
     QByteArray arrived;
     std::thread reader([&arrived, readEnd] {
-        ::fcntl(readEnd, F_SETFL, 0);
+        ::fcntl(readEnd, F_SETFL, 0); // the writer is there: reads until it closes
         char buffer[4096];
         ssize_t n = 0;
         while ((n = ::read(readEnd, buffer, sizeof buffer)) > 0)
@@ -172,11 +174,7 @@ void TestOutputFile::pipeWrittenInto()
         ::close(readEnd);
     });
     const QByteArray bytes = pattern(200000); // more than a pipe holds
-    OutputFile file(fifo);
-    const bool opened = file.open();
-    const bool written = opened && file.write(bytes);
-    if (!opened) // the reader still waits for a writer
-        ::close(::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK));
+    const bool written = file.write(bytes);
     reader.join();
     QVERIFY2(written, qPrintable(file.errorString()));
     QCOMPARE(arrived, bytes);
