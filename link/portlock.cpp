@@ -59,8 +59,8 @@ std::optional<LockFileText> readLockFile(int fd)
 
 std::optional<LockFileText> readLockFile(const QString &path)
 {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return std::nullopt;
     const std::optional<LockFileText> text = readLockFile(fd);
@@ -256,7 +256,8 @@ bool PortLock::takeOverLockFile(const QString &portName)
     if (!removal.tryLock(0))
         return false;
     const QByteArray local = QFile::encodeName(path);
-    const int fd = ::open(local.constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd =
+        ::open(local.constData(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return false;
     bool removed = false;
