@@ -187,7 +187,12 @@ void StationPort::endBoard()
         }
         // A stop is not held up by a lock another process keeps: the number is a gap, never a
         // duplicate, and the record is missing, which is said.
-        trouble = tr("停止时锁仍被占用：序列号没有退回，报告中没有这块板的记录");
+        QStringList lost;
+        if (!device.givenBack)
+            lost << tr("序列号没有退回");
+        if (!device.recorded)
+            lost << tr("报告中没有这块板的记录");
+        trouble = tr("停止时锁仍被占用：%1").arg(lost.join(tr("；")));
     }
     if (!trouble.isEmpty()) {
         // A counter or report that cannot be written stops the port: every board after this
@@ -210,7 +215,10 @@ void StationPort::endBoard()
         const bool text = SerialNumber::isText(station.download().job().serialNumber->format);
         const QString number =
             text ? QString::fromLatin1(device.serialData) : QString::number(*device.serialNumber);
-        parts << (pass ? tr("序列号 %1") : tr("序列号 %1 已退回")).arg(number);
+        parts << (pass              ? tr("序列号 %1")
+                  : device.returned ? tr("序列号 %1 已退回")
+                                    : tr("序列号 %1 没有退回"))
+                     .arg(number);
     }
     parts << tr("%1 秒").arg(result.elapsedMs / 1000.0, 0, 'f', 1);
     if (setup.loop)

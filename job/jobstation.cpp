@@ -110,6 +110,8 @@ bool JobStation::tryFinish(Device &device, const Ending &ending, QString *troubl
             if (busy && mayWaitLonger(device))
                 return false;
             device.problems << (busy ? counter->failure(lockWaitFailure(lockWaitMs)) : error);
+        } else {
+            device.returned = true;
         }
         device.givenBack = true;
         device.lockWait.invalidate();

@@ -41,6 +41,7 @@ public:
         bool begun = false;
         bool finishing = false;
         bool givenBack = false; // or nothing to give back
+        bool returned = false;  // the number is back in the counter
         bool recorded = false;  // or no report
         JobRecord record;       // made when the device's end is first told
         QStringList problems;   // what went wrong with the counter or the report at the end

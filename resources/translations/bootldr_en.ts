@@ -1785,12 +1785,24 @@ FILE is opened before anything is sent: a name that cannot be written is refused
         <translation>Interrupted while waiting for the lock of the serial number counter file</translation>
     </message>
     <message>
-        <source>停止时锁仍被占用：序列号没有退回，报告中没有这块板的记录</source>
-        <translation>stopped while a lock was still held elsewhere: the serial number was not given back, and the report has no record of this board</translation>
-    </message>
-    <message>
         <source>本端口停止：%1</source>
         <translation>this port stops: %1</translation>
+    </message>
+    <message>
+        <source>序列号没有退回</source>
+        <translation>the serial number was not given back</translation>
+    </message>
+    <message>
+        <source>报告中没有这块板的记录</source>
+        <translation>the report has no record of this board</translation>
+    </message>
+    <message>
+        <source>停止时锁仍被占用：%1</source>
+        <translation>stopped while a lock was still held elsewhere: %1</translation>
+    </message>
+    <message>
+        <source>序列号 %1 没有退回</source>
+        <translation>serial number %1 not given back</translation>
     </message>
 </context>
 <context>
