@@ -118,10 +118,10 @@ int BootldrCli::run(const QStringList &arguments)
         switch (action) {
         case CommandLine::Action::Help:
             reporter.print(line.helpText());
-            return ExitSuccess;
+            return reporter.exitCode(ExitSuccess);
         case CommandLine::Action::Version:
             reporter.print(versionText());
-            return ExitSuccess;
+            return reporter.exitCode(ExitSuccess);
         default:
             reporter.usageError(line.errorText(), true);
             return ExitUsage;
@@ -237,7 +237,7 @@ int BootldrCli::run(const QStringList &arguments)
     if (!command.needsTarget()) {
         reporter.result(TargetResult(), command.resultLines(TargetResult()),
                         command.resultFields(TargetResult()), {});
-        return ExitSuccess;
+        return reporter.exitCode(ExitSuccess);
     }
     if (!job.nothingToSend.isEmpty()) {
         // Every port still hears how the command ended.
@@ -249,7 +249,7 @@ int BootldrCli::run(const QStringList &arguments)
             reporter.result(result, command.resultLines(result), command.resultFields(result),
                             command.resultNotes(result));
         }
-        return ExitSuccess;
+        return reporter.exitCode(ExitSuccess);
     }
 
     if (auto *run = dynamic_cast<RunCommand *>(&command)) {
@@ -267,7 +267,7 @@ int BootldrCli::run(const QStringList &arguments)
         emit started();
         const int exitCode = station->exec();
         station.reset();
-        return exitCode;
+        return reporter.exitCode(exitCode);
     }
 
     QEventLoop loop;
@@ -320,7 +320,7 @@ int BootldrCli::run(const QStringList &arguments)
     }
     // The engines and their links close before the next run, or the program's end.
     sessions.clear();
-    return exitCode;
+    return reporter.exitCode(exitCode);
 }
 
 void BootldrCli::finishPort(PortSession *session, Command &command, Reporter &reporter)
@@ -336,6 +336,8 @@ void BootldrCli::finishPort(PortSession *session, Command &command, Reporter &re
             result.message = problem;
             if (code == ExitTargetError)
                 result.outcome = RunOutcome::BadResponse;
+            else if (code >= ExitInterrupted) // a signal stopped the keeping
+                result.outcome = RunOutcome::Cancelled;
         }
     }
     const bool ok = result.ok();
@@ -352,7 +354,7 @@ void BootldrCli::interrupt(int signalNumber)
     if (stopSignal == 0)
         stopSignal = signalNumber;
     if (station)
-        station->stop();
+        station->stop(stopSignal);
     for (const auto &session : sessions)
         if (!session->isFinished())
             session->interrupt();

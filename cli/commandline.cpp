@@ -147,7 +147,8 @@ QList<QPair<int, QString>> CommandLine::exitCodes()
         {ExitNoAnswer, tr("没有应答（握手次数用尽，或超时）")},
         {ExitPort, tr("串口无法打开，或已断开")},
         {ExitVerify, tr("校验发现了差异")},
-        {ExitOutput, tr("运行成功，但结果无法写入（read -o FILE）")},
+        {ExitOutput, tr("运行成功，但结果无法写入（read -o FILE、标准输出）；或 run "
+                        "无法使用序列号计数文件或报告")},
         {ExitInterrupted, tr("被中断：Ctrl-C 在当前帧之后停止")},
         {ExitTerminated, tr("被 SIGTERM 结束（SIGHUP 为 129），同样在当前帧之后")},
     };
@@ -165,6 +166,9 @@ QList<QPair<QString, QString>> CommandLine::environment()
         {QStringLiteral("BOOTLDR_PORTS"), tr("系统没有列出的串口设备，用“:”分隔")},
         {QStringLiteral("BOOTLDR_BAUD"), tr("没有 -b 时目标当前的波特率")},
         {QStringLiteral("BOOTLDR_KEY"), tr("下载密钥（比 --key 安全：进程列表会显示 --key）")},
+        {QStringLiteral("BOOTLDR_LOCK_WAIT_MS"),
+         tr("run 等待其他设备或进程占用的序列号计数文件或报告的锁的最长时间，以毫秒计（默认 "
+            "10000）")},
         {QStringLiteral("LANGUAGE, LC_ALL, LC_MESSAGES, LANG"),
          tr("输出的语言：首选语言为中文时输出中文，否则为英文")},
     };
@@ -229,6 +233,19 @@ CommandLine::Action CommandLine::parse(const QStringList &given)
     }
     if (full->isSet(VersionOption))
         return Action::Version;
+    // An option that takes a value and is given an empty one (-b '') is refused, never taken
+    // for one not given; --boot alone stands for the start at the image's address.
+    for (const QCommandLineOption &option : globalOptions() + chosen->options()) {
+        const QString name = option.names().constLast();
+        if (option.valueName().isEmpty() || name == BootOption.mid(2) || !full->isSet(name) ||
+            !full->values(name).contains(QString()))
+            continue;
+        QStringList names;
+        for (const QString &each : option.names())
+            names << (each.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + each;
+        error = tr("%1：没有给出值").arg(names.join(QLatin1Char('/')));
+        return Action::Error;
+    }
     arguments = full->positionalArguments().mid(1);
     return Action::Run;
 }

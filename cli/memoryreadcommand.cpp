@@ -3,13 +3,18 @@
 #include "cli/argumentreader.h"
 #include "cli/exitcode.h"
 #include "cli/hexdump.h"
+#include "cli/signallatch.h"
+#include "engine/terminationsignal.h"
 #include "operations/outputfile.h"
 #include "protocol/commands.h"
 #include "protocol/requests.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
+
+#include <algorithm>
 
 namespace
 {
@@ -76,7 +81,7 @@ bool MemoryReadCommand::prepare(const CommandInput &input, TargetJob &job, QStri
     address = *at;
     length = *bytes;
     outputFile = input.parser->value(OutputOption);
-    portCount = input.ports.size();
+    ports = input.ports;
     outputs.clear();
     standardOutput = nullptr;
     if (input.parser->isSet(OutputOption) && !openOutputs(input, error))
@@ -90,12 +95,24 @@ bool MemoryReadCommand::prepare(const CommandInput &input, TargetJob &job, QStri
     return true;
 }
 
-QString MemoryReadCommand::outputFileFor(const QString &file, const QString &port, int portCount)
+QString MemoryReadCommand::outputFileFor(const QString &file, const QString &port,
+                                         const QStringList &ports)
 {
-    if (portCount <= 1)
+    if (ports.size() <= 1)
         return file;
+    QString portName = QFileInfo(port).fileName();
+    const bool alike = std::any_of(ports.cbegin(), ports.cend(), [&](const QString &other) {
+        return other != port && QFileInfo(other).fileName() == portName;
+    });
+    if (alike) {
+        QString whole = QDir::fromNativeSeparators(port);
+        if (whole.startsWith(QLatin1String("/dev/")))
+            whole = whole.mid(5);
+        while (whole.startsWith(QLatin1Char('/')))
+            whole = whole.mid(1);
+        portName = whole.replace(QLatin1Char('/'), QLatin1Char('_'));
+    }
     const QFileInfo info(file);
-    const QString portName = QFileInfo(port).fileName();
     const QString suffix = info.completeSuffix();
     const QString name = suffix.isEmpty() ? info.fileName() + QLatin1Char('.') + portName
                                           : info.baseName() + QLatin1Char('.') + portName +
@@ -110,7 +127,7 @@ bool MemoryReadCommand::openOutputs(const CommandInput &input, QString *error)
             *error = tr("-o -：标准输出用于 JSON 事件；请给出文件名");
             return false;
         }
-        if (portCount > 1) {
+        if (ports.size() > 1) {
             *error = tr("-o -：标准输出只能接收一个串口的字节；多个串口请给出文件名");
             return false;
         }
@@ -118,15 +135,26 @@ bool MemoryReadCommand::openOutputs(const CommandInput &input, QString *error)
         return true;
     }
     // Every file is opened now: a name that cannot be written is refused before anything is
-    // sent.
+    // sent, and so are two ports whose bytes would end in one file.
+    QMap<QString, QString> portOf; // by the absolute path of its file
     for (const QString &port : input.ports) {
-        const QString path = outputFileFor(outputFile, port, portCount);
+        const QString path = outputFileFor(outputFile, port, ports);
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        if (portOf.contains(absolute)) {
+            *error = tr("-o：串口 %1 和 %2 的字节会写到同一个文件 %3")
+                         .arg(portOf.value(absolute), port, path);
+            outputs.clear();
+            return false;
+        }
+        portOf.insert(absolute, port);
         auto file = std::make_shared<OutputFile>(path);
         if (!file->open()) {
             *error = tr("-o：无法写入 %1：%2").arg(path, file->errorString());
             outputs.clear();
             return false;
         }
+        // A pipe or device that takes nothing does not hold up a signal.
+        file->setStopped([] { return SignalLatch::caught() != 0; });
         outputs.insert(port, file);
     }
     return true;
@@ -151,7 +179,9 @@ int MemoryReadCommand::keep(const TargetResult &result, QString *error)
         return ExitSuccess;
     if (!file->write(bytes)) {
         *error = tr("无法写入 %1：%2").arg(file->path(), file->errorString());
-        return ExitOutput;
+        // Stopped by a signal while a pipe or device took nothing: ended as the signal ends.
+        const int signalNumber = SignalLatch::caught();
+        return signalNumber != 0 ? TerminationSignal::exitCodeFor(signalNumber) : ExitOutput;
     }
     return ExitSuccess;
 }
@@ -171,6 +201,6 @@ QJsonObject MemoryReadCommand::resultFields(const TargetResult &result) const
         fields.insert(QStringLiteral("data"),
                       QString::fromLatin1(result.memory.left(int(length)).toHex().toUpper()));
     else
-        fields.insert(QStringLiteral("file"), outputFileFor(outputFile, result.port, portCount));
+        fields.insert(QStringLiteral("file"), outputFileFor(outputFile, result.port, ports));
     return fields;
 }

@@ -62,6 +62,12 @@ public:
     // Text for stdout alone (help, version).
     void print(const QString &text);
 
+    // Why stdout did not take everything written to it (a full disk), empty while it did.
+    QString outputFailure() const { return outFailure; }
+    // The program's exit code once everything is said: at least ExitOutput when stdout did not
+    // take it all, which is said on stderr.
+    int exitCode(int code);
+
     // m:ss for a duration in seconds; --:-- while unknown.
     static QString durationText(double seconds);
     // One progress line's figures: "write  45%  236.0/524.3 kB  11.2 kB/s  0:21 left".
@@ -95,4 +101,5 @@ private:
     bool liveShown = false;
     QMap<QString, int> reportedTens;
     QMap<QString, int> reportedPercent;
+    QString outFailure;
 };

@@ -11,6 +11,7 @@
 namespace
 {
 
+constexpr quint32 MaxLockWaitMs = 3600000; // an hour: longer is a mistake
 const QString ReportOption = QStringLiteral("report");
 const QString LoopOption = QStringLiteral("loop");
 
@@ -80,7 +81,16 @@ bool RunCommand::prepare(const CommandInput &input, TargetJob &job, QString *err
             return false;
         }
     }
-    jobStation = std::make_unique<JobStation>(download, report);
+    int lockWaitMs = SerialCounter::LockWaitMs;
+    const QString lockWait = input.environment.value(QLatin1String(LockWaitVariable));
+    if (!lockWait.isEmpty()) {
+        const std::optional<quint32> ms = ArgumentReader(error).number(
+            QLatin1String(LockWaitVariable), lockWait, 0, MaxLockWaitMs);
+        if (!ms)
+            return false;
+        lockWaitMs = int(*ms);
+    }
+    jobStation = std::make_unique<JobStation>(download, report, lockWaitMs);
     if (!jobStation->check(error))
         return false;
     looping = parser.isSet(LoopOption);

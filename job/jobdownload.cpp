@@ -4,11 +4,11 @@
 #include "operations/download.h"
 #include "operations/hextext.h"
 #include "operations/imageloader.h"
+#include "operations/regularfile.h"
 #include "protocol/commands.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
@@ -31,13 +31,9 @@ JobDownload JobDownload::load(const QString &path, const QProcessEnvironment &en
 {
     JobDownload download;
     download.jobPath = QFileInfo(path).absoluteFilePath();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        download.failure = QCoreApplication::translate("Job", "无法读取任务文件 %1：%2")
-                               .arg(QFileInfo(path).fileName(), file.errorString());
+    const QByteArray text = JobFile::read(path, &download.failure);
+    if (text.isNull())
         return download;
-    }
-    const QByteArray text = file.readAll();
     const JobFile::Parsed parsed = JobFile::parse(text, download.jobPath);
     if (!parsed.ok()) {
         download.failure = parsed.error;
@@ -164,10 +160,10 @@ bool JobDownload::loadImages(const JsonKeyLines &lines)
         auto file = files.find(cacheKey);
         if (file == files.end()) {
             file = files.insert(cacheKey, ImageLoader::load(image.file, image.format));
-            QFile bytes(image.file);
-            QCryptographicHash sha256(QCryptographicHash::Sha256);
-            if (file->ok() && bytes.open(QIODevice::ReadOnly) && sha256.addData(&bytes))
-                imageFiles.append({image.file, sha256.result()});
+            // The digest of the bytes loaded, which are the ones sent: never of the file read
+            // again, which may have changed since.
+            if (file->ok())
+                imageFiles.append({image.file, file->sha256});
         }
         if (!file->ok()) {
             refuse(lines, imageKey(i, QStringLiteral("file")), file->error);
@@ -245,16 +241,17 @@ bool JobDownload::readKey(const JsonKeyLines &lines)
 {
     const QString at = QStringLiteral("key.file");
     const QString fileName = QFileInfo(described.keyFile).fileName();
-    QFile file(described.keyFile);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A regular file only: a pipe or a device would hold the job up, or never end.
+    const RegularFile file =
+        RegularFile::read(described.keyFile, KeyFileLimit, RegularFile::OverLimit::ReadHead);
+    if (!file.ok()) {
         refuse(lines, at,
                QCoreApplication::translate("Job", "%1：无法读取密钥文件 %2：%3")
-                   .arg(at, fileName, file.errorString()));
+                   .arg(at, fileName, file.problem()));
         return false;
     }
     // Its first line; the key itself never appears in a refusal.
-    const QString text =
-        QString::fromUtf8(file.read(KeyFileLimit)).section(QLatin1Char('\n'), 0, 0).trimmed();
+    const QString text = QString::fromUtf8(file.bytes).section(QLatin1Char('\n'), 0, 0).trimmed();
     const std::optional<quint32> key = parseKeyText(text);
     if (!key) {
         refuse(

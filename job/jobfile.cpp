@@ -2,6 +2,8 @@
 
 #include "job/jobreader.h"
 #include "operations/hextext.h"
+#include "operations/regularfile.h"
+#include "operations/savedfile.h"
 #include "operations/uartratetable.h"
 #include "protocol/commands.h"
 
@@ -12,7 +14,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <limits>
@@ -439,11 +440,23 @@ QByteArray JobFile::text(const Job &job, const QString &path)
         .toUtf8();
 }
 
+QByteArray JobFile::read(const QString &path, QString *error)
+{
+    const RegularFile file = RegularFile::read(path, MaxFileBytes);
+    if (!file.ok()) {
+        *error = QCoreApplication::translate("Job", "无法读取任务文件 %1：%2")
+                     .arg(QFileInfo(path).fileName(), file.problem());
+        return QByteArray();
+    }
+    // Not null even when empty: an empty file is read, and refused by parse.
+    return file.bytes.isNull() ? QByteArray("") : file.bytes;
+}
+
 QString JobFile::save(const Job &job, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text(job, path)) < 0 || !file.commit())
+    const QString problem = SavedFile::save(path, text(job, path));
+    if (!problem.isEmpty())
         return QCoreApplication::translate("Job", "无法保存任务文件 %1：%2")
-            .arg(QFileInfo(path).fileName(), file.errorString());
+            .arg(QFileInfo(path).fileName(), problem);
     return QString();
 }

@@ -13,6 +13,7 @@ class JobFile
 {
 public:
     static constexpr const char *Extension = "bljob"; // a job file's extension, without the dot
+    static constexpr qint64 MaxFileBytes = 1 << 20;   // a larger file is no job of this tool's
 
     struct Parsed {
         Job job;
@@ -21,6 +22,10 @@ public:
 
         bool ok() const { return error.isEmpty(); }
     };
+
+    // The text of the job file at path: a regular file of at most MaxFileBytes (a device or a
+    // pipe is refused unread). Null, with the refusal in *error, when it cannot be read.
+    static QByteArray read(const QString &path, QString *error);
 
     // Reads a job from text, the contents of the file at path (which names it in refusals and
     // anchors its relative paths). Unknown keys, keys given twice, missing keys and bad values

@@ -7,6 +7,7 @@
 #include "operations/srecord.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFileInfo>
 
 namespace
@@ -63,6 +64,8 @@ ImageLoader::Result ImageLoader::load(const QString &path, std::optional<ImageFo
         return result;
     }
     const QByteArray &bytes = file.bytes;
+    // The digest of these very bytes: the file may change after it was read.
+    result.sha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 
     result.format = format ? *format : imageFormatOf(path, bytes);
     if (result.format == ImageFormat::Raw) {

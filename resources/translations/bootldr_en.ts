@@ -287,6 +287,10 @@
         <source>作业</source>
         <translation>Job</translation>
     </message>
+    <message>
+        <source>无法保存设置：%1</source>
+        <translation>Cannot save the settings: %1</translation>
+    </message>
 </context>
 <context>
     <name>Command</name>
@@ -356,10 +360,6 @@
     <message>
         <source>校验发现了差异</source>
         <translation>verification found a difference</translation>
-    </message>
-    <message>
-        <source>运行成功，但结果无法写入（read -o FILE）</source>
-        <translation>the run went well, but its result could not be written (read -o FILE)</translation>
     </message>
     <message>
         <source>被中断：Ctrl-C 在当前帧之后停止</source>
@@ -456,6 +456,18 @@
     <message>
         <source>一帧的应答丢失或受损时重发的次数，0 到 10（默认：2；作业文件的 retries；0 为不重发）。</source>
         <translation>How often a frame whose answer was lost or damaged goes again, 0 to 10 (default: 2; a job file&apos;s retries; 0 never).</translation>
+    </message>
+    <message>
+        <source>%1：没有给出值</source>
+        <translation>%1: no value given</translation>
+    </message>
+    <message>
+        <source>运行成功，但结果无法写入（read -o FILE、标准输出）；或 run 无法使用序列号计数文件或报告</source>
+        <translation>the run went well, but its result could not be written (read -o FILE, standard output); or run could not use the serial number counter file or the report</translation>
+    </message>
+    <message>
+        <source>run 等待其他设备或进程占用的序列号计数文件或报告的锁的最长时间，以毫秒计（默认 10000）</source>
+        <translation>how long run waits for the lock of the serial number counter file or the report that another device or process holds, in milliseconds (default 10000)</translation>
     </message>
 </context>
 <context>
@@ -831,10 +843,6 @@ The key may also come from the environment variable BOOTLDR_KEY.</translation>
         <translation>could not lock it within %1 ms</translation>
     </message>
     <message>
-        <source>无法创建锁文件</source>
-        <translation>cannot create the lock file</translation>
-    </message>
-    <message>
         <source>无法读取任务文件 %1：%2</source>
         <translation>Cannot read the job file %1: %2</translation>
     </message>
@@ -1014,6 +1022,18 @@ The key may also come from the environment variable BOOTLDR_KEY.</translation>
         <source>序列号已用完</source>
         <translation>every serial number is used</translation>
     </message>
+    <message>
+        <source>无法创建锁文件 %1</source>
+        <translation>cannot create the lock file %1</translation>
+    </message>
+    <message>
+        <source>无法创建锁文件 %1：%2</source>
+        <translation>cannot create the lock file %1: %2</translation>
+    </message>
+    <message>
+        <source>不是普通文件</source>
+        <translation>not a regular file</translation>
+    </message>
 </context>
 <context>
     <name>KeySource</name>
@@ -1152,6 +1172,10 @@ FILE is opened before anything is sent: a name that cannot be written is refused
         <source>无法写入 %1：%2</source>
         <translation>cannot write %1: %2</translation>
     </message>
+    <message>
+        <source>-o：串口 %1 和 %2 的字节会写到同一个文件 %3</source>
+        <translation>-o: the bytes of ports %1 and %2 would go to the same file %3</translation>
+    </message>
 </context>
 <context>
     <name>OTPDialog</name>
@@ -1224,6 +1248,10 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     <message>
         <source>不是普通文件、字符设备或管道</source>
         <translation>Not a regular file, a character device or a pipe</translation>
+    </message>
+    <message>
+        <source>管道没有读取端</source>
+        <translation>the pipe has no reader</translation>
     </message>
 </context>
 <context>
@@ -1465,6 +1493,17 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     </message>
 </context>
 <context>
+    <name>RegularFile</name>
+    <message>
+        <source>不是普通文件</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>文件太大（%1 字节）</source>
+        <translation>file too large (%1 bytes)</translation>
+    </message>
+</context>
+<context>
     <name>Reporter</name>
     <message>
         <source>运行“bootldr --help”了解更多信息。</source>
@@ -1524,6 +1563,10 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     <message>
         <source>退出码 %1</source>
         <translation>exit code %1</translation>
+    </message>
+    <message>
+        <source>无法写入标准输出：%1</source>
+        <translation>cannot write to standard output: %1</translation>
     </message>
 </context>
 <context>
@@ -1746,6 +1789,10 @@ FILE is opened before anything is sent: a name that cannot be written is refused
         <source>%1（进程 %2）</source>
         <translation>%1 (process %2)</translation>
     </message>
+    <message>
+        <source>锁文件指向的进程并没有使用这个串口，已接管该锁文件，请重试</source>
+        <translation>the process its lock file names does not use the port: took over its lock file, try again</translation>
+    </message>
 </context>
 <context>
     <name>StationPort</name>
@@ -1784,6 +1831,30 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     <message>
         <source>板子已移走</source>
         <translation>board removed</translation>
+    </message>
+    <message>
+        <source>等待序列号计数文件的锁时被中断</source>
+        <translation>Interrupted while waiting for the lock of the serial number counter file</translation>
+    </message>
+    <message>
+        <source>本端口停止：%1</source>
+        <translation>this port stops: %1</translation>
+    </message>
+    <message>
+        <source>序列号没有退回</source>
+        <translation>the serial number was not given back</translation>
+    </message>
+    <message>
+        <source>报告中没有这块板的记录</source>
+        <translation>the report has no record of this board</translation>
+    </message>
+    <message>
+        <source>停止时锁仍被占用：%1</source>
+        <translation>stopped while a lock was still held elsewhere: %1</translation>
+    </message>
+    <message>
+        <source>序列号 %1 没有退回</source>
+        <translation>serial number %1 not given back</translation>
     </message>
 </context>
 <context>

@@ -6,13 +6,16 @@
 
 #include "clirunner.h"
 
+#include "link/portlock.h"
 #include "operations/download.h"
 #include "operations/loadedimage.h"
 #include "protocol/commands.h"
 #include "protocol/frameview.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -57,6 +60,8 @@ class TestRunsInARow : public QObject
 
 private slots:
     void initTestCase();
+    void lockFileOfAnotherProgram_data();
+    void lockFileOfAnotherProgram();
     void aDownloadAfterATimedOutRead_data();
     void aDownloadAfterATimedOutRead();
     void duplicatedAnswersWithVerification();
@@ -229,6 +234,55 @@ void TestRunsInARow::oneProgramPerDevice()
     for (const QByteArray &request : requestsSeen(sim))
         handshakes += FrameView(request).code() == Handshake ? 1 : 0;
     QCOMPARE(handshakes, 1);
+}
+
+void TestRunsInARow::lockFileOfAnotherProgram_data()
+{
+    QTest::addColumn<bool>("holdsDevice");
+    QTest::newRow("named by it, holding the device") << true;
+    QTest::newRow("named by it, not holding the device") << false;
+}
+
+void TestRunsInARow::lockFileOfAnotherProgram()
+{
+    // The lock file QSerialPort keeps names a live process (a number reused after a crash, or a
+    // program that holds the port). One that holds the device is named; one that does not is
+    // not let to keep the port: its lock file is taken over.
+    QFETCH(bool, holdsDevice);
+    SimPort sim;
+    QVERIFY(startTarget(sim));
+    const QString lock = PortLock::lockFilePath(sim.slavePath());
+    if (lock.isEmpty())
+        QSKIP("no folder for QSerialPort's lock files here");
+    QProcess other;
+    if (holdsDevice)
+        other.setStandardInputFile(sim.slavePath());
+    other.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    QVERIFY(other.waitForStarted());
+    const QString pid = QString::number(other.processId());
+    {
+        QFile file(lock);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write((pid + "\nsleep\n" + QSysInfo::machineHostName() + "\n").toUtf8());
+    }
+    const CliRun first = runner.run({"-p", sim.slavePath(), "ping"});
+    const CliRun second = runner.run({"-p", sim.slavePath(), "ping"});
+    const bool lockLeft = QFile::exists(lock);
+    QFile::remove(lock);
+    other.kill();
+    other.waitForFinished();
+
+    QVERIFY2(first.exitCode == 4, qPrintable(first.err));
+    if (holdsDevice) {
+        QVERIFY2(first.err.contains("in use by another program (process " + pid + " sleep)"),
+                 qPrintable(first.err));
+        QVERIFY(lockLeft);
+        QCOMPARE(second.exitCode, 4);
+        QVERIFY(requestsSeen(sim).isEmpty());
+    } else {
+        QVERIFY2(first.err.contains("took over its lock file"), qPrintable(first.err));
+        QVERIFY2(second.exitCode == 0, qPrintable(second.err));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRunsInARow)
