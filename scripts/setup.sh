@@ -4,6 +4,22 @@
 # Qt 6, no test and packaging tools. Further arguments are more packages to install.
 set -euo pipefail
 
+case ${1:-} in
+-h | --help)
+    cat <<'TEXT'
+Usage: scripts/setup.sh [--programs] [PACKAGE...]
+
+Installs the Debian packages that building, testing and packaging need, with apt-get (through
+sudo when not run as root); says nothing when all are present.
+
+  --programs   only what building and running the Qt 5 programs needs (scripts/run.sh)
+  PACKAGE...   more packages to install
+  -h, --help   show this help and do nothing else
+TEXT
+    exit 0
+    ;;
+esac
+
 # Building and running the Qt 5 programs.
 packages=(
     cmake make g++ pkg-config libelf-dev
