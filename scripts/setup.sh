@@ -40,8 +40,11 @@ else
         # Installation and the Debian package: icons, manual pages, metainfo and desktop-entry
         # checks, cpack's dependency search, and lintian's judgement of the package.
         librsvg2-bin help2man appstream desktop-file-utils dpkg-dev file lintian
-        # The job file schema is checked against the README's example and saved jobs.
+        # The job file schema is checked against the README's and the manual page's example
+        # and saved jobs.
         python3-jsonschema
+        # bootldr's completion is tried in zsh and fish as well as bash.
+        zsh fish
         # The image tests make their ELF, HEX and S-record files with a microcontroller's
         # toolchain.
         binutils-arm-none-eabi srecord
