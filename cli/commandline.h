@@ -25,6 +25,7 @@ public:
         Run,     // run command() with its arguments
         Help,    // print helpText()
         Version, // print the version
+        Usage,   // no command given: print usageText() (exit code 2)
         Error,   // print errorText(): bad usage
     };
 
@@ -43,8 +44,10 @@ public:
     Action parse(const QStringList &arguments);
 
     QString errorText() const { return error; }
-    // The help of the command given, or the general one.
+    // The help of the command given (COMMAND --help, help COMMAND), or the general one.
     QString helpText() const;
+    // The usage line, the commands and where to read more, for bootldr alone.
+    QString usageText() const;
 
     Command *command() const { return chosen; }
     QStringList commandArguments() const { return arguments; }
@@ -77,6 +80,7 @@ public:
 
 private:
     static QString exitCodesText();
+    QString commandList() const;
     QString generalHelp() const;
     QString commandHelp() const;
 

@@ -43,6 +43,10 @@ public:
 private:
     QList<KnownPort> candidates() const;
 
+    // Named in BOOTLDR_PORTS: a port the user named, whether or not the system lists it too.
+    bool namedInList(const KnownPort &port) const;
+
     QList<KnownPort> known;
     QString variablePort;
+    QStringList listedPorts; // the entries of BOOTLDR_PORTS
 };
