@@ -1,6 +1,7 @@
 #include "cli/keysource.h"
 
 #include "operations/download.h"
+#include "operations/systemerrortext.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -44,7 +45,8 @@ std::optional<quint32> KeySource::read(const QCommandLineParser &parser,
         const QString path = parser.value(KeyFileOption);
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            *error = tr("--key-file：无法读取 %1：%2").arg(path, file.errorString());
+            *error = tr("--key-file：无法读取 %1：%2")
+                         .arg(path, SystemErrorText::translated(file.errorString()));
             return std::nullopt;
         }
         text = QString::fromUtf8(file.read(KeyFileLimit)).section(QLatin1Char('\n'), 0, 0);

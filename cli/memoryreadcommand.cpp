@@ -4,6 +4,7 @@
 #include "cli/exitcode.h"
 #include "cli/hexdump.h"
 #include "operations/outputfile.h"
+#include "operations/systemerrortext.h"
 #include "protocol/commands.h"
 #include "protocol/requests.h"
 
@@ -69,8 +70,7 @@ bool MemoryReadCommand::prepare(const CommandInput &input, TargetJob &job, QStri
         return false;
     const quint64 words = (quint64(*bytes) + WordSize - 1) / WordSize;
     if (quint64(*at) + words * WordSize > 0x100000000ull) {
-        *error = QStringLiteral("ADDR and LENGTH: the range runs past the end of the address "
-                                "space");
+        *error = tr("ADDR 和 LENGTH：范围超出了地址空间的末尾");
         return false;
     }
     address = *at;
@@ -123,7 +123,8 @@ bool MemoryReadCommand::openOutputs(const CommandInput &input, QString *error)
         const QString path = outputFileFor(outputFile, port, portCount);
         auto file = std::make_shared<OutputFile>(path);
         if (!file->open()) {
-            *error = tr("-o：无法写入 %1：%2").arg(path, file->errorString());
+            *error = tr("-o：无法写入 %1：%2")
+                         .arg(path, SystemErrorText::translated(file->errorString()));
             outputs.clear();
             return false;
         }
@@ -141,7 +142,8 @@ int MemoryReadCommand::keep(const TargetResult &result, QString *error)
     const QByteArray bytes = result.memory.left(int(length));
     if (standardOutput) {
         if (standardOutput->write(bytes) != bytes.size()) {
-            *error = tr("无法写入标准输出：%1").arg(standardOutput->errorString());
+            *error = tr("无法写入标准输出：%1")
+                         .arg(SystemErrorText::translated(standardOutput->errorString()));
             return ExitOutput;
         }
         return ExitSuccess;
@@ -150,7 +152,8 @@ int MemoryReadCommand::keep(const TargetResult &result, QString *error)
     if (!file)
         return ExitSuccess;
     if (!file->write(bytes)) {
-        *error = tr("无法写入 %1：%2").arg(file->path(), file->errorString());
+        *error = tr("无法写入 %1：%2")
+                     .arg(file->path(), SystemErrorText::translated(file->errorString()));
         return ExitOutput;
     }
     return ExitSuccess;

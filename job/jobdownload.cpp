@@ -4,6 +4,7 @@
 #include "operations/download.h"
 #include "operations/hextext.h"
 #include "operations/imageloader.h"
+#include "operations/systemerrortext.h"
 #include "protocol/commands.h"
 
 #include <QCoreApplication>
@@ -33,8 +34,9 @@ JobDownload JobDownload::load(const QString &path, const QProcessEnvironment &en
     download.jobPath = QFileInfo(path).absoluteFilePath();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        download.failure = QCoreApplication::translate("Job", "无法读取任务文件 %1：%2")
-                               .arg(QFileInfo(path).fileName(), file.errorString());
+        download.failure =
+            QCoreApplication::translate("Job", "无法读取任务文件 %1：%2")
+                .arg(QFileInfo(path).fileName(), SystemErrorText::translated(file.errorString()));
         return download;
     }
     const QByteArray text = file.readAll();
@@ -249,7 +251,7 @@ bool JobDownload::readKey(const JsonKeyLines &lines)
     if (!file.open(QIODevice::ReadOnly)) {
         refuse(lines, at,
                QCoreApplication::translate("Job", "%1：无法读取密钥文件 %2：%3")
-                   .arg(at, fileName, file.errorString()));
+                   .arg(at, fileName, SystemErrorText::translated(file.errorString())));
         return false;
     }
     // Its first line; the key itself never appears in a refusal.

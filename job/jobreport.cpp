@@ -1,8 +1,10 @@
 #include "job/jobreport.h"
 
 #include "job/filelock.h"
+#include "operations/systemerrortext.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -59,7 +61,7 @@ bool JobReport::csv() const
 QString JobReport::failure(const QString &reason) const
 {
     return QCoreApplication::translate("Job", "报告文件 %1：%2")
-        .arg(QFileInfo(file).fileName(), reason);
+        .arg(QDir::toNativeSeparators(file), SystemErrorText::forFile(file, reason));
 }
 
 bool JobReport::check(QString *error) const

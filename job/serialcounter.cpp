@@ -1,8 +1,10 @@
 #include "job/serialcounter.h"
 
 #include "job/filelock.h"
+#include "operations/systemerrortext.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -35,7 +37,7 @@ SerialCounter::SerialCounter(const QString &path, quint64 start, quint64 step, q
 QString SerialCounter::failure(const QString &reason) const
 {
     return QCoreApplication::translate("Job", "序列号计数文件 %1：%2")
-        .arg(QFileInfo(path).fileName(), reason);
+        .arg(QDir::toNativeSeparators(path), SystemErrorText::forFile(path, reason));
 }
 
 bool SerialCounter::read(State *state, QString *error) const
