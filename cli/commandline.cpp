@@ -169,8 +169,7 @@ QList<QPair<QString, QString>> CommandLine::environment()
         {QStringLiteral("BOOTLDR_BAUD"), tr("没有 -b 时目标当前的波特率")},
         {QStringLiteral("BOOTLDR_KEY"), tr("下载密钥（比 --key 安全：进程列表会显示 --key）")},
         {QStringLiteral("XDG_STATE_HOME"),
-         tr("记住每个串口上次使用的波特率的文件在其中的 bootldr/rates.json（默认："
-            "~/.local/state）")},
+         tr("其下的 bootldr/rates.json 记住每个串口上次使用的波特率（默认：~/.local/state）")},
         {QStringLiteral("LANGUAGE, LC_ALL, LC_MESSAGES, LANG"),
          tr("输出的语言：首选语言为中文时输出中文，否则为英文")},
     };

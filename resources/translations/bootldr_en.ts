@@ -462,7 +462,7 @@
         <translation>The serial port of the target: a path or name, or a port by what it is: usb-serial:SERIAL, usb-path:LOCATION (where the USB interface is in the system, such as 1-1.2:1.0), all-usb (every USB serial adapter). Repeat it to run the command on several targets at once. Default: BOOTLDR_PORT, else the only USB serial adapter or the only entry of BOOTLDR_PORTS.</translation>
     </message>
     <message>
-        <source>记住每个串口上次使用的波特率的文件在其中的 bootldr/rates.json（默认：~/.local/state）</source>
+        <source>其下的 bootldr/rates.json 记住每个串口上次使用的波特率（默认：~/.local/state）</source>
         <translation>the folder whose bootldr/rates.json keeps the rate each port was used at last (default: ~/.local/state)</translation>
     </message>
     <message>
