@@ -15,7 +15,8 @@ class Command;
 // bootldr's command line: global options, then a command with its arguments and options, parsed
 // by QCommandLineParser in two passes. The first pass takes the global options up to the
 // command's name; the second takes the global and the command's options anywhere around the
-// command's arguments. Also the help texts, which the manual page is made from too.
+// command's arguments; "help COMMAND" stands for "COMMAND --help". Also the usage (bootldr alone)
+// and the help texts, which the manual page is made from too.
 class CommandLine
 {
     Q_DECLARE_TR_FUNCTIONS(CommandLine)
