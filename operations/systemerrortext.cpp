@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 
 namespace
 {
@@ -52,9 +53,11 @@ QString SystemErrorText::forCode(int code)
 
 QString SystemErrorText::translated(const QString &systemText)
 {
-    // The text is compared with what the system says for each code now, in the same locale.
+    // The text is compared with what the system says for each code now, in the same locale: the
+    // C library's words, and Qt's (which Qt 6 translates itself when its catalogue is loaded).
     for (const Reason &reason : Reasons)
-        if (systemText == qt_error_string(reason.code))
+        if (systemText == QString::fromLocal8Bit(std::strerror(reason.code)) ||
+            systemText == qt_error_string(reason.code))
             return tr(reason.text);
     return systemText;
 }
