@@ -122,6 +122,9 @@ int BootldrCli::run(const QStringList &arguments)
         case CommandLine::Action::Version:
             reporter.print(versionText());
             return reporter.exitCode(ExitSuccess);
+        case CommandLine::Action::Usage:
+            reporter.usage(line.errorText(), line.usageText());
+            return ExitUsage;
         default:
             reporter.usageError(line.errorText(), true);
             return ExitUsage;
@@ -140,6 +143,9 @@ int BootldrCli::run(const QStringList &arguments)
     QString error;
     QStringList ports;
     QString portSaid;
+    // Why no port could be chosen. Said only once the command itself is whole: a command with a
+    // usage error hears of that first.
+    QString portError;
     bool usable = true;
     if (command.needsTarget()) {
         // The rate: -b, else BOOTLDR_BAUD, else the default.
@@ -162,28 +168,27 @@ int BootldrCli::run(const QStringList &arguments)
         // Ports named by what they are (usb-serial:, usb-path:, all-usb) are found in the system's
         // list; otherwise it is asked for only when no port is named.
         QStringList given;
-        bool identities = false;
+        bool found = true;
         for (const QString &name : line.ports()) {
             if (!PortIdentity::isIdentity(name)) {
                 given << name;
                 continue;
             }
-            identities = true;
-            const std::optional<QList<KnownPort>> found =
-                PortIdentity::resolve(name, knownPorts(), &error);
-            if (!found) {
-                usable = false;
+            const std::optional<QList<KnownPort>> identified =
+                PortIdentity::resolve(name, knownPorts(), &portError);
+            found = identified.has_value();
+            if (!found)
                 break;
-            }
-            for (const KnownPort &port : *found)
+            for (const KnownPort &port : *identified)
                 given << port.location;
         }
         const bool named =
             !line.ports().isEmpty() ||
             !context.environment.value(QLatin1String(PortChooser::PortVariable)).isEmpty();
         const PortChooser chooser(named ? QList<KnownPort>() : knownPorts(), context.environment);
-        usable = usable && baud && (!identities || !given.isEmpty()) &&
-                 chooser.choose(given, &ports, &portSaid, &error);
+        if (found && !chooser.choose(given, &ports, &portSaid, &portError))
+            ports.clear();
+        usable = usable && baud;
         input.baud = baud.value_or(0);
         input.ports = ports;
     } else {
@@ -191,8 +196,6 @@ int BootldrCli::run(const QStringList &arguments)
     }
     mode.severalPorts = ports.size() > 1;
     Reporter reporter(context.out, context.err, mode, command.name(), startNs);
-    if (!portSaid.isEmpty())
-        reporter.note(QString(), portSaid);
     TargetJob job;
     // The modem-line sequences, checked before anything is sent.
     const QList<QPair<QString, LineSequence *>> sequences = {
@@ -219,10 +222,16 @@ int BootldrCli::run(const QStringList &arguments)
     } else {
         usable = false;
     }
+    if (usable && !portError.isEmpty()) {
+        error = portError;
+        usable = false;
+    }
     if (!usable) {
         reporter.usageError(error, false);
         return ExitUsage;
     }
+    if (!portSaid.isEmpty())
+        reporter.note(QString(), portSaid);
     if (!line.retries().isEmpty()) {
         // Given on the command line, it goes before a job file's.
         const std::optional<quint32> retries =

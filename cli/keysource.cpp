@@ -2,6 +2,7 @@
 
 #include "operations/download.h"
 #include "operations/regularfile.h"
+#include "operations/systemerrortext.h"
 
 #include <QCommandLineParser>
 

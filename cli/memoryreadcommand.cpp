@@ -6,6 +6,7 @@
 #include "cli/signallatch.h"
 #include "engine/terminationsignal.h"
 #include "operations/outputfile.h"
+#include "operations/systemerrortext.h"
 #include "protocol/commands.h"
 #include "protocol/requests.h"
 
@@ -74,8 +75,7 @@ bool MemoryReadCommand::prepare(const CommandInput &input, TargetJob &job, QStri
         return false;
     const quint64 words = (quint64(*bytes) + WordSize - 1) / WordSize;
     if (quint64(*at) + words * WordSize > 0x100000000ull) {
-        *error = QStringLiteral("ADDR and LENGTH: the range runs past the end of the address "
-                                "space");
+        *error = tr("ADDR 和 LENGTH：范围超出了地址空间的末尾");
         return false;
     }
     address = *at;
@@ -149,7 +149,8 @@ bool MemoryReadCommand::openOutputs(const CommandInput &input, QString *error)
         portOf.insert(absolute, port);
         auto file = std::make_shared<OutputFile>(path);
         if (!file->open()) {
-            *error = tr("-o：无法写入 %1：%2").arg(path, file->errorString());
+            *error = tr("-o：无法写入 %1：%2")
+                         .arg(path, SystemErrorText::translated(file->errorString()));
             outputs.clear();
             return false;
         }
@@ -169,7 +170,8 @@ int MemoryReadCommand::keep(const TargetResult &result, QString *error)
     const QByteArray bytes = result.memory.left(int(length));
     if (standardOutput) {
         if (standardOutput->write(bytes) != bytes.size()) {
-            *error = tr("无法写入标准输出：%1").arg(standardOutput->errorString());
+            *error = tr("无法写入标准输出：%1")
+                         .arg(SystemErrorText::translated(standardOutput->errorString()));
             return ExitOutput;
         }
         return ExitSuccess;
@@ -178,7 +180,8 @@ int MemoryReadCommand::keep(const TargetResult &result, QString *error)
     if (!file)
         return ExitSuccess;
     if (!file->write(bytes)) {
-        *error = tr("无法写入 %1：%2").arg(file->path(), file->errorString());
+        *error = tr("无法写入 %1：%2")
+                     .arg(file->path(), SystemErrorText::translated(file->errorString()));
         // Stopped by a signal while a pipe or device took nothing: ended as the signal ends.
         const int signalNumber = SignalLatch::caught();
         return signalNumber != 0 ? TerminationSignal::exitCodeFor(signalNumber) : ExitOutput;

@@ -100,6 +100,14 @@ void Reporter::usageError(const QString &text, bool hint)
         toErr(QString(), tr("运行“bootldr --help”了解更多信息。"));
 }
 
+void Reporter::usage(const QString &why, const QString &usageText)
+{
+    if (mode.json)
+        usageError(why, false);
+    else
+        write(err, usageText);
+}
+
 void Reporter::plan(const QStringList &lines)
 {
     if (mode.json || mode.quiet)

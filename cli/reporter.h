@@ -39,6 +39,8 @@ public:
 
     // Bad input found before anything was sent (exit code 2); with the hint to --help.
     void usageError(const QString &text, bool hint);
+    // No command given (exit code 2): the usage on stderr; with --json an error event saying why.
+    void usage(const QString &why, const QString &usageText);
     // Lines about the command's input, before the run.
     void plan(const QStringList &lines);
     void connected(const QString &port, int handshakes, qint32 baud);

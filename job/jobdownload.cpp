@@ -5,6 +5,7 @@
 #include "operations/hextext.h"
 #include "operations/imageloader.h"
 #include "operations/regularfile.h"
+#include "operations/systemerrortext.h"
 #include "protocol/commands.h"
 
 #include <QCoreApplication>

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Job files: a job as JSON text, read with refusals that name the key's path and line, and
 // written back. Paths in the file are relative to the job file's folder (or absolute); in a Job
@@ -36,6 +37,10 @@ public:
     static QByteArray text(const Job &job, const QString &path);
     // Writes the job to path whole or not at all; the reason when it could not.
     static QString save(const Job &job, const QString &path);
+
+    // Every key a job file may hold, by its path: "bootldr_job", "images[].file", "key.env",
+    // "serial_number.width" and so on, in the order the format describes them.
+    static QStringList keys();
 
     // A refusal about the job file at path, at a line.
     static QString refusal(const QString &path, int line, const QString &detail);

@@ -2,8 +2,10 @@
 
 #include "job/filelock.h"
 #include "operations/savedfile.h"
+#include "operations/systemerrortext.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -62,7 +64,7 @@ bool JobReport::csv() const
 QString JobReport::failure(const QString &reason) const
 {
     return QCoreApplication::translate("Job", "报告文件 %1：%2")
-        .arg(QFileInfo(file).fileName(), reason);
+        .arg(QDir::toNativeSeparators(file), SystemErrorText::forFile(file, reason));
 }
 
 bool JobReport::open(QFile &report, QString *error) const

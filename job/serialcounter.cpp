@@ -3,8 +3,11 @@
 #include "job/filelock.h"
 #include "operations/regularfile.h"
 #include "operations/savedfile.h"
+#include "operations/systemerrortext.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStringList>
@@ -35,7 +38,7 @@ SerialCounter::SerialCounter(const QString &path, quint64 start, quint64 step, q
 QString SerialCounter::failure(const QString &reason) const
 {
     return QCoreApplication::translate("Job", "序列号计数文件 %1：%2")
-        .arg(QFileInfo(path).fileName(), reason);
+        .arg(QDir::toNativeSeparators(path), SystemErrorText::forFile(path, reason));
 }
 
 bool SerialCounter::read(State *state, QString *error) const

@@ -1,5 +1,7 @@
 #include "operations/regularfile.h"
 
+#include "operations/systemerrortext.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -67,7 +69,7 @@ QString RegularFile::problem() const
     case Status::Unreadable:
         break;
     }
-    return QString::fromLocal8Bit(std::strerror(systemError != 0 ? systemError : EIO));
+    return SystemErrorText::forCode(systemError != 0 ? systemError : EIO);
 }
 
 RegularFile RegularFile::read(const QString &path, qint64 maxBytes, OverLimit overLimit)

@@ -307,6 +307,20 @@ void TestStation::malformedJobSendsNothing()
     QVERIFY(ok);
     QCOMPARE(events.size(), 1);
     QCOMPARE(events.first().value("outcome").toString(), QStringLiteral("usage"));
+
+    // A report in a folder that does not exist yet (reports/line1.csv in a fresh folder): the
+    // whole path, and what is missing.
+    const QString elsewhere = serialJob("elsewhere.bljob", "elsewhere.counter",
+                                        ",\n    \"report\": \"reports/line1.csv\"");
+    const CliRun missing = runner.run({"-p", sim.slavePath(), "run", elsewhere});
+    QCOMPARE(missing.exitCode, 2);
+    QVERIFY2(missing.err.startsWith(
+                 QStringLiteral("bootldr: Report file %1: the folder %2 does "
+                                "not exist")
+                     .arg(dir.filePath("reports/line1.csv"), dir.filePath("reports"))),
+             qPrintable(missing.err));
+    QTest::qWait(50);
+    QVERIFY(requestsSeen(sim).isEmpty());
 }
 
 void TestStation::loopBoardAfterBoard_data()
