@@ -128,7 +128,7 @@ void TestCliLanguage::everyLineInTheRunsLanguage_data()
     usage("missing image", port + QStringList{"write", d + "none.bin"});
     usage("malformed HEX", port + QStringList{"write", d + "bad.hex"});
     usage("no number after @", port + QStringList{"write", d + "raw.bin@0xZZ"});
-    usage("raw image outside every area", port + QStringList{"write", d + "raw.bin@0x30000000"});
+    usage("raw image outside every area", port + QStringList{"write", d + "raw.bin@0x18000000"});
     usage("missing key file (the system's reason)",
           port + QStringList{"write", "--key-file", d + "no-key.txt", d + "raw.bin"});
     usage("output in a missing folder (the system's reason)",
@@ -176,8 +176,9 @@ void TestCliLanguage::everyLineInTheRunsLanguage_data()
     // A time-out; the diagnosis after the handshakes ran out, the engine's text too, would take
     // seconds of handshakes.
     SimFaults late;
-    late.delayMs = 100;
-    target("time-out", {"--retries", "0", "reg-read", "0x40000000"}, late, 3);
+    late.delayMs = 400;
+    target("time-out", {"boot", "0x10000000"}, late, 3);
+    target("register read unconfirmed", {"reg-read", "0x40000000"}, late, 7);
     SimFaults fastRefused;
     fastRefused.errorCommand = Write;
     target("fast rate refused", {"write", "--fast-baud", "1500000", d + "raw.bin"}, fastRefused);

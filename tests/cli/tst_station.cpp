@@ -491,7 +491,7 @@ void TestStation::unusableCounterEndsTheStation_data()
         QTest::newRow(qPrintable("read-only folder" + mode))
             << "read-only" << loop << 6 << "Read-only file system";
         QTest::newRow(qPrintable("missing folder" + mode))
-            << "missing" << loop << 6 << "No such file or directory";
+            << "missing" << loop << 6 << "does not exist";
         QTest::newRow(qPrintable("lock held" + mode)) << "held" << loop << 6 << "300 ms";
         QTest::newRow(qPrintable("numbers used up" + mode))
             << "used-up" << loop << 2 << "every serial number is used";
@@ -543,11 +543,9 @@ void TestStation::unusableCounterEndsTheStation()
     QVERIFY2(ended, qPrintable(out + err));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QVERIFY2(process.exitCode() == exitCode, qPrintable(out + err));
-    // Said on the board's FAIL line, with the counter's name and the reason.
+    // Said on the board's FAIL line, with the counter's path and the reason.
     QVERIFY2(out.contains("######## FAIL ######## " + sim.slavePath() +
-                          ": Serial number counter "
-                          "file " +
-                          QFileInfo(counterPath).fileName()) &&
+                          ": Serial number counter file " + counterPath) &&
                  out.contains(reason),
              qPrintable(out));
     if (loop)
@@ -625,7 +623,8 @@ void TestStation::unwritableReportStopsTheStation()
     QVERIFY2(ended, qPrintable(out + err));
     QVERIFY2(process.exitCode() == 6, qPrintable(out + err));
     QCOMPARE(out.count("======== PASS ========"), 1);
-    QVERIFY2(err.contains("Report file line.csv: ") && err.contains("No space left on device") &&
+    QVERIFY2(err.contains("Report file " + report + ": ") &&
+                 err.contains("No space left on device") &&
                  err.contains("port stops"),
              qPrintable(err));
     QCOMPARE(countCode(requestsSeen(sim), Download), 1);
