@@ -152,6 +152,7 @@ QList<QPair<int, QString>> CommandLine::exitCodes()
         {ExitVerify, tr("校验发现了差异")},
         {ExitOutput, tr("运行成功，但结果无法写入（read -o FILE、标准输出）；或 run "
                         "无法使用序列号计数文件或报告")},
+        {ExitUnconfirmed, tr("寄存器读写没有应答：它可能已执行，也可能未执行（从不重复发送）")},
         {ExitInterrupted, tr("被中断：Ctrl-C 在当前帧之后停止")},
         {ExitTerminated, tr("被 SIGTERM 结束（SIGHUP 为 129），同样在当前帧之后")},
     };

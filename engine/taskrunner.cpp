@@ -651,20 +651,11 @@ void TaskRunner::onPortLost(const QString &name)
     emit retrying(headIndex, lost, attempt, retries.limit());
     late.reconnecting();
     // The target may have been reset with the adapter: the image under way starts again from
-    // its first chunk, and is read back whole.
+    // its first chunk, every image before it is read back.
     resumeNext = false;
-    if (frameInFlightNow && FrameView(frame).code() == Download) {
-        if (checks.checking()) {
-            checks.again(-1);
-        } else if (const std::optional<FrameList::ImageSpan> span =
-                       taskQueue.imageSpan(headIndex)) {
-            checks.again(headIndex);
-            taskDone += span->last + 1 - headIndex;
-            headIndex = span->last + 1;
-        } else {
-            resumeNext = true;
-        }
-    }
+    const int next = checks.deviceBack(headIndex);
+    taskDone += next - headIndex;
+    headIndex = next;
     reconnecting = true;
     state = State::Connecting;
 }

@@ -140,6 +140,8 @@ int main(int argc, char *argv[])
          "near due times); at exit, how late the answers went out is printed on stderr."},
         {"ignore-handshakes", "Give no answer to the first N handshakes.", "N"},
         {"silent-request", "Give no answer to the Nth request of any kind (1-based).", "N"},
+        {"lost-answer", "Carry out the Nth request of any kind (1-based), but lose its answer.",
+         "N"},
         {"stray-bytes", "Write N bytes without the magic before every response.", "N"},
         {"split-at", "Write every response as its first N bytes, a pause, then the rest.", "N"},
         {"split-pause", "The pause of --split-at (default 0).", "MS"},
@@ -152,7 +154,11 @@ int main(int argc, char *argv[])
          "tool has given up on it.",
          "N"},
         {"late-ms", "How much later --late-request is answered (default 2000).", "MS"},
-        {"duplicate-answers", "Write every answer twice, back to back."},
+        {"duplicate-answers", "Write every answer twice, back to back (see --duplicate-gap)."},
+        {"duplicate-gap",
+         "With --duplicate-answers: write the copy MS milliseconds after the answer, ahead of the "
+         "next answer.",
+         "MS"},
         {"bad-checksums", "Give every answer a wrong header checksum, as noise on the line would."},
         {"garbled-answers",
          "Let every answer arrive as bytes that form no frame, as from a target talking at "
@@ -212,6 +218,7 @@ int main(int argc, char *argv[])
     SimFaults faults;
     faults.ignoreHandshakes = intOption(parser, "ignore-handshakes", 0, 1000000000, 0);
     faults.silentRequest = intOption(parser, "silent-request", 0, 1000000000, 0);
+    faults.lostAnswer = intOption(parser, "lost-answer", 0, 1000000000, 0);
     faults.strayBytes = intOption(parser, "stray-bytes", 0, 65536, 0);
     faults.splitAt = intOption(parser, "split-at", 0, 1000000, 0);
     faults.splitPauseMs = intOption(parser, "split-pause", 0, 3600000, 0);
@@ -221,6 +228,7 @@ int main(int argc, char *argv[])
     faults.lateRequest = intOption(parser, "late-request", 0, 1000000000, 0);
     faults.lateMs = intOption(parser, "late-ms", 0, 3600000, 2000);
     faults.duplicateAnswers = parser.isSet("duplicate-answers");
+    faults.duplicateGapMs = intOption(parser, "duplicate-gap", 0, 60000, 0);
     faults.badChecksums = parser.isSet("bad-checksums");
     faults.garbledAnswers = parser.isSet("garbled-answers");
     faults.latencyMs = intOption(parser, "latency", 0, 1000, 0);

@@ -434,7 +434,7 @@ void SimPort::answer(const QByteArray &request, qint64 arrivedNs)
             c = char(quint8(c) ^ 0x5A);
     }
     QByteArray bytes = strayBytes(f.strayBytes) + response;
-    if (f.duplicateAnswers)
+    if (f.duplicateAnswers && f.duplicateGapMs == 0)
         bytes += response;
     const int split = f.splitAt > 0 ? f.strayBytes + f.splitAt : 0;
     SimExchange exchange{received, bytes, reply.note, arrivedNs, 0, firstByteSeenNs};
@@ -476,6 +476,14 @@ void SimPort::answer(const QByteArray &request, qint64 arrivedNs)
         if (out.recordsExchange)
             out.exchange = exchange;
         outputs.push_back(out);
+    }
+    if (f.duplicateAnswers && f.duplicateGapMs > 0) {
+        // The copy after a pause, ahead of whatever the target answers next.
+        due += f.duplicateGapMs * NsPerMs + wireNs(response.size(), rate);
+        Output copy;
+        copy.dueNs = due;
+        copy.bytes = response;
+        outputs.push_back(copy);
     }
     txLineFreeNs = due;
     lastOutputDueNs = due;

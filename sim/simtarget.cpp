@@ -185,7 +185,8 @@ SimReply SimTarget::process(const QByteArray &request)
         reply.response.clear();
         reply.note =
             QStringLiteral("no answer: the switch's answer lost (switched: %1)").arg(reply.note);
-    } else if (chance(activeFaults.loseAnswers)) {
+    } else if ((activeFaults.lostAnswer > 0 && requestsSeen == activeFaults.lostAnswer) ||
+               chance(activeFaults.loseAnswers)) {
         reply.response.clear();
         reply.note = QStringLiteral("no answer: lost (%1)").arg(reply.note);
     }

@@ -489,6 +489,10 @@
         <source>全局选项（%1）见“bootldr --help”。</source>
         <translation>Global options (%1): see &apos;bootldr --help&apos;.</translation>
     </message>
+    <message>
+        <source>寄存器读写没有应答：它可能已执行，也可能未执行（从不重复发送）</source>
+        <translation>no answer to a register read or write: it may or may not have been done (it is never sent twice)</translation>
+    </message>
 </context>
 <context>
     <name>DetectCommand</name>
