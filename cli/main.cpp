@@ -2,11 +2,11 @@
 // scripts, CI and production lines.
 
 #include "cli/bootldrcli.h"
+#include "cli/descriptoroutput.h"
 #include "cli/signallatch.h"
 #include "engine/terminationsignal.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 #include <unistd.h>
 
@@ -17,11 +17,11 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("bootldr"));
 
-    // Written through at once: results and events reach a pipe as they happen.
-    QFile out;
-    QFile err;
-    out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered);
-    err.open(STDERR_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    // Written through at once: results and events reach a pipe as they happen; a pipe that
+    // takes nothing holds the program up only until a signal comes.
+    const auto signalled = [] { return SignalLatch::caught() != 0; };
+    DescriptorOutput out(STDOUT_FILENO, signalled);
+    DescriptorOutput err(STDERR_FILENO, signalled);
 
     CliContext context;
     context.out = &out;

@@ -1,7 +1,9 @@
 #include "cli/reporter.h"
 
 #include "cli/exitcode.h"
+#include "cli/signallatch.h"
 #include "cli/terminaltext.h"
+#include "engine/terminationsignal.h"
 
 #include <QFileInfo>
 #include <QIODevice>
@@ -40,6 +42,10 @@ int Reporter::exitCode(int code)
 {
     if (outFailure.isEmpty())
         return code;
+    // A signal that stopped a write into a pipe that took nothing ends the program as signals do.
+    const int signalNumber = SignalLatch::caught();
+    if (signalNumber != 0)
+        return qMax(code, TerminationSignal::exitCodeFor(signalNumber));
     clearLiveLine();
     write(err, QStringLiteral("bootldr: ") + tr("无法写入标准输出：%1").arg(outFailure) +
                    QLatin1Char('\n'));

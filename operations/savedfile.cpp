@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #ifdef Q_OS_UNIX
@@ -230,8 +231,31 @@ int SavedFile::writeAll(int fd, const char *data, qint64 size, const WriteWaitRu
     qint64 done = 0;
     QElapsedTimer stalled; // since the last byte was taken
     stalled.start();
+    // A blocking pipe or terminal is waited for here, in short steps, and given no more than it
+    // takes without blocking once it is ready: a stop asked for meanwhile ends the wait.
+    struct stat status = {};
+    const bool guarded = rules.stopped && ::fstat(fd, &status) == 0 && !S_ISREG(status.st_mode) &&
+                         (::fcntl(fd, F_GETFL) & O_NONBLOCK) == 0;
     while (done < size) {
-        const ssize_t written = ::write(fd, data + done, size_t(size - done));
+        qint64 step = size - done;
+        if (guarded) {
+            // Ready now, it is written to even after a stop; not ready, a stop ends the wait.
+            pollfd ready = {fd, POLLOUT, 0};
+            for (int waitMs = 0; ::poll(&ready, 1, waitMs) == 0; waitMs = WaitStepMs) {
+                if (rules.stopped()) {
+                    error = EINTR;
+                    break;
+                }
+                if (rules.stallMs >= 0 && stalled.elapsed() >= rules.stallMs) {
+                    error = ETIMEDOUT;
+                    break;
+                }
+            }
+            if (error != 0)
+                break;
+            step = qMin(step, qint64(PIPE_BUF));
+        }
+        const ssize_t written = ::write(fd, data + done, size_t(step));
         if (written > 0) {
             done += written;
             stalled.restart();

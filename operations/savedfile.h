@@ -12,8 +12,10 @@ class QSaveFile;
 // How long SavedFile::writeAll waits for a descriptor opened without blocking (a pipe, a device)
 // that takes nothing.
 struct WriteWaitRules {
-    int stallMs = -1;              // ETIMEDOUT after this long without a byte taken; -1: never
-    std::function<bool()> stopped; // EINTR once this says so (a signal came)
+    int stallMs = -1; // ETIMEDOUT after this long without a byte taken; -1: never
+    // EINTR once this says so (a signal came); set, it also keeps a blocking pipe or terminal
+    // from holding the write up
+    std::function<bool()> stopped;
 };
 
 // A regular file replaced whole, or not at all: written beside itself into a temporary file,

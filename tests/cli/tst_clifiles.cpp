@@ -82,6 +82,7 @@ private slots:
     void standardOutputThatTakesNothing();
     void inputsThatAreNoFiles_data();
     void inputsThatAreNoFiles();
+    void signalEndsAWriteNobodyReads_data();
     void signalEndsAWriteNobodyReads();
     void portsWhoseNamesEndAlike();
     void signalBeforeTheHandler();
@@ -229,22 +230,34 @@ void TestCliFiles::inputsThatAreNoFiles()
     QVERIFY(requestsSeen(sim).isEmpty());
 }
 
+void TestCliFiles::signalEndsAWriteNobodyReads_data()
+{
+    QTest::addColumn<bool>("standardOutput"); // else -o
+    QTest::newRow("read -o FIFO") << false;
+    QTest::newRow("the dump on standard output, a FIFO") << true;
+}
+
 void TestCliFiles::signalEndsAWriteNobodyReads()
 {
-    // read -o FIFO whose reader reads nothing: the bytes wait for room that never comes, and
-    // SIGTERM ends the program at once all the same.
-    const QString fifo = dir.filePath(QStringLiteral("unread"));
+    // A pipe whose reader reads nothing: the bytes wait for room that never comes, and SIGTERM
+    // ends the program at once all the same.
+    QFETCH(bool, standardOutput);
+    const QString fifo = dir.filePath(QStringLiteral("unread-%1").arg(int(standardOutput)));
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
     QVERIFY(reader >= 0);
     SimPort sim;
     QVERIFY(startTarget(sim));
     QProcess process;
-    start(process, {"-p", sim.slavePath(), "read", "0x10000000", "256k", "-o", fifo});
-    // The pipe is full: the program waits for room.
+    if (standardOutput)
+        start(process, {"-p", sim.slavePath(), "read", "0x10000000", "256k"}, fifo);
+    else
+        start(process, {"-p", sim.slavePath(), "read", "0x10000000", "256k", "-o", fifo});
+    // The pipe is full (short lines leave the end of each of its pages unused): the program
+    // waits for room.
     int queued = 0;
     QVERIFY(QTest::qWaitFor(
-        [&] { return ::ioctl(reader, FIONREAD, &queued) == 0 && queued >= 64 * 1024; }, 30000));
+        [&] { return ::ioctl(reader, FIONREAD, &queued) == 0 && queued >= 48 * 1024; }, 30000));
     QTest::qWait(100);
     QElapsedTimer clock;
     clock.start();
