@@ -119,28 +119,24 @@ void TaskRunner::startTaskRun(const TaskRun &run)
         emit showMessage(run.announcement);
 
     runPort = run.portName;
-    taskQueue = run.frames;
-    readBacks = run.readBacks;
-    readBacksDone = 0;
-    headIndex = 0;
-    taskDone = 0;
-    taskTotal = taskQueue.size();
+    queue.start(run);
+    const FrameList &frames = queue.frames();
     QSet<int> runDataLengths;
-    for (int i = 0; i < taskQueue.size(); ++i) {
+    for (int i = 0; i < frames.size(); ++i) {
         // Download chunks (answered without data of their own) are known without being made.
         runDataLengths.insert(
-            taskQueue.carriedBytes(i) > 0 ? 0 : LateAnswers::answerDataLength(taskQueue.at(i)));
+            frames.carriedBytes(i) > 0 ? 0 : LateAnswers::answerDataLength(frames.at(i)));
     }
     late.startRun(runDataLengths);
     retries.startRun(run.retries);
-    checks.startRun(taskQueue);
+    checks.startRun(frames);
     verdict.reset();
     resumeNext = false;
     reconnecting = false;
     bytesInFlight = 0;
     progress->startRun();
     serialIO->resetLineStats();
-    emit progressStarted(taskTotal);
+    emit progressStarted(queue.total());
 
     connectRun = run.connect;
     linesAfter = run.linesAfter;
@@ -237,7 +233,7 @@ Frame TaskRunner::frameInFlight() const
 {
     if (checks.checking())
         return checks.current();
-    return queueDone() ? Frame() : taskQueue.at(headIndex);
+    return queue.headFrame();
 }
 
 void TaskRunner::write(const Frame &frame, int exactDataLength, int lateAllowance)
@@ -272,15 +268,15 @@ void TaskRunner::sendBarrier(RunConnection::Purpose purpose)
 
 void TaskRunner::sendNextTask()
 {
-    if (queueDone())
+    if (queue.finished())
         return;
     // After a reconnect a chunk goes as the first of what is left of its image, with its own
     // address; the image is then read back whole before it counts.
-    const Frame head = resumeNext ? taskQueue.restartFrame(headIndex) : taskQueue.at(headIndex);
+    const Frame head = queue.headFrame(resumeNext);
     if (resumeNext)
-        checks.resumed(headIndex);
+        checks.resumed(queue.head());
     resumeNext = false;
-    checks.writing(headIndex);
+    checks.writing(queue.head());
     write(head);
 }
 
@@ -333,7 +329,7 @@ void TaskRunner::onReceived(const QByteArray &rsp)
             const int attempt = retries.retry();
             const QString cause = statusText(status);
             emit showMessage(tr("重试 %1/%2：%3").arg(attempt).arg(retries.limit()).arg(cause));
-            emit retrying(headIndex, cause, attempt, retries.limit());
+            emit retrying(queue.head(), cause, attempt, retries.limit());
             write(lastWritten);
             return;
         }
@@ -387,9 +383,8 @@ void TaskRunner::finishWithVerdict()
 
 void TaskRunner::headAnswered(const QByteArray &rsp)
 {
-    const bool lastEndsConversation =
-        headIndex + 1 == taskQueue.size() && endsConversation(taskQueue.at(headIndex));
-    const int answered = headIndex;
+    const bool lastEndsConversation = queue.headIsLast() && endsConversation(queue.headFrame());
+    const int answered = queue.head();
     actOnAnswer(rsp);
     if (noRun() || verdict)
         return; // the answer ended the run, or will once the line is known in step
@@ -435,14 +430,14 @@ void TaskRunner::carryOn()
         return;
     }
     // Verification reads of bytes that a check has read back since they were written are done.
-    while (!queueDone() && !readBacks.isEmpty() && readBacks.first().frame == headIndex &&
-           checks.covers(readBacks.first().address, readBacks.first().expected.size())) {
-        ++headIndex;
-        ++taskDone;
+    while (const TaskRun::ReadBack *readBack = queue.readBackAtHead()) {
+        if (!checks.covers(readBack->address, readBack->expected.size()))
+            break;
+        queue.advance();
         readBackPassed();
     }
-    if (queueDone()) {
-        if (connection->barriers().neededAtEnd(taskTotal)) {
+    if (queue.finished()) {
+        if (connection->barriers().neededAtEnd(queue.total())) {
             // The run is complete only once every answer to its frames is known to have come
             // in step (none was taken for another frame's), and none refused anything.
             sendBarrier(RunConnection::Purpose::Closing);
@@ -455,7 +450,7 @@ void TaskRunner::carryOn()
         finish(RunOutcome::Cancelled, cancelledText());
         return;
     }
-    if (connection->barriers().neededBefore(taskQueue.at(headIndex))) {
+    if (connection->barriers().neededBefore(queue.headFrame())) {
         sendBarrier(RunConnection::Purpose::BeforeFrame);
         return;
     }
@@ -481,18 +476,18 @@ void TaskRunner::failRead(RunOutcome outcome, const QString &text, const QByteAr
 
 void TaskRunner::actOnAnswer(const QByteArray &rsp)
 {
-    const Frame head = taskQueue.at(headIndex);
+    const Frame head = queue.headFrame();
     const FrameView request(head);
     const FrameView response(rsp);
-    const bool readBack = !readBacks.isEmpty() && readBacks.first().frame == headIndex;
+    const TaskRun::ReadBack *readBackAtHead = queue.readBackAtHead();
+    const bool readBack = readBackAtHead != nullptr;
     if (const std::optional<RunAnswers::Failure> failure =
-            RunAnswers::check(head, rsp, readBack ? &readBacks.first() : nullptr)) {
+            RunAnswers::check(head, rsp, readBackAtHead)) {
         failRead(failure->outcome, failure->text, response.data(), failure->showData);
         return;
     }
 
-    ++headIndex;
-    ++taskDone;
+    queue.advance();
 
     if (isRead(head, ReadRegister)) {
         emit registerValueRead(*response.word(0));
@@ -507,26 +502,25 @@ void TaskRunner::actOnAnswer(const QByteArray &rsp)
         emit baudSwitched(baud);
     }
     bytesInFlight = 0;
-    progress->moved(taskDone, 0);
+    progress->moved(queue.done(), 0);
     if (readBack) {
         readBackPassed();
         return;
     }
     // The end of the queue is said at once; other reports wait until the next frame is on its
     // way (headAnswered).
-    if (queueDone())
+    if (queue.finished())
         progress->report(true);
 }
 
 void TaskRunner::readBackPassed()
 {
-    readBacks.takeFirst();
-    ++readBacksDone;
-    progress->moved(taskDone, 0);
+    queue.readBackPassed();
+    progress->moved(queue.done(), 0);
     // The read-back's beginning is said at once, its end too.
-    if (queueDone() || readBacksDone == 1 || readBacks.isEmpty())
+    if (queue.finished() || queue.readBacksPassed() == 1 || !queue.readBacksLeft())
         progress->report(true);
-    if (readBacks.isEmpty())
+    if (!queue.readBacksLeft())
         emit showMessage(tr("校验成功"));
 }
 
@@ -536,7 +530,7 @@ void TaskRunner::onReceiving(qint64 dataBytes)
     if (state != State::Running || checks.checking())
         return;
     bytesInFlight = dataBytes;
-    progress->moved(taskDone, bytesInFlight);
+    progress->moved(queue.done(), bytesInFlight);
     progress->report(false);
 }
 
@@ -596,14 +590,14 @@ void TaskRunner::answerLost(const QString &cause)
 
 QString TaskRunner::cancelledText() const
 {
-    return tr("已中断：%1/%2 帧已完成").arg(taskDone).arg(taskTotal);
+    return tr("已中断：%1/%2 帧已完成").arg(queue.done()).arg(queue.total());
 }
 
 void TaskRunner::reconnect(const QString &cause, bool resume)
 {
     const int attempt = retries.retry();
     emit showMessage(tr("重试 %1/%2：%3").arg(attempt).arg(retries.limit()).arg(cause));
-    emit retrying(headIndex, cause, attempt, retries.limit());
+    emit retrying(queue.head(), cause, attempt, retries.limit());
     // Answers of the frame given up may still come: the handshake, then a barrier, drain them
     // before the frame goes again.
     late.reconnecting();
@@ -648,14 +642,12 @@ void TaskRunner::onPortLost(const QString &name)
     }
     const int attempt = retries.retry();
     emit showMessage(tr("重试 %1/%2：%3").arg(attempt).arg(retries.limit()).arg(lost));
-    emit retrying(headIndex, lost, attempt, retries.limit());
+    emit retrying(queue.head(), lost, attempt, retries.limit());
     late.reconnecting();
     // The target may have been reset with the adapter: the image under way starts again from
     // its first chunk, every image before it is read back.
     resumeNext = false;
-    const int next = checks.deviceBack(headIndex);
-    taskDone += next - headIndex;
-    headIndex = next;
+    queue.moveTo(checks.deviceBack(queue.head()));
     reconnecting = true;
     state = State::Connecting;
 }
@@ -684,9 +676,7 @@ void TaskRunner::finish(RunOutcome outcome, const QString &message)
     progress->report(true);
     // Nothing more of this run is sent: an answer still on its way finds no run.
     state = State::Idle;
-    taskQueue = FrameList();
-    headIndex = 0;
-    readBacks.clear();
+    queue.clear();
     checks.clear();
     verdict.reset();
     progress->stop();

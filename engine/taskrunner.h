@@ -5,6 +5,7 @@
 #include "engine/lateanswers.h"
 #include "engine/runconnection.h"
 #include "engine/runoutcome.h"
+#include "engine/runqueue.h"
 #include "engine/taskengine.h"
 #include "engine/taskrun.h"
 #include "protocol/frame.h"
@@ -93,14 +94,11 @@ private:
     void headAnswered(const QByteArray &rsp);
     void sideAnswered(const QByteArray &rsp);
     void actOnAnswer(const QByteArray &rsp);
-    // A memory read's answer against what it asked: true when it may be used; otherwise the run
-    // has ended.
     // A read's answer failed it: the run ends so once a barrier shows the answers were in step.
     void failRead(RunOutcome outcome, const QString &text, const QByteArray &shown = {},
                   bool show = false);
     void readBackPassed();
     void complete();
-    bool queueDone() const { return headIndex >= taskQueue.size(); }
     // The frame of the run or of a check that is in flight (or goes next).
     Frame frameInFlight() const;
     void finish(RunOutcome outcome, const QString &text);
@@ -119,18 +117,15 @@ private:
     SerialIOHelper *serialIO = nullptr;
     RunConnection *connection;
     ProgressReporter *progress = nullptr;
-    int taskDone = 0;
-    int taskTotal = 0;
     std::atomic<qint32> baudRateValue{TaskEngine::DefaultBaudRate};
     std::atomic<qint32> pendingBaudValue{TaskEngine::DefaultBaudRate};
     bool connectRun = true;                        // see TaskRun::connect
     LineSequence linesAfter;                       // still to be driven when the run ends
     RunOutcome endOutcome = RunOutcome::Completed; // reported once linesAfter is driven
     QString endText;
-    // The run's frames; those before headIndex are answered, the one at headIndex is in flight
-    // once the handshake is answered (unless a check's frame is).
-    FrameList taskQueue;
-    int headIndex = 0;
+    // The run's frames; the one at the head is in flight once the handshake is answered (unless
+    // a check's frame is).
+    RunQueue queue;
     Frame lastWritten; // the frame last written, as it went
 
     State state = State::Idle;
@@ -149,9 +144,6 @@ private:
         bool show = false;
     };
     std::optional<Verdict> verdict;
-    // Read-backs of the run, by frame index into the run.
-    QList<TaskRun::ReadBack> readBacks;
-    int readBacksDone = 0;
     // Data bytes of the answer in flight received so far (a long memory read's).
     qint64 bytesInFlight = 0;
 };
