@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -119,8 +120,16 @@ int main(int argc, char **argv)
     qint64 heapAfterFirstKiB = 0;
     QMap<QString, int> endings;
 
-    for (int run = 1; run <= Runs; ++run) {
-        const Fault &fault = table.at(int(QRandomGenerator::global()->bounded(table.size())));
+    // Faults named by their index in the table on the command line run in that order (to
+    // follow up a wrong outcome); otherwise Runs faults drawn at random.
+    QList<int> chosen;
+    for (int i = 1; i < argc; ++i)
+        chosen << QByteArray(argv[i]).toInt();
+    const int runs = chosen.isEmpty() ? Runs : chosen.size();
+    for (int run = 1; run <= runs; ++run) {
+        const Fault &fault =
+            table.at(chosen.isEmpty() ? int(QRandomGenerator::global()->bounded(table.size()))
+                                      : chosen.at(run - 1));
         // Fresh contents every run, so that an image of an earlier run cannot pass for this one.
         QByteArray bytes(ImageSize, Qt::Uninitialized);
         for (int i = 0; i < ImageSize; i += 4)
@@ -180,11 +189,15 @@ int main(int argc, char **argv)
             seen << *at;
             allAnswered = allAnswered && e.answered() && FrameView(e.response).status() == 0;
         }
-        // In order, each frame once; an image found wanting goes again from its first chunk.
+        // In order, each frame once; an image found wanting goes again from its first chunk, and
+        // a chunk whose answer was lost goes again from the one that begins its 4 KiB block (as
+        // a first chunk, which is not one of the plan's frames).
         bool inOrder = seen.isEmpty() || seen.first() == 0;
         for (int i = 1; i < seen.size(); ++i)
-            inOrder = inOrder && (seen.at(i) == seen.at(i - 1) + 1 || seen.at(i) == 0);
+            inOrder = inOrder && (seen.at(i) == 0 || (seen.at(i) <= seen.at(i - 1) + 1 &&
+                                                      seen.at(i) + 3 > seen.at(i - 1)));
 
+        const int distinct = int(QSet<int>(seen.cbegin(), seen.cend()).size());
         QString problem;
         if (!ended) {
             problem = QStringLiteral("the run never ended");
@@ -195,13 +208,12 @@ int main(int argc, char **argv)
                 sim->withTarget([](SimTarget &t) { return t.memory(FlashBaseAddress, ImageSize); });
             // Lost answers leave frames unanswered that the run resumed after.
             const bool loses = fault.faults.loseAnswers > 0;
-            if (!loses && (seen.size() != plan.frames.size() || !allAnswered))
+            if (!loses && (distinct != plan.frames.size() || !allAnswered))
                 problem = QStringLiteral("reported complete, but not every frame was answered");
             else if (arrived != bytes)
                 problem = QStringLiteral("reported complete, but the image is not in memory");
-        } else if (seen.size() > done + 1 && seen.count(0) == 1) {
-            problem =
-                QStringLiteral("%1 frames sent after the failure").arg(seen.size() - done - 1);
+        } else if (distinct > done + 1 && seen.count(0) == 1) {
+            problem = QStringLiteral("%1 frames sent after the failure").arg(distinct - done - 1);
         }
         const QString ending = outcome == RunOutcome::Completed ? QStringLiteral("complete") : text;
         endings[QStringLiteral("%1: %2").arg(QLatin1String(fault.name), ending)] += 1;
@@ -232,7 +244,7 @@ int main(int argc, char **argv)
     const qint64 heapKiB = heapInUseKiB();
     const qint64 rssKiB = procStatusKiB("VmRSS:");
     out << "\n"
-        << Runs << " downloads of 512 KiB: " << completed << " completed, " << failedCleanly
+        << runs << " downloads of 512 KiB: " << completed << " completed, " << failedCleanly
         << " failed cleanly, " << wrong << " wrong outcomes (goal: 0, "
         << (wrong == 0 ? "MET" : "NOT MET") << ")\n";
     // Nothing of a run may stay behind it: the heap in use grows by at most 2 MiB over all the

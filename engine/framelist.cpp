@@ -105,6 +105,47 @@ Frame FrameList::restartFrame(int index) const
     return restartGiven(part, within, index);
 }
 
+int FrameList::resumeFrom(int index) const
+{
+    int within = 0;
+    int start = 0;
+    const Part &part = partAt(index, &within, &start);
+    if (!part.source)
+        return resumeGiven(part, within, index);
+    return start + qMax(0, part.source->resumeFrom(part.offset + within) - part.offset);
+}
+
+int FrameList::resumeGiven(const Part &part, int within, int index) const
+{
+    // Chunks given by themselves: their addresses follow from their image's first chunk.
+    const FrameView view(part.frames.at(within));
+    if (view.code() != Download || (view.parameter() & FirstChunkFlag))
+        return index;
+    qint64 offset = 0;
+    for (int first = within - 1; first >= 0; --first) {
+        const FrameView earlier(part.frames.at(first));
+        if (earlier.code() != Download)
+            return index;
+        offset += carriedBytes(index - (within - first));
+        if (!(earlier.parameter() & FirstChunkFlag))
+            continue;
+        const std::optional<quint32> address = earlier.word(0);
+        if (!address)
+            return index;
+        const quint64 blockBegin = (*address + quint64(offset)) / FlashBlockSize * FlashBlockSize;
+        if (blockBegin <= *address)
+            return index - (within - first);
+        qint64 at = *address;
+        for (int i = first; i < within; ++i) {
+            if (quint64(at) == blockBegin)
+                return index - (within - i);
+            at += carriedBytes(index - (within - i));
+        }
+        return index;
+    }
+    return index; // no first chunk before it here
+}
+
 Frame FrameList::restartGiven(const Part &part, int within, int index) const
 {
     // A chunk given by itself continues the chunks before it: it goes as the first of the rest,

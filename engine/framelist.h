@@ -28,6 +28,8 @@ public:
     // See FrameSource::restartFrame and FrameSource::carriedBytes.
     Frame restartFrame(int index) const;
     int carriedBytes(int index) const;
+    // See FrameSource::resumeFrom; never before the list's own first frame of that source.
+    int resumeFrom(int index) const;
     // The frames from index on, as a run that starts again there sends them: the first as
     // restartFrame(index), the others as they are. Shares the frames and sources.
     FrameList from(int index) const;
@@ -76,6 +78,7 @@ private:
     const Part &partAt(int index, int *within, int *start = nullptr) const;
     // A frame given by itself, as the first of the rest (see restartFrame).
     Frame restartGiven(const Part &part, int within, int index) const;
+    int resumeGiven(const Part &part, int within, int index) const;
 
     QVector<Part> parts;
     int total = 0;

@@ -18,6 +18,11 @@ public:
     // first chunk of what is left of its image, carrying its own load address. Other frames are
     // sent as they are.
     virtual Frame restartFrame(int index) const { return frame(index); }
+    // Where a run goes on after the answer to the frame at index was lost (index or a frame
+    // before it). A target may erase the block a first chunk falls in: a download goes on from
+    // the chunk that begins that block, or from its image's first chunk when that block holds
+    // it too, so that nothing written before is lost that way.
+    virtual int resumeFrom(int index) const { return index; }
     // The image bytes the frame carries (a download chunk's, without its address); 0 for other
     // frames. Cheaper than building the frame.
     virtual int carriedBytes(int index) const = 0;

@@ -102,6 +102,15 @@ Frame ImageChecks::current(bool restart) const
     return restart ? f.source->restartFrame(f.chunk) : f.source->frame(f.chunk);
 }
 
+void ImageChecks::goBack()
+{
+    if (side.isEmpty() || side.first().chunk <= 0)
+        return;
+    const SideFrame lost = side.first();
+    for (int chunk = lost.chunk - 1; chunk >= lost.source->resumeFrom(lost.chunk); --chunk)
+        side.prepend(SideFrame{lost.source, chunk, Frame(), 0, 0, 0});
+}
+
 std::optional<RunAnswers::Failure> ImageChecks::answered(const QByteArray &response, bool *again)
 {
     *again = false;

@@ -42,6 +42,9 @@ public:
     bool checking() const { return !side.isEmpty(); }
     // The check's frame in flight (restart: a chunk as the first of the rest of its image).
     Frame current(bool restart = false) const;
+    // The answer to the check's frame in flight was lost: a chunk's image goes on from where
+    // FrameSource::resumeFrom says, the chunks from there on put back in front.
+    void goBack();
     // Its answer with status 0: nothing when the check goes on; the failure that ends the run
     // otherwise. again says when the image goes again from its first chunk.
     std::optional<RunAnswers::Failure> answered(const QByteArray &response, bool *again);

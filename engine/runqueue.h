@@ -26,7 +26,8 @@ public:
 
     // The head was answered as it should be: the next frame is the head.
     void advance();
-    // The head goes back (or on) to next, a device having come back; what counts as done follows.
+    // The head goes back (a lost answer, a device come back) or on to next; what counts as done
+    // follows.
     void moveTo(int next);
 
     // The verification read at the head with what it must return, or nullptr.

@@ -602,6 +602,10 @@ void TaskRunner::reconnect(const QString &cause, bool resume)
     // before the frame goes again.
     late.reconnecting();
     resumeNext = resume;
+    if (resume && checks.checking())
+        checks.goBack();
+    else if (resume)
+        queue.moveTo(queue.frames().resumeFrom(queue.head()));
     reconnecting = true;
     state = State::Connecting;
     connection->connectTarget(true);

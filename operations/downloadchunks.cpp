@@ -1,6 +1,7 @@
 #include "operations/downloadchunks.h"
 
 #include "operations/download.h"
+#include "protocol/commands.h"
 #include "protocol/requests.h"
 
 DownloadChunks::DownloadChunks(quint8 type, quint32 address, const QByteArray &bytes, quint32 key)
@@ -30,6 +31,17 @@ Frame DownloadChunks::frame(int index) const
 Frame DownloadChunks::restartFrame(int index) const
 {
     return downloadChunkRequest(type, true, address + quint32(index) * ChunkSize, chunk(index));
+}
+
+int DownloadChunks::resumeFrom(int index) const
+{
+    const quint64 at = quint64(address) + quint64(index) * ChunkSize;
+    const quint64 blockBegin = at / FlashBlockSize * FlashBlockSize;
+    if (blockBegin <= address)
+        return 0;
+    // Chunks begin a block only where the image's address lines up with one.
+    const quint64 offset = blockBegin - address;
+    return offset % ChunkSize == 0 ? int(offset / ChunkSize) : index;
 }
 
 int DownloadChunks::carriedBytes(int index) const

@@ -17,6 +17,7 @@ public:
     // The chunk as the first of the rest of the image: the flag and its own address. The key
     // transforms each 4-byte word from a chunk's start, so a keyed chunk is the same bytes.
     Frame restartFrame(int index) const override;
+    int resumeFrom(int index) const override;
     int carriedBytes(int index) const override;
 
     // The image bytes as the target keeps them: transformed with the key (each chunk completed

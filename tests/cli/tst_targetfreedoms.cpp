@@ -159,9 +159,10 @@ void TestTargetFreedoms::mainPaths()
              QByteArray(4096, char(0xFF)));
 
     // An answer lost mid-download (the chunk was written): the image goes on as a first chunk
-    // with its own address, and counts only once it is read back whole; a target whose first
-    // chunk erases its block gets it again from its first chunk. 10 chunks; the eighth request
-    // is the sixth chunk (after the handshake and the barrier).
+    // with its own address from the chunk that begins the lost one's block, and counts only once
+    // it is read back whole; a target whose first chunk erases its block loses nothing that way.
+    // 10 chunks; the eighth request is the sixth chunk (after the handshake and the barrier),
+    // whose block begins at the fifth.
     SimPort lossy;
     SimFaults lost;
     lost.lostAnswer = 8;
@@ -177,7 +178,8 @@ void TestTargetFreedoms::mainPaths()
     } else {
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
         QCOMPARE(held, big);
-        QVERIFY2(countDownloads(lossy) >= 11, qPrintable(QString::number(countDownloads(lossy))));
+        // Chunks 0 to 5, then 4 to 9: the image was never sent again whole.
+        QCOMPARE(countDownloads(lossy), 6 + 6);
     }
 }
 

@@ -649,7 +649,8 @@ void TestE2eDownload::lostAnswerResumes()
              qPrintable(shownMessages()));
 
     // The engine gave the chunk up, reconnected (a handshake, then a barrier that drains its
-    // answer should it come), and sent it again as the first of the rest, with its address.
+    // answer should it come), and went on from the chunk that begins the 4 KiB block the lost
+    // one falls in: here the image's own first chunk.
     const QList<SimExchange> log = fixture->exchanges();
     int silent = 0;
     while (silent < log.size() && log.at(silent).answered())
@@ -662,9 +663,8 @@ void TestE2eDownload::lostAnswerResumes()
     QCOMPARE(FrameView(log.at(silent + 2).request).word(0), std::optional<quint32>(RamBaseAddress));
     const FrameView again(log.at(silent + 3).request);
     QCOMPARE(again.parameter(), quint16((Flash << 8) | FirstChunkFlag));
-    QCOMPARE(again.word(0), std::optional<quint32>(0x10000000 + 2 * ChunkSize));
-    QCOMPARE(downloadChunkImageBytes(log.at(silent + 3).request),
-             downloadChunkImageBytes(log.at(silent).request));
+    QCOMPARE(again.word(0), std::optional<quint32>(0x10000000));
+    QCOMPARE(downloadChunkImageBytes(log.at(silent + 3).request), image.left(ChunkSize));
     QCOMPARE(memoryAt(0x10000000, image.size()), image);
 }
 

@@ -49,6 +49,17 @@ bool isTaskFrame(const QByteArray &request)
     return !isBarrier(request);
 }
 
+// Where a run that went on again after a lost answer went back to, when request is a frame of
+// frames at or up to 3 before sent (the chunks of a 4 KiB block), as it was or as a restart;
+// -1 otherwise.
+int goesBackTo(const FrameList &frames, int sent, const QByteArray &request)
+{
+    for (int k = qMin(sent, frames.size() - 1); k >= qMax(0, sent - 4); --k)
+        if ((k < sent && request == frames.at(k)) || request == frames.restartFrame(k))
+            return k;
+    return -1;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(SimFaults)
@@ -261,7 +272,7 @@ void TestE2eFaults::checkLog(E2eFixture &fx, const QList<QList<QByteArray>> &run
     // The operation's frames reached the target in queue order, run after run: a prefix of each
     // run's queue, the whole queue of a run that completed. A frame may go again after its
     // answer was lost (a retry, after a new handshake and barrier), as it was or as the first
-    // chunk of the rest of its image.
+    // chunk of the rest of its image, from the chunk that begins its 4 KiB block.
     int at = 0;
     for (int r = 0; r < runs.size(); ++r) {
         const QList<QByteArray> &queue = runs.at(r);
@@ -273,12 +284,11 @@ void TestE2eFaults::checkLog(E2eFixture &fx, const QList<QList<QByteArray>> &run
             if (sent < queue.size() && request == queue.at(sent)) {
                 counted << taskExchanges.at(at);
                 ++sent;
-            } else if (sent > 0 && (request == queue.at(sent - 1) ||
-                                    request == frames.restartFrame(sent - 1))) {
-                counted.last() = taskExchanges.at(at); // sent again: the last one counts
-            } else if (sent < queue.size() && request == frames.restartFrame(sent)) {
+            } else if (const int back = goesBackTo(frames, sent, request); back >= 0) {
+                // Sent again from there: the last sending counts.
+                counted = counted.mid(0, back);
                 counted << taskExchanges.at(at);
-                ++sent;
+                sent = back + 1;
             } else if (FrameView(request).code() == Read && !queue.contains(request)) {
                 // The engine reads back an image that went on after a lost answer.
             } else {

@@ -73,6 +73,7 @@ private slots:
     void copiesOfAnswersAreDrained();
     void answersOutOfStepFailTheRun();
     void answerWithoutDataIsABadResponse();
+    void damagedAnswerResumesAsFirstChunk_data();
     void damagedAnswerResumesAsFirstChunk();
     void retriesRunOut();
     void startIsNeverRepeated_data();
@@ -485,39 +486,69 @@ void TestTaskEngine::progressMovesInsideALongRead()
     QCOMPARE(progress.last().at(1).toLongLong(), qint64(0));
 }
 
+void TestTaskEngine::damagedAnswerResumesAsFirstChunk_data()
+{
+    QTest::addColumn<quint32>("address");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("lost");    // the chunk whose answer comes damaged
+    QTest::addColumn<int>("resumed"); // the chunk the image goes on from
+    // A chunk begins the 4 KiB block the lost one falls in: the image goes on from there, as a
+    // first chunk with its own address, and is read back whole.
+    QTest::newRow("from the chunk that begins the block") << 0x1C00u << 3500 << 2 << 1;
+    // The lost chunk is the one that begins its block.
+    QTest::newRow("from the lost chunk itself") << 0x1C00u << 3500 << 1 << 1;
+    // The block holds the image's start too: the image goes again from its first chunk, and
+    // needs no reading back.
+    QTest::newRow("from the image's first chunk") << 0x1400u << 2500 << 1 << 0;
+}
+
 void TestTaskEngine::damagedAnswerResumesAsFirstChunk()
 {
-    // The second chunk's answer is damaged on the line: the engine gives it up at once,
-    // reconnects (handshake, barrier) and sends that chunk again as the first of the rest of
-    // the image, with its own address; the last chunk follows as usual. What that first chunk
-    // did is the target's: the image is read back whole before the run counts.
+    // A chunk's answer is damaged on the line: the engine gives it up at once, reconnects
+    // (handshake, barrier) and goes on as the first of the rest of the image, with its own
+    // address, from the chunk that begins the block the lost chunk falls in (a target may erase
+    // the block of a first chunk). What that first chunk did is the target's: the image is read
+    // back whole before the run counts.
+    QFETCH(quint32, address);
+    QFETCH(int, size);
+    QFETCH(int, lost);
+    QFETCH(int, resumed);
     QSignalSpy retried(engine.get(), &TaskEngine::retrying);
-    const QByteArray image(2500, 'q');
-    const QList<Frame> chunks = buildDownloadFrames(LoadedImage{Ram, 0x1400, image}, 0);
-    QCOMPARE(chunks.size(), 3);
+    QByteArray image(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        image[i] = char(i * 7);
+    const QList<Frame> chunks = buildDownloadFrames(LoadedImage{Ram, address, image}, 0);
     engine->startTaskRun(chunks, peer->slavePath(), SlowRate);
     answerConnection();
-    QCOMPARE(waitForFrames(3).last(), chunks.at(0));
-    peer->write(response());
-    QCOMPARE(waitForFrames(4).last(), chunks.at(1));
+    int frame = 2; // the handshake and the barrier
+    for (int i = 0; i < lost; ++i) {
+        QCOMPARE(waitForFrames(++frame).last(), chunks.at(i));
+        peer->write(response());
+    }
+    QCOMPARE(waitForFrames(++frame).last(), chunks.at(lost));
     QByteArray damaged = response();
     damaged[HeaderChecksumOffset] = char(damaged.at(HeaderChecksumOffset) ^ 0x40);
     peer->write(damaged);
-    answerConnection(5);
-    QCOMPARE(waitForFrames(7).last(),
-             downloadChunkRequest(Ram, true, 0x1400 + 1024, image.mid(1024, 1024)));
+    answerConnection(frame + 1);
+    frame += 2;
+    QCOMPARE(waitForFrames(++frame).last(),
+             downloadChunkRequest(Ram, true, address + quint32(resumed) * 1024,
+                                  image.mid(resumed * 1024, 1024)));
     peer->write(response());
-    QCOMPARE(waitForFrames(8).last(), chunks.at(2));
-    peer->write(response());
-    // 2500 bytes from 0x1400: 625 words.
-    QCOMPARE(waitForFrames(9).last(), memoryReadRequest(0x1400, 625));
-    peer->write(response(0, image));
-    answerBarrier(10);
+    for (int i = resumed + 1; i < chunks.size(); ++i) {
+        QCOMPARE(waitForFrames(++frame).last(), chunks.at(i));
+        peer->write(response());
+    }
+    if (resumed > 0) {
+        QCOMPARE(waitForFrames(++frame).last(), memoryReadRequest(address, quint32(size + 3) / 4));
+        peer->write(response(0, image));
+    }
+    answerBarrier(++frame);
 
     QTRY_COMPARE(finished->count(), 1);
     QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::Completed);
     QCOMPARE(retried.count(), 1);
-    QCOMPARE(retried.first().at(0).toInt(), 1); // the second frame
+    QCOMPARE(retried.first().at(0).toInt(), lost);
     QCOMPARE(retried.first().at(2).toInt(), 1);
     QCOMPARE(retried.first().at(3).toInt(), TaskRun::DefaultRetries);
     bool said = false;
