@@ -156,26 +156,32 @@ void JobDownload::refuse(const JsonKeyLines &lines, const QString &key, const QS
 
 bool JobDownload::loadImages(const JsonKeyLines &lines)
 {
-    QHash<QString, ImageLoader::Result> files; // each file read once
+    QHash<QString, ImageLoader::Result> files; // each file with its own addresses read once
+    auto recordFile = [this](const QString &path) {
+        for (const ImageFile &file : qAsConst(imageFiles))
+            if (file.path == path)
+                return;
+        QFile bytes(path);
+        QCryptographicHash sha256(QCryptographicHash::Sha256);
+        if (bytes.open(QIODevice::ReadOnly) && sha256.addData(&bytes))
+            imageFiles.append({path, sha256.result()});
+    };
     for (int i = 0; i < described.images.size(); ++i) {
         const JobImage &image = described.images.at(i);
-        const QString cacheKey = image.file + QLatin1Char('\n') +
-                                 (image.format ? QString::number(int(*image.format)) : QString());
-        auto file = files.find(cacheKey);
-        if (file == files.end()) {
-            file = files.insert(cacheKey, ImageLoader::load(image.file, image.format));
-            QFile bytes(image.file);
-            QCryptographicHash sha256(QCryptographicHash::Sha256);
-            if (file->ok() && bytes.open(QIODevice::ReadOnly) && sha256.addData(&bytes))
-                imageFiles.append({image.file, sha256.result()});
-        }
-        if (!file->ok()) {
-            refuse(lines, imageKey(i, QStringLiteral("file")), file->error);
-            return false;
-        }
         const QString fileName = QFileInfo(image.file).fileName();
+        ImageFormat format = ImageFormat::Raw;
+        if (image.format) {
+            format = *image.format;
+        } else {
+            const ImageLoader::Result probe = ImageLoader::identify(image.file);
+            if (!probe.ok()) {
+                refuse(lines, imageKey(i, QStringLiteral("file")), probe.error);
+                return false;
+            }
+            format = probe.format;
+        }
 
-        if (file->format == ImageFormat::Raw) {
+        if (format == ImageFormat::Raw) {
             if (image.segment) {
                 refuse(lines, imageKey(i, QStringLiteral("segment")),
                        QCoreApplication::translate(
@@ -189,11 +195,6 @@ bool JobDownload::loadImages(const JsonKeyLines &lines)
                            .arg(imageKey(i, QStringLiteral("address")), fileName));
                 return false;
             }
-            if (file->images.isEmpty()) {
-                refuse(lines, imageKey(i, QStringLiteral("file")),
-                       QCoreApplication::translate("Job", "镜像文件为空：%1").arg(fileName));
-                return false;
-            }
             const quint8 type = image.type.value_or(memoryTypeAt(*image.address));
             if (type == NoMemoryType) {
                 refuse(lines, imageKey(i, QStringLiteral("address")),
@@ -203,9 +204,38 @@ bool JobDownload::loadImages(const JsonKeyLines &lines)
                                 hexAddressText(*image.address)));
                 return false;
             }
-            loaded.append({type, *image.address, image.file, file->images.first().bytes,
-                           ImageFormat::Raw, 0});
+            // The one rule for a raw image's size, the window's and bootldr write's: as much as
+            // its area holds from its address.
+            const QString outside = ImageLoader::areaRefusal(fileName, type, *image.address, 0);
+            if (!outside.isEmpty()) {
+                refuse(lines, imageKey(i, QStringLiteral("address")), outside);
+                return false;
+            }
+            const ImageLoader::Result file = ImageLoader::loadRaw(image.file, type, *image.address);
+            if (!file.ok()) {
+                refuse(lines, imageKey(i, QStringLiteral("file")), file.error);
+                return false;
+            }
+            if (file.images.isEmpty()) {
+                refuse(lines, imageKey(i, QStringLiteral("file")),
+                       QCoreApplication::translate("Job", "镜像文件为空：%1").arg(fileName));
+                return false;
+            }
+            recordFile(image.file);
+            loaded.append({type, *image.address, image.file, file.images.first().bytes, format, 0});
             continue;
+        }
+
+        const QString cacheKey = image.file + QLatin1Char('\n') + QString::number(int(format));
+        auto file = files.find(cacheKey);
+        if (file == files.end()) {
+            file = files.insert(cacheKey, ImageLoader::load(image.file, format));
+            if (file->ok())
+                recordFile(image.file);
+        }
+        if (!file->ok()) {
+            refuse(lines, imageKey(i, QStringLiteral("file")), file->error);
+            return false;
         }
 
         if (!image.segment) {
