@@ -9,10 +9,12 @@
 #include "app/dialogs/otpdialog.h"
 #include "app/dialogs/uartsetting.h"
 #include "app/imagelist.h"
+#include "app/jobfiles.h"
 #include "app/portchoice.h"
 #include "app/portcombobox.h"
 #include "app/portwatcher.h"
 #include "app/registerpanel.h"
+#include "app/runlogpanel.h"
 #include "app/runpresenter.h"
 #include "app/spinimage.h"
 #include "app/statusbar.h"
@@ -21,21 +23,30 @@
 #include "link/linesequence.h"
 #include "operations/downloadplan.h"
 #include "operations/portcatalog.h"
+#include "operations/runsummary.h"
 #include "protocol/requests.h"
 
 #include <QAccessible>
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFont>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOption>
 #include <QThreadPool>
 #include <QWindow>
 
+#include <chrono>
 #include <iterator>
 
 #ifdef Q_OS_WIN
@@ -54,6 +65,9 @@ const QString PortKey = QStringLiteral("Port");
 // The modem-line sequences of every run (a preset's name or steps), from the UART dialog.
 const QString LinesBeforeKey = QStringLiteral("LinesBefore");
 const QString LinesAfterKey = QStringLiteral("LinesAfter");
+// Whether the run log is shown, and whether frame traces are recorded for it.
+const QString LogShownKey = QStringLiteral("RunLogShown");
+const QString LogTraceKey = QStringLiteral("RunLogTrace");
 
 // The port to choose at start, whatever port was saved; listed like those above if need be.
 const char *const StartPortVariable = "BOOTLDR_PORT";
@@ -87,6 +101,13 @@ QString styleSheetText()
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     return QString::fromUtf8(file.readAll());
+}
+
+qint64 steadyNowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 QPoint localPosition(const QMouseEvent *event)
@@ -161,13 +182,16 @@ BootldrTool::BootldrTool(QWidget *parent)
             return openFileNames(this, caption, dir, filter);
         },
         this);
+    jobs = new JobFiles(imageList, settings, this);
     registerPanel = new RegisterPanel(ui, imageList->currentMemoryType(), this);
     connect(imageList, &ImageList::memoryTypeChanged, registerPanel,
             &RegisterPanel::followMemoryType);
     connect(imageList, &ImageList::showMessage, this, &BootldrTool::showMessage);
+    connect(jobs, &JobFiles::showMessage, this, &BootldrTool::showMessage);
     connect(registerPanel, &RegisterPanel::showMessage, this, &BootldrTool::showMessage);
     connect(runPresenter, &RunPresenter::showMessage, this, &BootldrTool::showMessage);
     connect(runPresenter, &RunPresenter::cancelRequested, this, &BootldrTool::cancelRun);
+    connect(runPresenter, &RunPresenter::runEnded, this, &BootldrTool::showOutcome);
     connect(runPresenter, &RunPresenter::busyChanged, this, [this](bool busy) {
         if (memView)
             memView->setReadEnabled(!busy);
@@ -180,9 +204,15 @@ BootldrTool::BootldrTool(QWidget *parent)
                                    ui->regWriteBtn, ui->binWriteBtn, ui->binEraseBtn,
                                    ui->binBootBtn, ui->otpTestBtn});
 
-    connect(this, &BootldrTool::showMessage, this,
-            [this](const QString &text) { ui->statusbar->showMessage(text, StatusTimeout); });
+    connect(this, &BootldrTool::showMessage, this, &BootldrTool::showLine);
+    // The last run's outcome stays: when a line of the moment is gone, it is shown again.
+    connect(ui->statusbar, &QStatusBar::messageChanged, this, [this](const QString &text) {
+        if (text.isEmpty() && !outcome.isEmpty())
+            ui->statusbar->showMessage(outcome);
+    });
     connectEngine();
+    setUpLog();
+    setUpActions();
     connect(devices, &PortWatcher::portsChanged, this, &BootldrTool::refreshPorts);
     // Without device events (a sandbox, no udev) the list is still right when it is opened.
     connect(ui->portCombo, &PortComboBox::popupAboutToShow, this, &BootldrTool::refreshPorts);
@@ -200,9 +230,15 @@ BootldrTool::BootldrTool(QWidget *parent)
         ui->ramBtn,        ui->flashBtn,    ui->otpBtn,      ui->encFlashCheck, ui->binEncEdit,
         ui->autoBootCheck, ui->verifyCheck, ui->binsTable,   ui->binAddBtn,     ui->binDelBtn,
         ui->jobBtn,        ui->otpTestBtn,  ui->binWriteBtn, ui->binEraseBtn,   ui->binBootBtn,
-        ui->btnMin,        ui->btnClose};
+        logPanel,          logBtn,          ui->btnMin,      ui->btnClose};
     for (int i = 1; i < reading.size(); ++i)
         setTabOrder(reading.at(i - 1), reading.at(i));
+    // The window opens with the focus on its first control, never on the title bar's buttons,
+    // which the pointer serves (the keyboard reaches them last).
+    ui->portCombo->setFocus(Qt::OtherFocusReason);
+
+    // The list of the last start, once everything that shows its messages is wired.
+    imageList->restoreRemembered();
 }
 
 BootldrTool::~BootldrTool()
@@ -210,6 +246,7 @@ BootldrTool::~BootldrTool()
     // The widgets outlive the form object until QWidget's destructor: no slot may reach them
     // through it once it is gone, and the parts that work on them go first.
     disconnect(engine, nullptr, this, nullptr);
+    disconnect(ui->statusbar, nullptr, this, nullptr);
     delete runPresenter;
     delete registerPanel;
     delete imageList;
@@ -229,8 +266,151 @@ void BootldrTool::connectEngine()
             [this](qint32 baud) { ui->baudCombo->setCurrentText(QString::number(baud)); });
 }
 
-void BootldrTool::startTaskRun(const QList<TaskRun::ReadBack> &readBacks,
-                               const QString &announcement)
+void BootldrTool::setUpLog()
+{
+    logPanel = new RunLogPanel(centralWidget());
+    logPanel->hide();
+    ui->ctrlLayout->addWidget(logPanel);
+    connect(logPanel, &RunLogPanel::showMessage, this, &BootldrTool::showMessage);
+    // Traces are recorded only while they are wanted: they cost the link its batches.
+    logPanel->setTraceWanted(settings.value(LogTraceKey, false).toBool());
+    engine->setTracing(logPanel->traceWanted());
+    connect(logPanel, &RunLogPanel::traceWantedChanged, this, [this](bool on) {
+        settings.setValue(LogTraceKey, on);
+        engine->setTracing(on);
+    });
+    connect(engine, &TaskEngine::traced, logPanel, &RunLogPanel::addTraceEvent);
+    // Notable events besides the runs.
+    connect(
+        engine, &TaskEngine::retrying, this,
+        [this](int frame, const QString &cause, int attempt, int limit) {
+            logPanel->addEvent(
+                tr("重试 %1/%2：%3（第 %4 帧）").arg(attempt).arg(limit).arg(cause).arg(frame + 1));
+        });
+    connect(engine, &TaskEngine::baudSwitched, this,
+            [this](qint32 baud) { logPanel->addEvent(tr("目标的波特率已切换为 %1").arg(baud)); });
+    connect(imageList, &ImageList::notable, logPanel, &RunLogPanel::addEvent);
+    connect(jobs, &JobFiles::jobOpened, this, [this](const QString &path) {
+        logPanel->addEvent(tr("已打开作业 %1").arg(QDir::toNativeSeparators(path)));
+    });
+    connect(jobs, &JobFiles::jobSaved, this, [this](const QString &path) {
+        logPanel->addEvent(tr("已保存作业 %1").arg(QDir::toNativeSeparators(path)));
+    });
+
+    // The log button, at the right end of the status bar.
+    logBtn = new QPushButton(tr("日志"));
+    logBtn->setObjectName(QStringLiteral("logBtn"));
+    logBtn->setCheckable(true);
+    logBtn->setAccessibleName(tr("运行日志"));
+    logBtn->setToolTip(tr("显示或隐藏运行日志（Ctrl+L）"));
+    ui->statusbar->addPermanentWidget(logBtn, 0);
+    connect(logBtn, &QPushButton::toggled, this, &BootldrTool::setLogShown);
+}
+
+void BootldrTool::setUpActions()
+{
+    // The Job menu lists every shortcut; the actions belong to the window, so that the shortcuts
+    // work wherever the focus is in it.
+    auto action = [this](const QString &text, const QKeySequence &keys, const char *name) {
+        auto *made = new QAction(text, this);
+        made->setObjectName(QLatin1String(name));
+        made->setShortcut(keys);
+        made->setShortcutContext(Qt::WindowShortcut);
+        addAction(made);
+        return made;
+    };
+    QAction *open = action(tr("打开作业…"), QKeySequence(Qt::CTRL | Qt::Key_O), "openJobAction");
+    connect(open, &QAction::triggered, jobs, &JobFiles::askAndOpenJob);
+    QAction *save = action(tr("保存作业…"), QKeySequence(Qt::CTRL | Qt::Key_S), "saveJobAction");
+    connect(save, &QAction::triggered, jobs, &JobFiles::askAndSaveJob);
+    auto *clear = new QAction(tr("清空列表"), this);
+    clear->setObjectName(QStringLiteral("clearListAction"));
+    connect(clear, &QAction::triggered, imageList, &ImageList::clearList);
+    QAction *program = action(tr("烧录"), QKeySequence(Qt::Key_F5), "programAction");
+    connect(program, &QAction::triggered, this, [this] { clickFor(ui->binWriteBtn); });
+    QAction *erase = action(tr("擦除…"), QKeySequence(Qt::CTRL | Qt::Key_E), "eraseAction");
+    connect(erase, &QAction::triggered, this, [this] { clickFor(ui->binEraseBtn); });
+    QAction *read = action(tr("读取寄存器"), QKeySequence(Qt::CTRL | Qt::Key_R), "readAction");
+    connect(read, &QAction::triggered, this, [this] { clickFor(ui->regReadBtn); });
+    logAction = action(tr("运行日志"), QKeySequence(Qt::CTRL | Qt::Key_L), "logAction");
+    logAction->setCheckable(true);
+    connect(logAction, &QAction::toggled, this, &BootldrTool::setLogShown);
+
+    auto *menu = new QMenu(this);
+    menu->addActions({open, save, clear});
+    menu->addSeparator();
+    menu->addActions({program, erase, read});
+    menu->addSeparator();
+    menu->addAction(logAction);
+    ui->jobBtn->setMenu(menu);
+    imageList->setListActions({open, save, clear});
+
+    // Each shortcut where the pointer finds its button too.
+    ui->jobBtn->setToolTip(tr("作业文件（.bljob）：镜像列表和选项，供 bootldr run 使用；"
+                              "打开 Ctrl+O，保存 Ctrl+S"));
+    ui->binWriteBtn->setToolTip(tr("烧录列表中的所有镜像（F5）"));
+    ui->binEraseBtn->setToolTip(tr("擦除 Flash（Ctrl+E）"));
+    ui->regReadBtn->setToolTip(tr("读取寄存器（Ctrl+R）"));
+
+    const bool shown = settings.value(LogShownKey, false).toBool();
+    if (shown)
+        setLogShown(true);
+}
+
+void BootldrTool::clickFor(QAbstractButton *button)
+{
+    if (!button->isEnabled()) {
+        refuseWhileBusy();
+        return;
+    }
+    if (!button->isVisibleTo(this)) {
+        // The erase button is the Flash tab's.
+        emit showMessage(tr("请先选择 Flash"));
+        return;
+    }
+    button->click();
+}
+
+bool BootldrTool::isLogShown() const
+{
+    return logPanel && logPanel->isVisibleTo(const_cast<BootldrTool *>(this));
+}
+
+void BootldrTool::setLogShown(bool on)
+{
+    {
+        const QSignalBlocker buttonBlocker(logBtn);
+        const QSignalBlocker actionBlocker(logAction);
+        logBtn->setChecked(on);
+        logAction->setChecked(on);
+    }
+    if (on == isLogShown())
+        return;
+    settings.setValue(LogShownKey, on);
+    // The window grows by the panel's height (it has no resize border of its own), as far as
+    // the screen allows.
+    const int change = RunLogPanel::PanelHeight + ui->ctrlLayout->spacing();
+    logPanel->setVisible(on);
+    int height = this->height() + (on ? change : -change);
+    if (const QScreen *screen = this->screen())
+        height = qMin(height, screen->availableGeometry().height());
+    resize(width(), qMax(height, minimumSizeHint().height()));
+}
+
+void BootldrTool::showLine(const QString &text)
+{
+    ui->statusbar->showMessage(text, StatusTimeout);
+}
+
+void BootldrTool::showOutcome(const RunRecord &record)
+{
+    outcome = RunSummary::line(record);
+    ui->statusbar->showMessage(outcome);
+    logPanel->addRun(record);
+}
+
+void BootldrTool::startTaskRun(const RunRecord &record, const QList<TaskRun::ReadBack> &readBacks,
+                               const QString &announcement, bool keyed)
 {
     TaskRun run;
     run.announcement = announcement;
@@ -238,13 +418,21 @@ void BootldrTool::startTaskRun(const QList<TaskRun::ReadBack> &readBacks,
     run.readBacks = readBacks;
     run.portName = ui->portCombo->currentData(Qt::UserRole).toString();
     run.baud = ui->baudCombo->currentData(Qt::UserRole).toInt();
+    // The rate in the box is the rate of this run, also on the port in use.
+    run.applyBaud = true;
     run.pendingBaud = pendingBaud;
     pendingBaud.reset();
     run.linesBefore =
         LineSequence::parse(settings.value(LinesBeforeKey).toString()).value_or(LineSequence());
     run.linesAfter =
         LineSequence::parse(settings.value(LinesAfterKey).toString()).value_or(LineSequence());
-    runPresenter->runStarting(run);
+    // The outcome of the last run stays until this one starts.
+    outcome.clear();
+    RunRecord started = record;
+    started.started = QDateTime::currentDateTime();
+    runPresenter->runStarting(run, started);
+    if (logPanel->traceWanted())
+        logPanel->startTrace(steadyNowNs(), keyed);
     engine->startTaskRun(run);
 }
 
@@ -272,6 +460,49 @@ void BootldrTool::closeAfterRun()
         return;
     }
     runPresenter->requestCancel();
+}
+
+void BootldrTool::closeEvent(QCloseEvent *event)
+{
+    if (!runPresenter->isBusy()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    // Closed at once, a download would leave the target half written without a word.
+    event->ignore();
+    if (!closingAfterRun)
+        askToClose();
+}
+
+void BootldrTool::askToClose()
+{
+    if (closeQuestion) {
+        closeQuestion->raise();
+        return;
+    }
+    const QString done = runPresenter->progressSoFar();
+    auto *box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("closeQuestion"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::Question);
+    box->setWindowTitle(tr("任务正在运行"));
+    box->setText(done.isEmpty() ? tr("任务正在运行。") : tr("任务正在运行：%1。").arg(done));
+    box->setInformativeText(tr("关闭窗口将在当前帧之后停止任务；目标中的数据可能只写入了一部分。"));
+    auto *stop = new QPushButton(tr("停止并关闭"));
+    stop->setObjectName(QStringLiteral("okBtn"));
+    auto *keep = new QPushButton(tr("继续运行"));
+    keep->setObjectName(QStringLiteral("cancelBtn"));
+    box->addButton(stop, QMessageBox::DestructiveRole);
+    box->addButton(keep, QMessageBox::RejectRole);
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    connect(box, &QMessageBox::buttonClicked, this, [this, stop](QAbstractButton *clicked) {
+        if (clicked == stop)
+            closeAfterRun();
+    });
+    closeQuestion = box;
+    box->open();
 }
 
 void BootldrTool::refreshPorts()
@@ -369,29 +600,31 @@ bool BootldrTool::nativeEvent(const QByteArray &eventType, void *message, Native
 void BootldrTool::on_regReadBtn_clicked()
 {
     if (const std::optional<Frame> frame = registerPanel->request(true))
-        runTask(*frame);
+        runTask(RunRecord::Kind::RegisterRead, *frame);
 }
 
 void BootldrTool::on_regWriteBtn_clicked()
 {
     if (const std::optional<Frame> frame = registerPanel->request(false))
-        runTask(*frame);
+        runTask(RunRecord::Kind::RegisterWrite, *frame);
 }
 
 void BootldrTool::openImageFiles(const QStringList &paths)
 {
     if (paths.size() == 1 && ImageList::isJobFile(paths.first()))
-        imageList->openJob(paths.first());
+        jobs->openJob(paths.first());
     else
         imageList->addImageFiles(paths);
 }
 
-void BootldrTool::runTask(const Frame &frame, const QString &announcement)
+void BootldrTool::runTask(RunRecord::Kind kind, const Frame &frame, const QString &announcement)
 {
     if (refuseWhileBusy())
         return;
     taskQueue = FrameList{frame};
-    startTaskRun({}, announcement);
+    RunRecord record;
+    record.kind = kind;
+    startTaskRun(record, {}, announcement);
 }
 
 void BootldrTool::on_binWriteBtn_clicked()
@@ -421,11 +654,15 @@ void BootldrTool::downloadImages()
         if (!self)
             return;
         QMetaObject::invokeMethod(
-            self, [self, plan] { self->startDownload(plan); }, Qt::QueuedConnection);
+            self,
+            [self, plan, verify = options.verify, keyed = options.key != 0] {
+                self->startDownload(plan, verify, keyed);
+            },
+            Qt::QueuedConnection);
     });
 }
 
-void BootldrTool::startDownload(const DownloadPlan &plan)
+void BootldrTool::startDownload(const DownloadPlan &plan, bool verify, bool keyed)
 {
     preparingDownload = false;
     if (downloadCancelled || !plan.ok()) {
@@ -434,8 +671,12 @@ void BootldrTool::startDownload(const DownloadPlan &plan)
         return;
     }
     taskQueue = plan.frames;
+    RunRecord record;
+    record.kind = RunRecord::Kind::Download;
+    record.images = plan.images;
+    record.verify = verify;
     // Busy without a break: the run is handed over before the preparation ends.
-    startTaskRun(plan.readBacks);
+    startTaskRun(record, plan.readBacks, QString(), keyed);
     runPresenter->setPreparing(false);
 }
 
@@ -453,7 +694,7 @@ void BootldrTool::eraseFlash()
     const int blocks = dialog.blockCount();
     if (blocks < 1)
         return;
-    runTask(eraseRequest(dialog.address(), quint16(blocks)));
+    runTask(RunRecord::Kind::Erase, eraseRequest(dialog.address(), quint16(blocks)));
 }
 
 void BootldrTool::on_otpTestBtn_clicked()
@@ -461,7 +702,8 @@ void BootldrTool::on_otpTestBtn_clicked()
     OTPDialog dialog(this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    runTask(otpTestRequest(dialog.testMode(), dialog.address(), dialog.wordCount()));
+    runTask(RunRecord::Kind::OtpTest,
+            otpTestRequest(dialog.testMode(), dialog.address(), dialog.wordCount()));
 }
 
 void BootldrTool::on_binBootBtn_clicked()
@@ -476,7 +718,7 @@ void BootldrTool::bootFromAddress()
         return;
     const quint32 address = dialog.address();
     // Shown while the run connects, after the engine's first lines; its later lines replace it.
-    runTask(bootRequest(address),
+    runTask(RunRecord::Kind::Boot, bootRequest(address),
             tr("正在从地址 0x%1启动").arg(QString::number(address, 16).toUpper()));
 }
 
@@ -494,7 +736,7 @@ void BootldrTool::on_baudBtn_clicked()
     if (refuseWhileBusy())
         return;
     pendingBaud = dialog.selectedBaud();
-    runTask(uartSettingRequest(dialog.uartSettingWord()));
+    runTask(RunRecord::Kind::UartSetting, uartSettingRequest(dialog.uartSettingWord()));
 }
 
 void BootldrTool::on_memoryBtn_clicked()
@@ -518,5 +760,5 @@ void BootldrTool::onViewMem(uint32_t addr, uint16_t len)
         emit showMessage(tr("请检查长度是否合法（最多 %1 Word）").arg(MaxMemoryReadWords));
         return;
     }
-    runTask(memoryReadRequest(addr, len));
+    runTask(RunRecord::Kind::MemoryRead, memoryReadRequest(addr, len));
 }

@@ -78,6 +78,7 @@ private slots:
     void uartItems();
     void uartWord_data();
     void uartWord();
+    void uartAligned();
     void uartLineSequences();
 };
 
@@ -492,18 +493,34 @@ void TestDialogs::uartWord()
     QCOMPARE(d.selectedBaud(), rate.toInt());
 }
 
-// The modem-line sequences: shown as stored, read back as typed, and a bad step keeps the dialog
-// open with the step named.
+// The modem-line sequences: shown as stored (the preset that drives nothing in the window's
+// language), read back as typed, and a bad step keeps the dialog open with the step named.
+// One column of labels and one of boxes: every box starts at the same left edge.
+void TestDialogs::uartAligned()
+{
+    UartSetting d(115200);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    const int left = child<QComboBox>(&d, "clkCombo")->x();
+    for (const char *name : {"baudCombo", "linesBeforeCombo", "linesAfterCombo"})
+        QVERIFY2(child<QComboBox>(&d, name)->x() == left, name);
+    QCOMPARE(child<QComboBox>(&d, "clkCombo")->accessibleName(), QStringLiteral("时钟源"));
+}
+
 void TestDialogs::uartLineSequences()
 {
     UartSetting d(115200);
     auto *before = child<QComboBox>(&d, "linesBeforeCombo");
     auto *after = child<QComboBox>(&d, "linesAfterCombo");
     QVERIFY(before->findText(QStringLiteral("rts-reset-dtr-boot")) >= 0);
+    QCOMPARE(before->findText(QStringLiteral("none")), -1);
     d.setLineSequences(QString(), QStringLiteral("dtr-reset"));
-    QCOMPARE(before->currentText(), QStringLiteral("none"));
+    QCOMPARE(before->currentText(), QStringLiteral("无"));
+    QCOMPARE(d.linesBefore(), QStringLiteral("none"));
     QCOMPARE(after->currentText(), QStringLiteral("dtr-reset"));
     QCOMPARE(d.linesAfter(), QStringLiteral("dtr-reset"));
+    d.setLineSequences(QStringLiteral("none"), QString());
+    QCOMPARE(before->currentText(), QStringLiteral("无"));
 
     before->setCurrentText(QStringLiteral("dtr=1,wait=50,dtr=2"));
     d.show();

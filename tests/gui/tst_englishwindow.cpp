@@ -10,6 +10,7 @@
 #include "app/dialogs/uartsetting.h"
 #include "app/runpresenter.h"
 #include "app/uilanguage.h"
+#include "operations/runsummary.h"
 #include "protocol/commands.h"
 #include "protocol/status.h"
 #include "tests/support/testsupport.h"
@@ -170,10 +171,10 @@ void TestEnglishWindow::statusLines()
     s.totalBytes = 512 * 1024;
     s.bytesPerSecond = 11200;
     s.secondsLeft = 23;
-    QCOMPARE(RunPresenter::progressText(s),
+    QCOMPARE(RunSummary::progressText(s),
              QStringLiteral("Programming 256/512 KiB · 11.2 KB/s · 0:23 left"));
     s.phase = QStringLiteral("verify");
-    QCOMPARE(RunPresenter::cancelledText(s), QStringLiteral("Stopped: Verifying 256/512 KiB"));
+    QCOMPARE(RunSummary::cancelledText(s), QStringLiteral("Stopped: Verifying 256/512 KiB"));
 }
 
 // The options row that an image brings fits the window's width in English too.

@@ -225,12 +225,12 @@ void TestMemView::linesFollowWidth()
     // As it opens (unless the system's font needs more for the row of fields), and wider.
     const int opening = qMax(400, view.minimumSizeHint().width());
     int narrower = 0;
-    for (const int width : {opening, opening + 320}) {
+    for (const int width : {opening, opening + 520}) {
         view.resize(width, 300);
         QTRY_COMPARE(view.width(), width);
         QTRY_VERIFY(!memText->isFilling());
         const int perLine = memText->lineBytes();
-        QVERIFY2(perLine > narrower && perLine % 4 == 0,
+        QVERIFY2(perLine > narrower && (perLine == 8 || perLine == 16 || perLine == 32),
                  qPrintable(QStringLiteral("%1 bytes a line at %2 px").arg(perLine).arg(width)));
         narrower = perLine;
         const QStringList lines = memText->toPlainText().split(QLatin1Char('\n'));
@@ -363,7 +363,7 @@ void TestMemView::savedAsEditedAfterRelayout()
     QTest::keyClicks(memText, QStringLiteral("E"));
     bytes[0] = '\xe1';
 
-    view.resize(720, 300);
+    view.resize(1000, 300);
     QTRY_VERIFY(memText->lineBytes() != before);
     QTRY_VERIFY(!memText->isFilling());
     QCOMPARE(memText->toPlainText(), encodeHexText(bytes, memText->lineBytes()));

@@ -1,0 +1,264 @@
+#include "app/runlogpanel.h"
+
+#include "operations/outputfile.h"
+#include "operations/runsummary.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTimer>
+#include <QVBoxLayout>
+
+RunLogPanel::RunLogPanel(QWidget *parent)
+    : QWidget(parent), logTab(new QPushButton(this)), traceTab(new QPushButton(this)),
+      traceCheck(new QCheckBox(this)), text(new QPlainTextEdit(this)), fillTimer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("runLogPanel"));
+    setAccessibleName(tr("运行日志"));
+    setFixedHeight(PanelHeight);
+    askSavePath = [this](const QString &caption, const QString &dir, const QString &filter) {
+        return QFileDialog::getSaveFileName(window(), caption, dir, filter);
+    };
+
+    // Two tabs like the memory tabs: the log, and the trace of the last run.
+    logTab->setObjectName(QStringLiteral("logTab"));
+    logTab->setText(tr("运行记录"));
+    traceTab->setObjectName(QStringLiteral("traceTab"));
+    traceTab->setText(tr("帧跟踪"));
+    traceTab->setToolTip(tr("上次运行的帧跟踪，与 bootldr --trace 相同；不显示密钥加密的数据"));
+    for (QPushButton *tab : {logTab, traceTab}) {
+        tab->setCheckable(true);
+        tab->setProperty("tab", true);
+    }
+    logTab->setProperty("left", true);
+    traceTab->setProperty("right", true);
+    logTab->setChecked(true);
+    connect(logTab, &QPushButton::clicked, this, [this] { showTrace(false); });
+    connect(traceTab, &QPushButton::clicked, this, [this] { showTrace(true); });
+
+    traceCheck->setObjectName(QStringLiteral("traceCheck"));
+    traceCheck->setText(tr("记录帧跟踪"));
+    traceCheck->setToolTip(tr("记录以后每次运行的帧，供“帧跟踪”查看和保存"));
+    connect(traceCheck, &QCheckBox::toggled, this, &RunLogPanel::traceWantedChanged);
+
+    auto *copyBtn = new QPushButton(tr("复制"), this);
+    copyBtn->setObjectName(QStringLiteral("logCopyBtn"));
+    copyBtn->setToolTip(tr("复制选中的行；未选中时复制全部"));
+    connect(copyBtn, &QPushButton::clicked, this, &RunLogPanel::copyAll);
+    auto *saveBtn = new QPushButton(tr("保存日志…"), this);
+    saveBtn->setObjectName(QStringLiteral("logSaveBtn"));
+    connect(saveBtn, &QPushButton::clicked, this, &RunLogPanel::askAndSave);
+    auto *clearBtn = new QPushButton(tr("清空"), this);
+    clearBtn->setObjectName(QStringLiteral("logClearBtn"));
+    connect(clearBtn, &QPushButton::clicked, this, &RunLogPanel::clearLog);
+    for (QPushButton *button : {copyBtn, saveBtn, clearBtn})
+        button->setProperty("small", true);
+
+    text->setObjectName(QStringLiteral("logText"));
+    text->setAccessibleName(tr("运行日志"));
+    text->setReadOnly(true);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text->setMaximumBlockCount(runLog.maxLines());
+    // Selectable and copyable from the keyboard too.
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    fillTimer->setSingleShot(true);
+    connect(fillTimer, &QTimer::timeout, this, &RunLogPanel::fillSlice);
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(logTab);
+    row->addWidget(traceTab);
+    row->addSpacing(12);
+    row->addWidget(traceCheck);
+    row->addStretch(1);
+    row->addWidget(copyBtn);
+    row->addSpacing(6);
+    row->addWidget(saveBtn);
+    row->addSpacing(6);
+    row->addWidget(clearBtn);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 6, 0, 0);
+    layout->setSpacing(6);
+    layout->addLayout(row);
+    layout->addWidget(text, 1);
+}
+
+void RunLogPanel::addRun(const RunRecord &record)
+{
+    const QStringList added = runLog.addStamped(
+        record.started, QStringList{RunSummary::logLine(record)} + RunSummary::imageLines(record));
+    traceRunning = false;
+    if (traceShown)
+        refill();
+    else
+        appendLines(added);
+}
+
+void RunLogPanel::addEvent(const QString &line)
+{
+    const QStringList added = runLog.add(QDateTime::currentDateTime(), line);
+    if (!traceShown)
+        appendLines(added);
+}
+
+void RunLogPanel::appendLines(const QStringList &lines)
+{
+    // At the end whatever is selected, following it only when it was at the end already.
+    QScrollBar *bar = text->verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum();
+    QTextCursor end(text->document());
+    end.movePosition(QTextCursor::End);
+    for (const QString &line : lines) {
+        if (!text->document()->isEmpty())
+            end.insertBlock();
+        end.insertText(line);
+    }
+    if (atEnd)
+        bar->setValue(bar->maximum());
+}
+
+bool RunLogPanel::traceWanted() const
+{
+    return traceCheck->isChecked();
+}
+
+void RunLogPanel::setTraceWanted(bool on)
+{
+    traceCheck->setChecked(on);
+}
+
+void RunLogPanel::startTrace(qint64 startNs, bool keyed)
+{
+    trace.start(startNs, keyed);
+    traceRunning = true;
+    if (traceShown)
+        refill();
+}
+
+void RunLogPanel::addTraceEvent(const LinkEvent &event)
+{
+    // Kept only for a run this window started while traces are wanted.
+    if (traceRunning && traceWanted())
+        trace.add(event);
+}
+
+void RunLogPanel::showTrace(bool on)
+{
+    traceShown = on;
+    logTab->setChecked(!on);
+    traceTab->setChecked(on);
+    refill();
+}
+
+void RunLogPanel::refill()
+{
+    fillTimer->stop();
+    filling.clear();
+    fillAt = 0;
+    text->clear();
+    if (!traceShown) {
+        appendLines(runLog.lines());
+        return;
+    }
+    if (traceRunning)
+        filling = QStringList{tr("（运行中：结束后显示本次运行的帧跟踪）")};
+    else if (trace.isEmpty())
+        filling = QStringList{
+            traceWanted() ? tr("（还没有记录帧跟踪的运行）")
+                          : tr("（未记录帧跟踪：勾选“记录帧跟踪”后，下次运行的帧会显示在这里）")};
+    else
+        filling = trace.lines();
+    fillSlice();
+}
+
+void RunLogPanel::fillSlice()
+{
+    // A long trace goes in over several passes of the event loop, so that the window never
+    // stalls.
+    QElapsedTimer clock;
+    clock.start();
+    while (fillAt < filling.size()) {
+        const int end = int(qMin<qsizetype>(fillAt + SliceLines, filling.size()));
+        appendLines(filling.mid(fillAt, end - fillAt));
+        fillAt = end;
+        if (clock.elapsed() >= SliceBudgetMs)
+            break;
+    }
+    if (fillAt < filling.size()) {
+        fillTimer->start(0);
+        return;
+    }
+    filling.clear();
+    fillAt = 0;
+}
+
+bool RunLogPanel::isFilling() const
+{
+    return fillAt < filling.size();
+}
+
+QString RunLogPanel::shownText() const
+{
+    return text->toPlainText();
+}
+
+void RunLogPanel::copyAll()
+{
+    const QString selected = text->textCursor().selectedText();
+    if (!selected.isEmpty()) {
+        // Qt marks the line breaks of a selection with the paragraph separator.
+        QApplication::clipboard()->setText(
+            QString(selected).replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
+        return;
+    }
+    QApplication::clipboard()->setText(traceShown && !filling.isEmpty() ? filling.join('\n')
+                                                                        : text->toPlainText());
+}
+
+void RunLogPanel::askAndSave()
+{
+    const QString name =
+        QStringLiteral("bootldr-%1.log")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString path = askSavePath(tr("保存日志"), QDir::home().filePath(name),
+                                     tr("日志文件 (*.log *.txt);;All Files(*)"));
+    if (!path.isEmpty())
+        saveTo(path);
+}
+
+bool RunLogPanel::saveTo(const QString &path)
+{
+    QString all = runLog.text();
+    if (!trace.isEmpty()) {
+        all += QLatin1Char('\n') + tr("帧跟踪（上次运行）：") + QLatin1Char('\n');
+        for (const QString &line : trace.lines())
+            all += line + QLatin1Char('\n');
+    }
+    // Every byte checked: a full disk is an error, never a short log.
+    OutputFile file(path);
+    if (file.open() && file.write(all.toUtf8())) {
+        emit showMessage(tr("日志已保存：%1").arg(QDir::toNativeSeparators(path)));
+        return true;
+    }
+    emit showMessage(
+        tr("无法保存日志 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    return false;
+}
+
+void RunLogPanel::clearLog()
+{
+    runLog.clear();
+    if (!traceShown)
+        refill();
+}
