@@ -390,11 +390,16 @@ void BootldrTool::setLogShown(bool on)
     // The window grows by the panel's height (it has no resize border of its own), as far as
     // the screen allows.
     const int change = RunLogPanel::PanelHeight + ui->ctrlLayout->spacing();
+    if (on)
+        heightWithoutLog = height();
     logPanel->setVisible(on);
-    int height = this->height() + (on ? change : -change);
-    if (const QScreen *screen = this->screen())
-        height = qMin(height, screen->availableGeometry().height());
-    resize(width(), qMax(height, minimumSizeHint().height()));
+    // The window's least size follows the panel at once, not on a later pass.
+    centralWidget()->layout()->activate();
+    layout()->activate();
+    int height = on ? heightWithoutLog + change : heightWithoutLog;
+    if (const QScreen *screen = this->screen(); on && screen)
+        height = qMin(height, qMax(heightWithoutLog, screen->availableGeometry().height()));
+    resize(width(), height);
 }
 
 void BootldrTool::showLine(const QString &text)

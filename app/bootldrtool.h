@@ -155,7 +155,8 @@ private:
     QAction *logAction = nullptr;
     PortWatcher *devices = nullptr;
     QPointer<QMessageBox> closeQuestion;
-    QString outcome; // the last run's, shown until the next run starts
+    QString outcome;          // the last run's, shown until the next run starts
+    int heightWithoutLog = 0; // px, the window's height before the run log was shown
     // The memory viewer, created on first use; the window owns it as its parent.
     QPointer<MemView> memView;
     bool dragging = false;

@@ -555,8 +555,10 @@ void ImageList::remember()
 void ImageList::restoreRemembered()
 {
     const QString text = settings.value(RememberedKey).toString();
-    if (text.isEmpty())
+    if (text.isEmpty()) {
+        restoring = false;
         return;
+    }
     const RememberedList remembered = RememberedList::fromJson(text.toUtf8());
     const QStringList gone = remembered.missingFiles();
     const RememberedList present = remembered.present();

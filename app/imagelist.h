@@ -142,7 +142,8 @@ private:
     QPersistentModelIndex selectedImage;
     quint8 memoryType = Flash;
     QString browsePath;
-    bool restoring = false; // the remembered list is being put back: nothing to write yet
+    // Until the list kept from the last start is back, nothing is written over it.
+    bool restoring = true;
     // A job's start address where it is not its first image type's base: the start follows it
     // while that type's tab is shown.
     std::optional<std::pair<quint8, quint32>> jobStart;

@@ -67,7 +67,8 @@ RunLogPanel::RunLogPanel(QWidget *parent)
     text->setObjectName(QStringLiteral("logText"));
     text->setAccessibleName(tr("运行日志"));
     text->setReadOnly(true);
-    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The log's lines wrap; a trace's long lines of bytes scroll instead.
+    text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     text->setMaximumBlockCount(runLog.maxLines());
     // Selectable and copyable from the keyboard too.
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -167,6 +168,7 @@ void RunLogPanel::refill()
     filling.clear();
     fillAt = 0;
     text->clear();
+    text->setLineWrapMode(traceShown ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
     if (!traceShown) {
         appendLines(runLog.lines());
         return;

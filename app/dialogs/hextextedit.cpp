@@ -67,6 +67,7 @@ HexTextEdit::HexTextEdit(QWidget *parent)
 void HexTextEdit::showBytes(const QByteArray &bytes, quint32 address)
 {
     markedRuns.clear();
+    freshText = true;
     fill(bytes, address);
 }
 
@@ -232,6 +233,11 @@ void HexTextEdit::fillSlice()
     fillAt = 0;
     setReadOnly(false);
     document()->setUndoRedoEnabled(true);
+    // A new block is read from its start: the text cursor, carried along by the filling, goes
+    // back to its first byte.
+    if (freshText && textCursor().atEnd())
+        setTextCursor(QTextCursor(document()));
+    freshText = false;
     // Marks made before the text was laid out again.
     if (!markedRuns.isEmpty())
         markBytes(markedRuns);
@@ -347,6 +353,7 @@ void HexTextEdit::reflow()
     reflowTimer->stop();
     const int firstByte = digitsBefore(firstVisibleBlock().blockNumber()) / 2;
     const QByteArray bytes = slicesLeft() ? filling : decodeHexText(toPlainText());
+    freshText = false;
     fill(bytes, baseAddress);
     scrollLine = firstByte / bytesPerLine;
     scrollWhenFilled();

@@ -99,4 +99,5 @@ private:
     QVector<int> digitCounts;
     int validCounts = 0;
     QList<QPair<int, int>> markedRuns; // bytes marked (offset, length)
+    bool freshText = false;            // the filling is of a new block, not a new layout
 };

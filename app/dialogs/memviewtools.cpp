@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,6 +32,7 @@ namespace
 {
 
 constexpr int MaxReadAddress = 0x7FFFFFFF; // the read row's spin box is a signed 32-bit one
+constexpr int ComboArrowRoom = 40;         // px of a combo box beside its text: margins, arrow
 
 QString hexByte(char byte)
 {
@@ -77,6 +79,11 @@ MemViewTools::MemViewTools(HexTextEdit *text, QWidget *parent)
     modeCombo->setAccessibleName(tr("查找内容"));
     modeCombo->addItem(tr("十六进制"));
     modeCombo->addItem(tr("文本"));
+    // Room for the longest entry beside the style sheet's arrow.
+    const QFontMetrics metrics(modeCombo->font());
+    modeCombo->setMinimumWidth(qMax(metrics.horizontalAdvance(modeCombo->itemText(0)),
+                                    metrics.horizontalAdvance(modeCombo->itemText(1))) +
+                               ComboArrowRoom);
     previousBtn->setObjectName(QStringLiteral("findPreviousBtn"));
     previousBtn->setText(tr("上一个"));
     nextBtn->setObjectName(QStringLiteral("findNextBtn"));

@@ -1,5 +1,6 @@
 #include "app/dialogs/uartsetting.h"
 
+#include "app/comboaccessible.h"
 #include "app/widgetlook.h"
 #include "link/linesequence.h"
 #include "operations/uartratetable.h"
@@ -63,6 +64,9 @@ UartSetting::UartSetting(int baud, QWidget *parent) : QDialog(parent), ui(new Ui
     ui->okBtn->setProperty("primary", true);
     ui->cancelBtn->setProperty("secondary", true);
     styleComboPopups(this);
+    // Assistive tools name every box by what it is, never by the value it holds.
+    for (QComboBox *box : {ui->clkCombo, ui->baudCombo, beforeCombo, afterCombo})
+        ComboAccessible::attach(box);
     connect(ui->okBtn, &QPushButton::clicked, this, &UartSetting::acceptIfValid);
     connect(ui->cancelBtn, &QPushButton::clicked, this, &QDialog::close);
 }

@@ -6,6 +6,7 @@
 #include "operations/uartratetable.h"
 #include "protocol/commands.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -495,7 +496,8 @@ void TestDialogs::uartWord()
 
 // The modem-line sequences: shown as stored (the preset that drives nothing in the window's
 // language), read back as typed, and a bad step keeps the dialog open with the step named.
-// One column of labels and one of boxes: every box starts at the same left edge.
+// One column of labels and one of boxes: every box starts at the same left edge; every box is
+// named.
 void TestDialogs::uartAligned()
 {
     UartSetting d(115200);
@@ -504,7 +506,16 @@ void TestDialogs::uartAligned()
     const int left = child<QComboBox>(&d, "clkCombo")->x();
     for (const char *name : {"baudCombo", "linesBeforeCombo", "linesAfterCombo"})
         QVERIFY2(child<QComboBox>(&d, name)->x() == left, name);
-    QCOMPARE(child<QComboBox>(&d, "clkCombo")->accessibleName(), QStringLiteral("时钟源"));
+    // Assistive tools name the boxes by what they are, not by the values they hold.
+    const QList<QPair<const char *, QString>> names = {
+        {"clkCombo", QStringLiteral("时钟源")},
+        {"baudCombo", QStringLiteral("波特率")},
+        {"linesBeforeCombo", QStringLiteral("连接前的复位")},
+        {"linesAfterCombo", QStringLiteral("运行后的复位")}};
+    for (const auto &name : names)
+        QCOMPARE(QAccessible::queryAccessibleInterface(child<QComboBox>(&d, name.first))
+                     ->text(QAccessible::Name),
+                 name.second);
 }
 
 void TestDialogs::uartLineSequences()
