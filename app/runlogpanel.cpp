@@ -4,6 +4,7 @@
 #include "operations/runsummary.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDateTime>
@@ -43,8 +44,15 @@ RunLogPanel::RunLogPanel(QWidget *parent)
     logTab->setProperty("left", true);
     traceTab->setProperty("right", true);
     logTab->setChecked(true);
-    connect(logTab, &QPushButton::clicked, this, [this] { showTrace(false); });
-    connect(traceTab, &QPushButton::clicked, this, [this] { showTrace(true); });
+    // One of the two is chosen, by a click or by an assistive tool's toggle.
+    auto *tabs = new QButtonGroup(this);
+    tabs->setExclusive(true);
+    tabs->addButton(logTab);
+    tabs->addButton(traceTab);
+    connect(traceTab, &QPushButton::toggled, this, [this](bool on) {
+        if (on != traceShown)
+            showTrace(on);
+    });
 
     traceCheck->setObjectName(QStringLiteral("traceCheck"));
     traceCheck->setText(tr("记录帧跟踪"));
@@ -157,8 +165,7 @@ void RunLogPanel::addTraceEvent(const LinkEvent &event)
 void RunLogPanel::showTrace(bool on)
 {
     traceShown = on;
-    logTab->setChecked(!on);
-    traceTab->setChecked(on);
+    (on ? traceTab : logTab)->setChecked(true);
     refill();
 }
 

@@ -1229,7 +1229,7 @@ The key may also come from the environment variable BOOTLDR_KEY.</translation>
     </message>
     <message>
         <source>每行：</source>
-        <translation>A line:</translation>
+        <translation>Per line:</translation>
     </message>
     <message>
         <source>每行字节数</source>

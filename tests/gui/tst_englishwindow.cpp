@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -90,6 +91,7 @@ class TestEnglishWindow : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void mainWindow();
     void dialogs_data();
     void dialogs();
@@ -109,6 +111,12 @@ void TestEnglishWindow::initTestCase()
     // The test's environment: LANG=en_US.UTF-8.
     QCOMPARE(UiLanguage::fromSystem(), UiLanguage::English);
     QVERIFY(UiLanguage::install(UiLanguage::English, qApp));
+}
+
+// Every window starts afresh: the list, its tab and options kept by one are not the next's.
+void TestEnglishWindow::init()
+{
+    QSettings().clear();
 }
 
 void TestEnglishWindow::mainWindow()
