@@ -19,6 +19,8 @@ int exitCodeFor(RunOutcome outcome)
         return ExitVerify;
     case RunOutcome::Cancelled:
         return ExitInterrupted;
+    case RunOutcome::Unconfirmed:
+        return ExitUnconfirmed;
     }
     return ExitTargetError;
 }
@@ -46,6 +48,8 @@ QString outcomeName(RunOutcome outcome)
         return QStringLiteral("verify-failed");
     case RunOutcome::Cancelled:
         return QStringLiteral("cancelled");
+    case RunOutcome::Unconfirmed:
+        return QStringLiteral("unconfirmed");
     }
     return QStringLiteral("unknown");
 }

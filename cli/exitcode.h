@@ -14,6 +14,8 @@ enum ExitCode : int {
     ExitPort = 4,          // the port could not be opened, or was lost
     ExitVerify = 5,        // the read-back differed from what was sent
     ExitOutput = 6,        // the run went well, but its result could not be written (-o FILE)
+    ExitUnconfirmed = 7,   // no answer to a register read or write, which never goes twice: it
+                           // may or may not have been done
     ExitInterrupted = 130, // Ctrl-C: stopped after the frame in flight (128 + SIGINT; SIGTERM
                            // and SIGHUP give 128 + theirs)
     ExitTerminated = 143,  // SIGTERM: stopped the same way

@@ -8,6 +8,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 // The request frames of a task run, in the order they go out: frames given one by one, and
 // frames of sources that make them when they are due (a download's chunks, from one copy of the
@@ -31,6 +32,18 @@ public:
     // restartFrame(index), the others as they are. Shares the frames and sources.
     FrameList from(int index) const;
 
+    // The image whose chunks hold the frame at index, when a source that writes one made it.
+    struct ImageSpan {
+        int first = 0; // index of its first chunk in this list
+        int last = 0;  // and of its last
+        // The first chunk here goes as a restart in the middle of the image (the list is what
+        // is left of an earlier run's): the image is not known to be whole on the target.
+        bool startsResumed = false;
+        int firstChunk = 0; // the index in source of the chunk at first
+        std::shared_ptr<const FrameSource> source;
+    };
+    std::optional<ImageSpan> imageSpan(int index) const;
+
     void append(const Frame &frame);
     void append(const FrameList &frames);
     void append(std::shared_ptr<const FrameSource> source);
@@ -50,15 +63,19 @@ public:
     bool operator==(const FrameList &other) const { return toList() == other.toList(); }
 
 private:
-    // A run of frames: given ones, or a source's.
+    // A run of frames: given ones, or a source's from its offset-th on (the first of them as
+    // its restart frame when offset is not 0).
     struct Part {
         QList<Frame> frames;
         std::shared_ptr<const FrameSource> source;
-        int size() const { return source ? source->count() : frames.size(); }
+        int offset = 0;
+        int size() const { return source ? source->count() - offset : frames.size(); }
     };
 
-    // The part holding index, and the index within it.
-    const Part &partAt(int index, int *within) const;
+    // The part holding index, the index within it and the index of the part's first frame.
+    const Part &partAt(int index, int *within, int *start = nullptr) const;
+    // A frame given by itself, as the first of the rest (see restartFrame).
+    Frame restartGiven(const Part &part, int within, int index) const;
 
     QVector<Part> parts;
     int total = 0;

@@ -2,6 +2,7 @@
 
 #include "protocol/frame.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 // Request frames made when they are due rather than all at once: a download's chunks cut from
@@ -20,4 +21,17 @@ public:
     // The image bytes the frame carries (a download chunk's, without its address); 0 for other
     // frames. Cheaper than building the frame.
     virtual int carriedBytes(int index) const = 0;
+
+    // Sources whose frames write one image (a download's chunks) say where it lands and what the
+    // target keeps of it, so that it can be read back whole.
+    virtual bool writesImage() const { return false; }
+    virtual quint32 imageAddress() const { return 0; }
+    virtual qint64 imageWireSize() const { return 0; }
+    // size bytes of what the target keeps, from offset from of the image.
+    virtual QByteArray imageWireBytes(qint64 from, int size) const
+    {
+        Q_UNUSED(from)
+        Q_UNUSED(size)
+        return QByteArray();
+    }
 };

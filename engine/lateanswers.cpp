@@ -3,11 +3,17 @@
 #include "protocol/commands.h"
 #include "protocol/frameview.h"
 
+#include <QRandomGenerator>
+
 namespace
 {
 
 constexpr int RegisterValueSize = 4; // bytes
 constexpr int WordSize = 4;          // bytes of one memory word
+// A barrier reads at least two words (a register's value, one word, is the likeliest late answer
+// from an earlier program) and at most a few more, drawn per run.
+constexpr int BarrierMinWords = 2;
+constexpr int BarrierWordChoices = 8;
 
 } // namespace
 
@@ -29,7 +35,9 @@ int LateAnswers::answerDataLength(const Frame &request)
 void LateAnswers::startRun(const QSet<int> &runDataLengths)
 {
     runLengths = runDataLengths;
+    barrierBase = BarrierMinWords + int(QRandomGenerator::global()->bounded(BarrierWordChoices));
     lateRefusal = 0;
+    stepLost = false;
     ownAnswersOnly = false;
 }
 
@@ -46,12 +54,16 @@ void LateAnswers::answered()
         --unmatched;
 }
 
-void LateAnswers::lateSeen(quint8 status)
+void LateAnswers::lateSeen(quint8 status, bool copy)
 {
     // More answers than requests came: others may follow.
     pastUnknown = true;
-    if (status != 0 && ownAnswersOnly && lateRefusal == 0)
+    if (!ownAnswersOnly)
+        return;
+    if (status != 0 && lateRefusal == 0)
         lateRefusal = status;
+    if (!copy)
+        stepLost = true;
 }
 
 void LateAnswers::drained()
@@ -64,10 +76,9 @@ void LateAnswers::drained()
 
 int LateAnswers::barrierWords() const
 {
-    // A register's value (one word) is the likeliest late answer from an earlier program, so
-    // the read takes two words at least.
-    int words = 2;
-    while (dataLengths.contains(WordSize * words) || runLengths.contains(WordSize * words))
+    int words = barrierBase;
+    while (dataLengths.contains(WordSize * words) || runLengths.contains(WordSize * words) ||
+           seenLengths.contains(WordSize * words))
         ++words;
     return words;
 }

@@ -14,6 +14,8 @@ enum class RunOutcome {
     BadResponse,  // an answer without what the request asked for
     VerifyFailed, // a read-back differed from what was sent
     Cancelled,    // stopped on request after the frame in flight
+    Unconfirmed,  // the answer to a request that must never go twice did not come: the target
+                  // may or may not have acted on it
 };
 
 Q_DECLARE_METATYPE(RunOutcome)

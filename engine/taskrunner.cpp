@@ -1,6 +1,8 @@
 #include "engine/taskrunner.h"
 
-#include "engine/lateanswers.h"
+#include "engine/progressreporter.h"
+#include "engine/readbacks.h"
+#include "engine/runanswers.h"
 #include "link/serialiohelper.h"
 #include "protocol/commands.h"
 #include "protocol/frameview.h"
@@ -19,10 +21,6 @@ Q_LOGGING_CATEGORY(lcEngine, "bootldr.engine", QtInfoMsg)
 namespace
 {
 
-constexpr int ProgressIntervalMs = 34; // at most 30 progress reports a second (1000/30 ms, up)
-constexpr qint64 PortReturnMs = 5000;  // a lost port that is back within this counts as a retry
-constexpr int ReopenIntervalMs = 100;  // how often a lost port is looked for
-
 qint64 steadyNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -39,10 +37,34 @@ bool endsConversation(const Frame &request)
            (view.code() == Write && view.word(0) == std::optional<quint32>(UartConfigAddress));
 }
 
+bool isRead(const Frame &request, quint16 kind)
+{
+    const FrameView view(request);
+    return view.code() == Read && view.parameter() == kind;
+}
+
 } // namespace
 
-TaskRunner::TaskRunner(SerialIOHelper *link) : serialIO(link)
+TaskRunner::TaskRunner(SerialIOHelper *link)
+    : serialIO(link), connection(new RunConnection(link, late, this))
 {
+    connect(connection, &RunConnection::connected, this, [this] {
+        serialIO->flushTraces();
+        emit indicatorChanged(TaskEngine::Indicator::Connected);
+        emit showMessage(tr("连接成功"));
+    });
+    connect(connection, &RunConnection::inStep, this, &TaskRunner::inStep);
+    connect(connection, &RunConnection::barrierUnanswered, this,
+            [this] { reconnect(tr("同步请求无应答"), resumeNext); });
+    connect(connection, &RunConnection::failed, this,
+            [this](RunOutcome outcome, const QString &text) {
+                if (outcome == RunOutcome::Cancelled)
+                    finish(outcome, reconnecting ? cancelledText() : tr("已中断：设备尚未连接"));
+                else if (verdict && outcome == RunOutcome::TimedOut)
+                    finishWithVerdict(); // the read's own failure stands
+                else
+                    finish(outcome, text);
+            });
     connect(serialIO, &SerialIOHelper::received, this, &TaskRunner::onReceived);
     connect(serialIO, &SerialIOHelper::timeout, this, &TaskRunner::onLinkTimeout);
     connect(serialIO, &SerialIOHelper::error, this, &TaskRunner::onLinkError);
@@ -52,20 +74,15 @@ TaskRunner::TaskRunner(SerialIOHelper *link) : serialIO(link)
     connect(serialIO, &SerialIOHelper::damaged, this, &TaskRunner::onDamaged);
     connect(serialIO, &SerialIOHelper::linesDriven, this, &TaskRunner::onLinesDriven);
     connect(serialIO, &SerialIOHelper::receiving, this, &TaskRunner::onReceiving);
+    connect(serialIO, &SerialIOHelper::quiet, this, &TaskRunner::onQuiet);
 }
 
 void TaskRunner::startTaskRun(const TaskRun &run)
 {
-    if (!progressFlush) {
-        // Made here, on the link's thread, where it fires.
-        progressFlush = new QTimer(this);
-        progressFlush->setSingleShot(true);
-        // A coarse timer may fire a little early: two reports would come closer than the limit.
-        progressFlush->setTimerType(Qt::PreciseTimer);
-        connect(progressFlush, &QTimer::timeout, this, [this] { reportProgress(true); });
-        reopenTimer = new QTimer(this);
-        reopenTimer->setSingleShot(true);
-        connect(reopenTimer, &QTimer::timeout, this, &TaskRunner::tryReopen);
+    if (!progress) {
+        // Made here, on the link's thread, where their timers fire.
+        progress = new ProgressReporter(this);
+        connect(progress, &ProgressReporter::progress, this, &TaskRunner::progressChanged);
     }
     if (state != State::Idle) {
         // The run in flight goes on untouched; nothing of this one is sent.
@@ -81,9 +98,9 @@ void TaskRunner::startTaskRun(const TaskRun &run)
     if (run.pendingBaud)
         pendingBaudValue = *run.pendingBaud;
     cancelRequested = false;
-    handshakeLimit = run.handshakeLimit > 0
-                         ? qMin(run.handshakeLimit, int(TaskEngine::HandshakeLimit))
-                         : int(TaskEngine::HandshakeLimit);
+    connection->startRun(run.handshakeLimit > 0
+                             ? qMin(run.handshakeLimit, int(TaskEngine::HandshakeLimit))
+                             : int(TaskEngine::HandshakeLimit));
     linesAfter = LineSequence();
     if (!selectPort(run.portName, run.baud, run.applyBaud)) {
         const QString noPort = tr("请检查设备连接");
@@ -108,18 +125,18 @@ void TaskRunner::startTaskRun(const TaskRun &run)
     taskTotal = taskQueue.size();
     QSet<int> runDataLengths;
     for (int i = 0; i < taskQueue.size(); ++i) {
-        // Download chunks (answered without data) are known without being made.
+        // Download chunks (answered without data of their own) are known without being made.
         runDataLengths.insert(
             taskQueue.carriedBytes(i) > 0 ? 0 : LateAnswers::answerDataLength(taskQueue.at(i)));
     }
     late.startRun(runDataLengths);
     retries.startRun(run.retries);
-    resumeHead = false;
+    checks.startRun(taskQueue);
+    verdict.reset();
+    resumeNext = false;
     reconnecting = false;
-    reopenPending = false;
-    progressDirty = false;
     bytesInFlight = 0;
-    progressClock.invalidate();
+    progress->startRun();
     serialIO->resetLineStats();
     emit progressStarted(taskTotal);
 
@@ -140,8 +157,7 @@ void TaskRunner::connectTarget()
         return;
     }
     state = State::Connecting;
-    handshakeCount = 1;
-    sendHandshake();
+    connection->connectTarget(false);
 }
 
 void TaskRunner::onLinesDriven(const QString &error, int refused)
@@ -198,8 +214,11 @@ bool TaskRunner::selectPort(const QString &portName, qint32 baud, bool applyBaud
         serialIO->setPortName(portName);
         serialIO->setBaudRate(baud);
         // Nothing is known of what the device was asked before: another program, or an
-        // earlier run of this one, may have left answers on their way.
+        // earlier run of this one, may have left answers on their way. Nor of how its target
+        // answers.
         late.forgetPast();
+        late.forgetTarget();
+        connection->forgetTarget();
     } else if (applyBaud && baud > 0 && serialIO->baudRate() != baud) {
         serialIO->setBaudRate(baud);
         // What was on its way at the other rate is noise at this one.
@@ -212,192 +231,223 @@ bool TaskRunner::selectPort(const QString &portName, qint32 baud, bool applyBaud
     return true;
 }
 
-void TaskRunner::write(const Frame &frame, int lateAllowance)
+Frame TaskRunner::frameInFlight() const
+{
+    if (checks.checking())
+        return checks.current();
+    return queueDone() ? Frame() : taskQueue.at(headIndex);
+}
+
+void TaskRunner::write(const Frame &frame, int exactDataLength, int lateAllowance)
 {
     late.written(frame);
-    // A task frame that may go again is given up when its answer is overdue, long before its
-    // full wait: a lost answer then costs little.
-    const quint8 code = FrameView(frame).code();
+    lastWritten = frame;
+    // A frame of the run that may go again is given up when its answer is overdue against
+    // answers to requests of its kind, long before its full wait: a lost answer then costs
+    // little.
     const bool task = state == State::Running;
-    const int overdueMs = task && FrameRetries::repeatable(frame) && retries.mayRetry(frame)
-                              ? retries.overdueMs(code)
-                              : 0;
+    const int overdueMs = task && lossMayRetry() ? retries.overdueMs(frame) : 0;
     if (task)
-        retries.sent(code, steadyNs());
+        retries.sent(frame, steadyNs());
     bytesInFlight = 0;
-    serialIO->sendExpecting(frame, LateAnswers::answerDataLength(frame), lateAllowance, overdueMs);
+    // A copy of the barrier's answer may still come: it answers none of the run's frames.
+    const int foreign = task ? connection->barriers().frameWritten() : -1;
+    serialIO->sendExpecting(frame, exactDataLength, lateAllowance, overdueMs, foreign);
 }
 
-void TaskRunner::sendHandshake()
+void TaskRunner::sendBarrier(RunConnection::Purpose purpose)
 {
-    currentCode = Handshake;
-    currentParam = 0;
-    currentAddress = 0;
-    write(handshakeRequest());
-}
-
-void TaskRunner::sendBarrier(Barrier purpose)
-{
-    // A read of a few words at the RAM base changes nothing on the target, and its answer has a
-    // shape that no answer still on its way can have, nor any answer of this run: whatever
-    // arrives before it is late.
-    const int words = late.barrierWords();
-    const int allowance = late.barrierAllowance();
-    state = State::Syncing;
-    barrier = purpose;
-    currentCode = Read;
-    currentParam = ReadMemory;
-    currentAddress = RamBaseAddress;
-    write(memoryReadRequest(RamBaseAddress, quint16(words)), allowance);
+    state = State::Connecting;
+    connection->drain(purpose);
 }
 
 void TaskRunner::sendNextTask()
 {
     if (queueDone())
         return;
-    // After a reconnect the head goes as the first of what is left (a download chunk carries
-    // its own address then).
-    const Frame head = resumeHead ? taskQueue.restartFrame(headIndex) : taskQueue.at(headIndex);
-    resumeHead = false;
-    const FrameView view(head);
-    currentCode = view.code();
-    currentParam = view.parameter();
-    currentAddress = view.word(0).value_or(0);
+    // After a reconnect a chunk goes as the first of what is left of its image, with its own
+    // address; the image is then read back whole before it counts.
+    const Frame head = resumeNext ? taskQueue.restartFrame(headIndex) : taskQueue.at(headIndex);
+    if (resumeNext)
+        checks.resumed(headIndex);
+    resumeNext = false;
+    checks.writing(headIndex);
     write(head);
 }
 
-void TaskRunner::onLateAnswer(quint8 status)
+void TaskRunner::sendSideFrame()
 {
+    const Frame frame = checks.current(resumeNext);
+    resumeNext = false;
+    write(frame);
+}
+
+void TaskRunner::onLateAnswer(quint8 status, bool copy)
+{
+    if (copy)
+        connection->barriers().copySeen();
     if (!noRun())
-        late.lateSeen(status);
+        late.lateSeen(status, copy);
     else
         late.forgetPast();
 }
 
 void TaskRunner::onReceived(const QByteArray &rsp)
 {
-    qCDebug(lcEngine).noquote() << "received" << currentCode << rsp.toHex().toUpper();
+    qCDebug(lcEngine).noquote() << "received" << FrameView(lastWritten).code()
+                                << rsp.toHex().toUpper();
     late.answered();
     if (noRun() || state == State::Preparing)
         return; // an answer for no run
 
-    const quint8 status = FrameView(rsp).status();
+    const FrameView response(rsp);
+    const quint8 status = response.status();
+    late.observed(qMax(0, int(response.length()) - BodyChecksumSize));
     // Answers that came right behind this one: later than it, so they count after it.
-    const QList<quint8> behind = serialIO->lateBehindAnswer();
-    auto countBehind = [this, &behind] {
-        for (quint8 late : behind)
-            onLateAnswer(late);
-    };
-    switch (state) {
-    case State::Idle:
-    case State::Reopening:
-    case State::Preparing:
-    case State::Finishing:
+    for (const SerialIOHelper::Behind &behind : serialIO->lateBehindAnswer())
+        onLateAnswer(behind.status, behind.copy);
+
+    if (state == State::Connecting) {
+        connection->received(status, cancelRequested);
         return;
-    case State::Connecting:
-        countBehind();
-        if ((status == 1 || status == 2) && handshakeCount < handshakeLimit && !cancelRequested) {
-            // The handshake came damaged on the line: one more, as after no answer.
-            ++handshakeCount;
-            sendHandshake();
+    }
+    if (state != State::Running)
+        return;
+
+    if (late.refusal() != 0) {
+        finish(RunOutcome::ErrorStatus, statusText(late.refusal()));
+        return;
+    }
+    if (status == 1 || status == 2) {
+        // The target says the request came damaged and it did nothing: it goes again as it was.
+        if (retries.retriesLeft() && !cancelRequested) {
+            const int attempt = retries.retry();
+            const QString cause = statusText(status);
+            emit showMessage(tr("重试 %1/%2：%3").arg(attempt).arg(retries.limit()).arg(cause));
+            emit retrying(headIndex, cause, attempt, retries.limit());
+            write(lastWritten);
             return;
         }
-        if (status != 0) {
-            finish(RunOutcome::ErrorStatus, statusText(status));
-            return;
-        }
-        if (!reconnecting) {
-            serialIO->flushTraces();
-            emit indicatorChanged(TaskEngine::Indicator::Connected);
-            emit showMessage(tr("连接成功"));
-        }
-        reconnecting = false;
-        if (late.barrierNeeded()) {
-            // Answers to earlier requests may still come and must not be taken for those of
-            // the run's frames.
-            sendBarrier(Barrier::Opening);
-            return;
-        }
-        late.ownAnswersFromNow();
-        break;
-    case State::Syncing:
-        // Answered, even with a refusal: the target answers in order, so every earlier answer
-        // has come or never will.
-        late.drained();
-        countBehind();
-        if (late.refusal() != 0) {
-            finish(RunOutcome::ErrorStatus, statusText(late.refusal()));
-            return;
-        }
-        if (status != 0 && barrier != Barrier::Opening) {
-            // Within the run a refusal cannot be told from the late refusal of one of its own
-            // frames: the run is not confirmed.
-            finish(RunOutcome::ErrorStatus, statusText(status));
-            return;
-        }
-        if (barrier == Barrier::Closing) {
-            complete();
-            return;
-        }
-        if (barrier == Barrier::BeforeFrame) {
-            state = State::Running;
-            sendNextTask();
-            return;
-        }
-        break;
-    case State::Running:
-        countBehind();
-        if (late.refusal() != 0) {
-            finish(RunOutcome::ErrorStatus, statusText(late.refusal()));
-            return;
-        }
-        if (status != 0) {
-            // Statuses 1 and 2 say the request was damaged on the line: it goes again.
-            if ((status == 1 || status == 2) && retry(statusText(status)))
-                return;
-            finish(RunOutcome::ErrorStatus, statusText(status));
-            return;
-        }
-        retries.answered(steadyNs());
-        retries.frameAnswered();
-        {
-            const bool lastEndsConversation =
-                headIndex + 1 == taskQueue.size() && endsConversation(taskQueue.at(headIndex));
-            actOnAnswer(rsp);
-            if (noRun())
-                return; // the answer ended the run
-            if (lastEndsConversation) {
-                complete();
-                return;
-            }
-        }
-        break;
+        finish(RunOutcome::ErrorStatus, statusText(status));
+        return;
+    }
+    if (status != 0) {
+        finish(RunOutcome::ErrorStatus, statusText(status));
+        return;
+    }
+    retries.answered(steadyNs());
+    retries.frameAnswered();
+    if (checks.checking())
+        sideAnswered(rsp);
+    else
+        headAnswered(rsp);
+}
+
+void TaskRunner::inStep(RunConnection::Purpose purpose)
+{
+    if (state != State::Connecting)
+        return;
+    state = State::Running;
+    if (late.refusal() != 0) {
+        finish(RunOutcome::ErrorStatus, statusText(late.refusal()));
+        return;
+    }
+    if (late.outOfStep()) {
+        finish(RunOutcome::BadResponse,
+               tr("错误：设备的应答与请求错位（有请求收到了不止一个应答），结果不可信"));
+        return;
+    }
+    if (verdict) {
+        finishWithVerdict();
+        return;
+    }
+    if (purpose == RunConnection::Purpose::Closing)
+        complete();
+    else
+        carryOn();
+}
+
+void TaskRunner::finishWithVerdict()
+{
+    const Verdict v = *verdict;
+    verdict.reset();
+    if (v.show)
+        emit memReady(v.shown);
+    finish(v.outcome, v.text);
+}
+
+void TaskRunner::headAnswered(const QByteArray &rsp)
+{
+    const bool lastEndsConversation =
+        headIndex + 1 == taskQueue.size() && endsConversation(taskQueue.at(headIndex));
+    const int answered = headIndex;
+    actOnAnswer(rsp);
+    if (noRun() || verdict)
+        return; // the answer ended the run, or will once the line is known in step
+    const bool checking = checks.dueAfter(answered);
+    if (checking)
+        emit showMessage(tr("正在回读续传的镜像"));
+    if (lastEndsConversation && !checking) {
+        complete();
+        return;
     }
     carryOn();
     // Reports to the front end go out after the next frame, never in its way.
     if (!noRun())
-        reportProgress(false);
+        progress->report(false);
+}
+
+void TaskRunner::sideAnswered(const QByteArray &rsp)
+{
+    bool again = false;
+    const std::optional<RunAnswers::Failure> failure = checks.answered(rsp, &again);
+    if (again)
+        emit showMessage(tr("续传的镜像不符（%1），从第一块重新烧录").arg(failure->text));
+    else if (failure) {
+        failRead(failure->outcome, failure->text);
+        return;
+    }
+    carryOn();
 }
 
 void TaskRunner::carryOn()
 {
+    if (checks.checking()) {
+        if (cancelRequested) {
+            finish(RunOutcome::Cancelled, cancelledText());
+            return;
+        }
+        if (connection->barriers().neededBefore(frameInFlight())) {
+            sendBarrier(RunConnection::Purpose::BeforeFrame);
+            return;
+        }
+        state = State::Running;
+        sendSideFrame();
+        return;
+    }
+    // Verification reads of bytes that a check has read back since they were written are done.
+    while (!queueDone() && !readBacks.isEmpty() && readBacks.first().frame == headIndex &&
+           checks.covers(readBacks.first().address, readBacks.first().expected.size())) {
+        ++headIndex;
+        ++taskDone;
+        readBackPassed();
+    }
     if (queueDone()) {
-        if (late.pastIsUnknown()) {
-            // Answers came that answered nothing in flight: the run is complete only once every
-            // answer to its frames is known to have come, and none refused anything.
-            sendBarrier(Barrier::Closing);
+        if (connection->barriers().neededAtEnd(taskTotal)) {
+            // The run is complete only once every answer to its frames is known to have come
+            // in step (none was taken for another frame's), and none refused anything.
+            sendBarrier(RunConnection::Purpose::Closing);
             return;
         }
         complete();
         return;
     }
     if (cancelRequested) {
-        finish(RunOutcome::Cancelled, tr("已中断：%1/%2 帧已完成").arg(taskDone).arg(taskTotal));
+        finish(RunOutcome::Cancelled, cancelledText());
         return;
     }
-    if (late.pastIsUnknown() && endsConversation(taskQueue.at(headIndex))) {
-        // After this frame nothing more can be checked at this rate.
-        sendBarrier(Barrier::BeforeFrame);
+    if (connection->barriers().neededBefore(taskQueue.at(headIndex))) {
+        sendBarrier(RunConnection::Purpose::BeforeFrame);
         return;
     }
     state = State::Running;
@@ -406,160 +456,152 @@ void TaskRunner::carryOn()
 
 void TaskRunner::complete()
 {
-    reportProgress(true);
+    progress->report(true);
     emit progressFinished();
     const QString done = tr("任务运行完成");
     emit showMessage(done);
     reportEnd(RunOutcome::Completed, done);
 }
 
+void TaskRunner::failRead(RunOutcome outcome, const QString &text, const QByteArray &shown,
+                          bool show)
+{
+    verdict = Verdict{outcome, text, shown, show};
+    sendBarrier(RunConnection::Purpose::Verdict);
+}
+
 void TaskRunner::actOnAnswer(const QByteArray &rsp)
 {
+    const Frame head = taskQueue.at(headIndex);
+    const FrameView request(head);
     const FrameView response(rsp);
-    const bool registerRead = currentCode == Read && currentParam == ReadRegister;
-    if (registerRead && !response.word(0)) {
-        finish(RunOutcome::BadResponse, badResponseText());
-        return;
-    }
-
     const bool readBack = !readBacks.isEmpty() && readBacks.first().frame == headIndex;
-    if (readBack) {
-        const TaskRun::ReadBack check = readBacks.takeFirst();
-        const QByteArray data = response.data();
-        int differs = -1;
-        for (int i = 0; i < check.expected.size(); ++i) {
-            if (check.skip + i >= data.size() || data.at(check.skip + i) != check.expected.at(i)) {
-                differs = i;
-                break;
-            }
-        }
-        if (differs >= 0) {
-            finish(RunOutcome::VerifyFailed,
-                   tr("校验失败：0x%1")
-                       .arg(QString::number(check.address + quint32(differs), 16).toUpper()));
-            return;
-        }
-        ++readBacksDone;
+    if (const std::optional<RunAnswers::Failure> failure =
+            RunAnswers::check(head, rsp, readBack ? &readBacks.first() : nullptr)) {
+        failRead(failure->outcome, failure->text, response.data(), failure->showData);
+        return;
     }
 
     ++headIndex;
     ++taskDone;
 
-    switch (currentCode) {
-    case Read:
-        if (registerRead)
-            emit registerValueRead(*response.word(0));
-        else if (currentParam == ReadMemory && !readBack)
-            emit memReady(response.data());
-        break;
-    case Write:
-        if (currentAddress == UartConfigAddress) {
-            // The target answered at the old rate and listens at the new one from now on.
-            const qint32 baud = pendingBaudValue;
-            serialIO->setBaudRate(baud);
-            baudRateValue = baud;
-            emit baudSwitched(baud);
-        }
-        break;
-    default:
-        break;
+    if (isRead(head, ReadRegister)) {
+        emit registerValueRead(*response.word(0));
+    } else if (isRead(head, ReadMemory) && !readBack) {
+        emit memReady(response.data());
+    } else if (request.code() == Write &&
+               request.word(0) == std::optional<quint32>(UartConfigAddress)) {
+        // The target answered at the old rate and listens at the new one from now on.
+        const qint32 baud = pendingBaudValue;
+        serialIO->setBaudRate(baud);
+        baudRateValue = baud;
+        emit baudSwitched(baud);
     }
-    progressDirty = true;
     bytesInFlight = 0;
-    // The read-back's beginning is said at once, the end of the queue always; other reports
-    // wait until the next frame is on its way (onReceived).
-    if (queueDone() || (readBack && readBacksDone == 1))
-        reportProgress(true);
-    if (readBack && readBacks.isEmpty()) {
-        reportProgress(true);
-        emit showMessage(tr("校验成功"));
+    progress->moved(taskDone, 0);
+    if (readBack) {
+        readBackPassed();
+        return;
     }
+    // The end of the queue is said at once; other reports wait until the next frame is on its
+    // way (headAnswered).
+    if (queueDone())
+        progress->report(true);
 }
 
-void TaskRunner::reportProgress(bool force)
+void TaskRunner::readBackPassed()
 {
-    if (!progressDirty)
-        return;
-    if (!force && progressClock.isValid() && progressClock.elapsed() < ProgressIntervalMs) {
-        if (!progressFlush->isActive())
-            progressFlush->start(ProgressIntervalMs - int(progressClock.elapsed()));
-        return;
-    }
-    progressFlush->stop();
-    progressDirty = false;
-    progressClock.start();
-    emit progressChanged(taskDone, bytesInFlight);
+    readBacks.takeFirst();
+    ++readBacksDone;
+    progress->moved(taskDone, 0);
+    // The read-back's beginning is said at once, its end too.
+    if (queueDone() || readBacksDone == 1 || readBacks.isEmpty())
+        progress->report(true);
+    if (readBacks.isEmpty())
+        emit showMessage(tr("校验成功"));
 }
 
 void TaskRunner::onReceiving(qint64 dataBytes)
 {
     // Only the frames of the run count: a handshake's or a barrier's answer is no progress.
-    if (state != State::Running)
+    if (state != State::Running || checks.checking())
         return;
     bytesInFlight = dataBytes;
-    progressDirty = true;
-    reportProgress(false);
+    progress->moved(taskDone, bytesInFlight);
+    progress->report(false);
 }
 
 void TaskRunner::onLinkTimeout()
 {
-    if (noRun() || state == State::Reopening || state == State::Preparing)
+    if (noRun() || state == State::Preparing)
         return;
     // The answer may still come, at any time.
     late.timedOut();
     if (state == State::Connecting) {
-        if (cancelRequested) {
-            finish(RunOutcome::Cancelled, tr("已中断：设备尚未连接"));
+        if (late.refusal() != 0 && connection->purpose() != RunConnection::Purpose::Opening) {
+            finish(RunOutcome::ErrorStatus, statusText(late.refusal()));
             return;
         }
-        if (handshakeCount < handshakeLimit) {
-            ++handshakeCount;
-            sendHandshake();
-            return;
-        }
-        finish(RunOutcome::NoAnswer, handshakeTimeoutText());
+        connection->timedOut(cancelRequested, retries.retriesLeft());
         return;
     }
     if (late.refusal() != 0) {
         finish(RunOutcome::ErrorStatus, statusText(late.refusal()));
         return;
     }
-    if (state == State::Syncing) {
-        // A barrier before the run's frames (after a reconnect too) is part of connecting.
-        if (barrier == Barrier::Opening && retry(tr("同步请求无应答")))
-            return;
-        finish(RunOutcome::TimedOut, tr("操作超时：设备未应答同步请求"));
+    answerLost(tr("无应答"));
+}
+
+void TaskRunner::onQuiet(bool reached)
+{
+    if (state == State::Connecting)
+        connection->quiet(reached);
+}
+
+bool TaskRunner::lossMayRetry() const
+{
+    const Frame frame = frameInFlight();
+    if (frame.isEmpty() || !retries.retriesLeft() || cancelRequested)
+        return false;
+    const FrameRetries::AfterLoss after = FrameRetries::afterLoss(frame);
+    return after == FrameRetries::AfterLoss::Repeat || after == FrameRetries::AfterLoss::Resume;
+}
+
+void TaskRunner::answerLost(const QString &cause)
+{
+    const Frame frame = frameInFlight();
+    if (lossMayRetry()) {
+        reconnect(cause, FrameRetries::afterLoss(frame) == FrameRetries::AfterLoss::Resume);
         return;
     }
-    // Answers came, but none carried what was asked: the target answered wrongly, it is not
-    // silent; its answer is not sent for again.
-    if (serialIO->misfitAnswers() > 0) {
-        finish(RunOutcome::BadResponse, badResponseText());
+    if (cancelRequested) {
+        finish(RunOutcome::Cancelled, cancelledText());
         return;
     }
-    if (retry(tr("无应答")))
+    if (FrameRetries::afterLoss(frame) == FrameRetries::AfterLoss::Unconfirmed) {
+        finish(RunOutcome::Unconfirmed, RunAnswers::unconfirmed(frameInFlight()));
         return;
+    }
     finish(RunOutcome::TimedOut, tr("操作超时"));
 }
 
-QString TaskRunner::badResponseText() const
+QString TaskRunner::cancelledText() const
 {
-    if (currentCode == Read && currentParam == ReadRegister)
-        return tr("错误：寄存器读取的响应不完整");
-    if (currentCode == Read)
-        return tr("错误：内存读取的响应缺少数据");
-    return tr("错误：设备的响应与请求不符");
+    return tr("已中断：%1/%2 帧已完成").arg(taskDone).arg(taskTotal);
 }
 
-QString TaskRunner::handshakeTimeoutText() const
+void TaskRunner::reconnect(const QString &cause, bool resume)
 {
-    const LineStats line = serialIO->lineStats();
-    if (line.badFrames > 0)
-        return tr("操作超时：收到校验和错误的帧，线路可能有干扰");
-    if (line.bytesReceived > 0)
-        return tr("操作超时：收到的数据无法组成帧，可能是波特率不匹配（当前 %1）")
-            .arg(serialIO->baudRate());
-    return tr("操作超时：线路上没有任何数据，请检查电源、连线和启动模式");
+    const int attempt = retries.retry();
+    emit showMessage(tr("重试 %1/%2：%3").arg(attempt).arg(retries.limit()).arg(cause));
+    emit retrying(headIndex, cause, attempt, retries.limit());
+    // Answers of the frame given up may still come: the handshake, then a barrier, drain them
+    // before the frame goes again.
+    late.reconnecting();
+    resumeNext = resume;
+    reconnecting = true;
+    state = State::Connecting;
+    connection->connectTarget(true);
 }
 
 void TaskRunner::onLinkError(const QString &err)
@@ -568,113 +610,87 @@ void TaskRunner::onLinkError(const QString &err)
     late.notWritten();
     if (noRun() || state == State::Preparing)
         return;
-    if (reopenPending) {
-        // The lost port is not back yet.
-        reopenPending = false;
-        if (reopenClock.elapsed() < PortReturnMs) {
-            state = State::Reopening;
-            reopenTimer->start(ReopenIntervalMs);
-            return;
-        }
-        finish(RunOutcome::PortLost, tr("串口已断开：%1").arg(runPort));
-        return;
-    }
     finish(RunOutcome::PortError, err);
 }
 
 void TaskRunner::onPortLost(const QString &name)
 {
-    if (noRun() || state == State::Reopening || state == State::Preparing)
+    if (noRun() || state == State::Preparing)
         return;
     const QString lost = tr("串口已断开：%1").arg(name.isEmpty() ? runPort : name);
-    // An adapter that drops off and comes back within a few seconds (under the same name or
-    // the same USB serial number) counts as one retry.
-    if (!queueDone() && retries.mayRetry(taskQueue.at(headIndex))) {
-        const int attempt = retries.retry();
-        emit showMessage(tr("重试 %1/%2：%3").arg(attempt).arg(retries.limit()).arg(lost));
-        emit retrying(headIndex, lost, attempt, retries.limit());
-        late.reconnecting();
-        resumeHead = true;
-        reconnecting = true;
-        state = State::Reopening;
-        reopenClock.start();
-        reopenTimer->start(ReopenIntervalMs);
+    // Whatever comes back under the name may be another board: only a device that proves to be
+    // the same one gets the rest of the run.
+    const Frame frame = frameInFlight();
+    const bool frameInFlightNow = state == State::Running && !frame.isEmpty();
+    if (frameInFlightNow && !lossMayRetry()) {
+        if (FrameRetries::afterLoss(frame) == FrameRetries::AfterLoss::Unconfirmed)
+            finish(RunOutcome::Unconfirmed, RunAnswers::unconfirmed(frame));
+        else
+            finish(RunOutcome::PortLost, lost);
         return;
     }
-    finish(RunOutcome::PortLost, lost);
-}
-
-void TaskRunner::tryReopen()
-{
-    if (state != State::Reopening)
-        return;
-    if (cancelRequested) {
-        finish(RunOutcome::Cancelled, tr("已中断：%1/%2 帧已完成").arg(taskDone).arg(taskTotal));
+    if (!retries.retriesLeft() || cancelRequested) {
+        finish(RunOutcome::PortLost, lost);
         return;
     }
-    // The same adapter may come back under another name.
-    const QString moved = SerialIOHelper::portWithSerialNumber(serialIO->usbSerialNumber());
-    if (!moved.isEmpty() && moved != serialIO->portName())
-        serialIO->setPortName(moved);
-    state = State::Connecting;
-    handshakeCount = 1;
-    reopenPending = true;
-    sendHandshake(); // opens the port; if it is not back, onLinkError says so at once
-    reopenPending = false;
-}
-
-bool TaskRunner::headMayRetry() const
-{
-    return !queueDone() && retries.mayRetry(taskQueue.at(headIndex));
-}
-
-bool TaskRunner::retry(const QString &cause)
-{
-    if (!headMayRetry() || cancelRequested)
-        return false;
+    if (!connection->awaitPort()) {
+        finish(RunOutcome::PortLost, tr("%1（无法确认重新出现的是同一设备，不再发送）").arg(lost));
+        return;
+    }
     const int attempt = retries.retry();
-    emit showMessage(tr("重试 %1/%2：%3").arg(attempt).arg(retries.limit()).arg(cause));
-    emit retrying(headIndex, cause, attempt, retries.limit());
-    // Answers of the frame given up may still come: the handshake, then a barrier, drain them
-    // before the frame goes again.
+    emit showMessage(tr("重试 %1/%2：%3").arg(attempt).arg(retries.limit()).arg(lost));
+    emit retrying(headIndex, lost, attempt, retries.limit());
     late.reconnecting();
-    resumeHead = true;
+    // The target may have been reset with the adapter: the image under way starts again from
+    // its first chunk, and is read back whole.
+    resumeNext = false;
+    if (frameInFlightNow && FrameView(frame).code() == Download) {
+        if (checks.checking()) {
+            checks.again(-1);
+        } else if (const std::optional<FrameList::ImageSpan> span =
+                       taskQueue.imageSpan(headIndex)) {
+            checks.again(headIndex);
+            taskDone += span->last + 1 - headIndex;
+            headIndex = span->last + 1;
+        } else {
+            resumeNext = true;
+        }
+    }
     reconnecting = true;
     state = State::Connecting;
-    handshakeCount = 1;
-    sendHandshake();
-    return true;
 }
 
 void TaskRunner::onOverdue()
 {
-    if (state != State::Running || !headMayRetry())
+    if (state != State::Running || !lossMayRetry())
         return;
     serialIO->giveUpFrame();
     late.timedOut();
-    retry(tr("应答逾期"));
+    answerLost(tr("应答逾期"));
 }
 
 void TaskRunner::onDamaged()
 {
-    if (state != State::Running || !headMayRetry())
+    if (state != State::Running || !lossMayRetry())
         return;
     serialIO->giveUpFrame();
     late.timedOut();
-    retry(tr("应答受损"));
+    answerLost(tr("应答受损"));
 }
 
 void TaskRunner::finish(RunOutcome outcome, const QString &message)
 {
     // The last progress is always shown, before the line that ends the run.
-    reportProgress(true);
+    progress->report(true);
     // Nothing more of this run is sent: an answer still on its way finds no run.
     state = State::Idle;
     taskQueue = FrameList();
     headIndex = 0;
     readBacks.clear();
-    progressFlush->stop();
-    reopenTimer->stop();
+    checks.clear();
+    verdict.reset();
+    progress->stop();
+    connection->stop();
     emit showMessage(message);
     serialIO->flushTraces();
     emit indicatorChanged(TaskEngine::Indicator::Disconnected);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engine/frameretries.h"
+#include "engine/imagechecks.h"
 #include "engine/lateanswers.h"
+#include "engine/runconnection.h"
 #include "engine/runoutcome.h"
 #include "engine/taskengine.h"
 #include "engine/taskrun.h"
@@ -10,17 +12,21 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 #include <atomic>
+#include <optional>
 
+class ProgressReporter;
 class QTimer;
 class SerialIOHelper;
 
 // The task engine's state machine. It lives on the link's thread, so each answer is acted on and
 // the next frame written there without a trip through the window; front ends see it only through
-// TaskEngine and its queued signals.
+// TaskEngine and its queued signals. What it assumes of the target is what the protocol fixes:
+// one answer per request, its status, and the data of register and memory reads; the rest
+// (what else an answer carries, how long a request takes, what a first chunk does) is the
+// target's.
 class TaskRunner : public QObject
 {
     Q_OBJECT
@@ -58,92 +64,94 @@ private slots:
     void onLinkTimeout();
     void onLinkError(const QString &err);
     void onPortLost(const QString &name);
-    void onLateAnswer(quint8 status);
+    void onLateAnswer(quint8 status, bool copy);
     void onOverdue();
     void onDamaged();
     void onLinesDriven(const QString &error, int refused);
     void onReceiving(qint64 dataBytes);
+    void onQuiet(bool reached);
 
 private:
     enum class State {
         Idle,       // no run
-        Connecting, // a handshake is in flight
-        Syncing,    // the barrier read is in flight: late answers are still being drained
-        Running,    // the head of taskQueue is in flight
-        Reopening,  // the port was lost: waiting for it to come back
         Preparing,  // the line sequence before the first handshake is being driven
+        Connecting, // the connection is under way: handshakes, a barrier, a lost port's return
+        Running,    // a frame of the run (or of an image's check) is in flight
         Finishing,  // the run has ended; the line sequence after it is being driven
-    };
-    // Why a barrier read is in flight.
-    enum class Barrier {
-        Opening,     // before the run's first frame: answers from before the run may still come
-        BeforeFrame, // before a frame after which the target stops answering at this rate
-        Closing,     // after the last frame: every answer of the run must have come
     };
 
     bool selectPort(const QString &portName, qint32 baud, bool applyBaud);
-    void sendHandshake();
-    void sendBarrier(Barrier purpose);
+    void sendBarrier(RunConnection::Purpose purpose);
+    // The line is in step after a barrier of this purpose (or a connection that needed none).
+    void inStep(RunConnection::Purpose purpose);
+    void finishWithVerdict();
     // After an answer: the next frame, a barrier, or the end of the run.
     void carryOn();
     void sendNextTask();
-    void write(const Frame &frame, int lateAllowance = 0);
+    void sendSideFrame();
+    void write(const Frame &frame, int exactDataLength = -1, int lateAllowance = 0);
+    void headAnswered(const QByteArray &rsp);
+    void sideAnswered(const QByteArray &rsp);
     void actOnAnswer(const QByteArray &rsp);
+    // A memory read's answer against what it asked: true when it may be used; otherwise the run
+    // has ended.
+    // A read's answer failed it: the run ends so once a barrier shows the answers were in step.
+    void failRead(RunOutcome outcome, const QString &text, const QByteArray &shown = {},
+                  bool show = false);
+    void readBackPassed();
     void complete();
     bool queueDone() const { return headIndex >= taskQueue.size(); }
-    QString badResponseText() const;
-    void reportProgress(bool force);
-    QString handshakeTimeoutText() const;
+    // The frame of the run or of a check that is in flight (or goes next).
+    Frame frameInFlight() const;
     void finish(RunOutcome outcome, const QString &text);
     void connectTarget();
     // The run's end goes out, after the line sequence for after it when there is one.
     void reportEnd(RunOutcome outcome, const QString &text);
     // No run, or its end is being reported: nothing on the line belongs to one.
     bool noRun() const { return state == State::Idle || state == State::Finishing; }
-    // Reconnects and sends the head frame again, if it may be; false when it may not.
-    bool retry(const QString &cause);
-    bool headMayRetry() const;
-    void tryReopen();
+    // The answer to the frame in flight did not come whole: it goes again if it may, or the run
+    // ends the way its kind of frame asks.
+    void answerLost(const QString &cause);
+    bool lossMayRetry() const;
+    void reconnect(const QString &cause, bool resume);
+    QString cancelledText() const;
 
     SerialIOHelper *serialIO = nullptr;
+    RunConnection *connection;
+    ProgressReporter *progress = nullptr;
     int taskDone = 0;
     int taskTotal = 0;
     std::atomic<qint32> baudRateValue{TaskEngine::DefaultBaudRate};
     std::atomic<qint32> pendingBaudValue{TaskEngine::DefaultBaudRate};
-    quint32 currentAddress = 0;
-    quint8 currentCode = 0;
-    quint16 currentParam = 0;
-    int handshakeCount = 0;
-    int handshakeLimit = TaskEngine::HandshakeLimit; // of the run under way
-    bool connectRun = true;                          // see TaskRun::connect
-    LineSequence linesAfter;                         // still to be driven when the run ends
-    RunOutcome endOutcome = RunOutcome::Completed;   // reported once linesAfter is driven
+    bool connectRun = true;                        // see TaskRun::connect
+    LineSequence linesAfter;                       // still to be driven when the run ends
+    RunOutcome endOutcome = RunOutcome::Completed; // reported once linesAfter is driven
     QString endText;
     // The run's frames; those before headIndex are answered, the one at headIndex is in flight
-    // once the handshake is answered.
+    // once the handshake is answered (unless a check's frame is).
     FrameList taskQueue;
+    int headIndex = 0;
+    Frame lastWritten; // the frame last written, as it went
 
     State state = State::Idle;
     std::atomic<bool> cancelRequested{false};
     QString runPort;
     LateAnswers late;
     FrameRetries retries;
-    bool resumeHead = false;   // the head goes again as restartFrame after a reconnect
+    ImageChecks checks;
+    bool resumeNext = false;   // the next chunk goes as a first chunk with its own address
     bool reconnecting = false; // a retry's handshake is in flight: no news of a new connection
-    // The port was lost: it is tried again until reopenDeadline.
-    QTimer *reopenTimer = nullptr;
-    QElapsedTimer reopenClock;
-    bool reopenPending = false; // the handshake being written is a try to reopen the port
-    Barrier barrier = Barrier::Opening;
-    // Read-backs of the run, by frame index into the run, and the index of the head frame.
+    // A read's failure, reported once a barrier shows the run was in step.
+    struct Verdict {
+        RunOutcome outcome = RunOutcome::Completed;
+        QString text;
+        QByteArray shown; // data to hand on first (a short read's)
+        bool show = false;
+    };
+    std::optional<Verdict> verdict;
+    // Read-backs of the run, by frame index into the run.
     QList<TaskRun::ReadBack> readBacks;
     int readBacksDone = 0;
-    int headIndex = 0;
-    // Progress is coalesced to at most one report per ProgressIntervalMs.
-    QElapsedTimer progressClock;
-    QTimer *progressFlush = nullptr;
-    bool progressDirty = false; // a report is due
-    // Data bytes of the answer in flight received so far (a long memory read's), for progress
-    // inside that frame.
+    // Data bytes of the answer in flight received so far (a long memory read's).
     qint64 bytesInFlight = 0;
 };

@@ -20,6 +20,16 @@ void WaitTimer::start(int ms)
     }
 }
 
+int WaitTimer::remainingMs() const
+{
+    if (!waiting)
+        return 0;
+    const auto left = end - Clock::now();
+    return left > Clock::duration::zero()
+               ? int(std::chrono::ceil<std::chrono::milliseconds>(left).count())
+               : 0;
+}
+
 void WaitTimer::fired()
 {
     if (!waiting)

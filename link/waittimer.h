@@ -21,6 +21,8 @@ public:
     bool isActive() const { return waiting; }
     // The length of the wait last started, in ms.
     int interval() const { return intervalMs; }
+    // Milliseconds left of the wait (rounded up), 0 when none is under way.
+    int remainingMs() const;
 
 signals:
     void timeout();

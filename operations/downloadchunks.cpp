@@ -57,3 +57,23 @@ qint64 DownloadChunks::wireSize() const
     // Only the last chunk can end inside a word.
     return qint64(count() - 1) * ChunkSize + carriedBytes(count() - 1);
 }
+
+QByteArray DownloadChunks::imageWireBytes(qint64 from, int size) const
+{
+    const qint64 end = qMin(from + size, wireSize());
+    QByteArray wire;
+    if (from < 0 || from >= end)
+        return wire;
+    if (key == 0)
+        return bytes.mid(int(from), int(end - from));
+    // Only the chunks that hold the range are transformed.
+    wire.reserve(int(end - from));
+    for (int i = int(from / ChunkSize); i < count() && qint64(i) * ChunkSize < end; ++i) {
+        const QByteArray c = chunk(i);
+        const qint64 begin = qint64(i) * ChunkSize;
+        const qint64 a = qMax(from, begin);
+        const qint64 b = qMin(end, begin + c.size());
+        wire += c.mid(int(a - begin), int(b - a));
+    }
+    return wire;
+}

@@ -24,6 +24,11 @@ public:
     QByteArray wireBytes() const;
     qint64 wireSize() const;
 
+    bool writesImage() const override { return true; }
+    quint32 imageAddress() const override { return address; }
+    qint64 imageWireSize() const override { return wireSize(); }
+    QByteArray imageWireBytes(qint64 from, int size) const override;
+
 private:
     QByteArray chunk(int index) const;
 

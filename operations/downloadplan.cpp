@@ -1,5 +1,6 @@
 #include "operations/downloadplan.h"
 
+#include "engine/readbacks.h"
 #include "operations/crc32.h"
 #include "operations/download.h"
 #include "operations/downloadchunks.h"
@@ -16,9 +17,6 @@
 
 namespace
 {
-
-constexpr int WordSize = 4;                                     // bytes
-constexpr int MaxReadBackBytes = MaxMemoryReadWords * WordSize; // bytes in one response
 
 // One image as the target receives it.
 struct Sent {
@@ -126,20 +124,12 @@ DownloadPlan planDownload(const QList<DownloadImage> &images, const DownloadOpti
                     expected.replace(int(from - begin), int(to - from),
                                      sent.at(j).wire.mid(int(from - laterBegin), int(to - from)));
             }
-            // Whole words from the word holding the first byte to the one holding the last: the
-            // areas start and end at word boundaries, so the reads never leave the image's area.
-            // Only the image's own range is compared.
-            const quint64 readBegin = begin / WordSize * WordSize;
-            const quint64 readEnd = (end + WordSize - 1) / WordSize * WordSize;
-            for (quint64 at = readBegin; at < readEnd; at += MaxReadBackBytes) {
-                const quint64 pieceEnd = qMin(at + MaxReadBackBytes, readEnd);
-                const quint64 from = qMax(at, begin);
-                const quint64 to = qMin(pieceEnd, end);
-                plan.readBacks.append({int(plan.frames.size()), quint32(from),
-                                       expected.mid(int(from - begin), int(to - from)),
-                                       int(from - at)});
-                plan.frames.append(
-                    memoryReadRequest(quint32(at), quint16((pieceEnd - at) / WordSize)));
+            for (const ReadBacks::Read &read :
+                 ReadBacks::covering(sent.at(i).address, expected.size())) {
+                plan.readBacks.append({int(plan.frames.size()), read.address,
+                                       expected.mid(int(read.address - begin), read.size),
+                                       read.skip});
+                plan.frames.append(read.request);
             }
         }
     }

@@ -2287,14 +2287,6 @@ FILE is opened before anything is sent: a name that cannot be written is refused
         <translation>The serial port is gone: %1</translation>
     </message>
     <message>
-        <source>错误：内存读取的响应缺少数据</source>
-        <translation>Error: the memory read&apos;s response carries no data</translation>
-    </message>
-    <message>
-        <source>错误：设备的响应与请求不符</source>
-        <translation>Error: the device&apos;s response does not fit the request</translation>
-    </message>
-    <message>
         <source>同步请求无应答</source>
         <translation>no answer to the synchronisation request</translation>
     </message>
@@ -2313,6 +2305,46 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     <message>
         <source>应答受损</source>
         <translation>answer damaged</translation>
+    </message>
+    <message>
+        <source>错误：设备的应答与请求错位（有请求收到了不止一个应答），结果不可信</source>
+        <translation>Error: the device&apos;s answers are out of step with the requests (a request was answered more than once); the result cannot be trusted</translation>
+    </message>
+    <message>
+        <source>操作超时：线路上一直有数据，无法确认之前的应答已全部到达</source>
+        <translation>Timed out: bytes kept coming on the line; it cannot be told that every earlier answer has come</translation>
+    </message>
+    <message>
+        <source>正在回读续传的镜像</source>
+        <translation>Reading back the resumed image</translation>
+    </message>
+    <message>
+        <source>错误：内存读取的响应不完整：收到 %1 字节，请求 %2 字节</source>
+        <translation>Error: the memory read&apos;s answer is short: %1 bytes came of the %2 asked for</translation>
+    </message>
+    <message>
+        <source>错误：内存读取的响应比请求的长：收到 %1 字节，请求 %2 字节</source>
+        <translation>Error: the memory read&apos;s answer is longer than asked: %1 bytes came of the %2 asked for</translation>
+    </message>
+    <message>
+        <source>无应答：写入可能已执行，也可能未执行（不会重复写入）</source>
+        <translation>No answer: the write may or may not have been done (a write is never sent twice)</translation>
+    </message>
+    <message>
+        <source>无应答：读取可能已在目标上执行（寄存器读取不会重复）</source>
+        <translation>No answer: the read may have been carried out on the target (a register read is never sent twice)</translation>
+    </message>
+    <message>
+        <source>%1（无法确认重新出现的是同一设备，不再发送）</source>
+        <translation>%1 (cannot tell whether what comes back is the same device; nothing more is sent)</translation>
+    </message>
+    <message>
+        <source>%1（重新出现的是另一个设备，不再发送）</source>
+        <translation>%1 (another device came back under its name; nothing more is sent)</translation>
+    </message>
+    <message>
+        <source>续传的镜像不符（%1），从第一块重新烧录</source>
+        <translation>The resumed image differs (%1): programming it again from its first chunk</translation>
     </message>
 </context>
 <context>

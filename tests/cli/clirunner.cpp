@@ -86,5 +86,5 @@ QList<QByteArray> allRequestsSeen(const SimPort &sim)
 
 QList<QByteArray> requestsSeen(const SimPort &sim)
 {
-    return withoutOpeningBarriers(allRequestsSeen(sim));
+    return withoutBarriers(allRequestsSeen(sim));
 }

@@ -6,12 +6,15 @@
 #include "clirunner.h"
 #include "tests/support/testfiles.h"
 
+#include "link/localport.h"
 #include "operations/download.h"
 #include "protocol/commands.h"
 #include "protocol/frameview.h"
+#include "protocol/requests.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace
@@ -66,6 +69,7 @@ private slots:
     void lostSwitchAnswerRecovers();
     void retriesOrNot_data();
     void retriesOrNot();
+    void adapterPulledOutAndBack_data();
     void adapterPulledOutAndBack();
 
 private:
@@ -239,25 +243,66 @@ void TestBadLine::retriesOrNot()
 }
 
 QTEST_GUILESS_MAIN(TestBadLine)
+void TestBadLine::adapterPulledOutAndBack_data()
+{
+    QTest::addColumn<bool>("identified");
+    // A pseudo-terminal has no USB serial number: what comes back under its name may be another
+    // board. An adapter that proves to be the same one gets the rest of the run.
+    QTest::newRow("nothing proves the same adapter") << false;
+    QTest::newRow("the same adapter's serial number") << true;
+}
+
 void TestBadLine::adapterPulledOutAndBack()
 {
     // The adapter drops off in the middle of a download and is back under the same name half a
-    // second later: one retry, and the download goes on from its first unanswered chunk.
+    // second later.
+    QFETCH(bool, identified);
     SimPort sim;
     QVERIFY(startTarget(sim, SimFaults(), true)); // line timing: 16 KiB take about 1.5 s
     const QString link = dir.filePath(QStringLiteral("ttyAdapter"));
     QVERIFY(sim.makeLink(link));
+    if (identified)
+        LocalPort::setIdentityLookup([link](const QString &name) {
+            return name == link ? QStringLiteral("A1B2C3") : QString();
+        });
     const QByteArray image = pattern(16 * 1024, 5);
     const QString path = file(QStringLiteral("sixteen.bin"), image);
-    runner.whileRunning = [&sim](BootldrCli &) {
-        QTimer::singleShot(400, [&sim] { sim.unplug(); });
-        QTimer::singleShot(900, [&sim] { QVERIFY(sim.replug()); });
+    // Timers of this test's own, so that none outlives it.
+    QTimer pull;
+    QTimer back;
+    pull.setSingleShot(true);
+    back.setSingleShot(true);
+    QObject::connect(&pull, &QTimer::timeout, [&sim] { sim.unplug(); });
+    QObject::connect(&back, &QTimer::timeout, [&sim] {
+        QString error;
+        QVERIFY2(sim.replug(&error), qPrintable(error));
+    });
+    runner.whileRunning = [&pull, &back](BootldrCli &) {
+        pull.start(400);
+        back.start(900);
     };
     const CliRun run = runner.run({"-p", link, "--json", "write", path});
     runner.whileRunning = nullptr;
+    LocalPort::setIdentityLookup(nullptr);
+    if (!identified) {
+        // The run ends at once; whatever appears under the name later gets nothing.
+        QVERIFY2(run.exitCode == 4, qPrintable(run.out + run.err));
+        QVERIFY2(run.out.contains(QStringLiteral("\"port-lost\"")), qPrintable(run.out));
+        QVERIFY(back.isActive());
+        return;
+    }
     QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
     QCOMPARE(flash(sim, image.size()), image);
     QVERIFY2(endOf(run).value("retries").toInt() >= 1, qPrintable(run.out));
+    // The board may have been reset with the adapter: the image went again from its first
+    // chunk and was read back whole.
+    const QList<QByteArray> sent = requestsSeen(sim);
+    QByteArray firstChunk;
+    for (const QByteArray &request : sent)
+        if (firstChunk.isEmpty() && FrameView(request).code() == Download)
+            firstChunk = request;
+    QCOMPARE(sent.count(firstChunk), 2);
+    QVERIFY(sent.contains(memoryReadRequest(FlashBaseAddress, quint16(image.size() / 4))));
 }
 
 #include "tst_badline.moc"

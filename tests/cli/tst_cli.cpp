@@ -349,7 +349,8 @@ void TestCli::exitCodes_data()
     SimFaults readRefused;
     readRefused.errorCommand = Read;
     SimFaults readUnanswered;
-    // Every answer 100 ms late: a register read (24 ms) times out each time it is sent.
+    // Every answer 100 ms late: a register read (24 ms) or a start (22 ms) times out; neither
+    // goes twice.
     readUnanswered.delayMs = 100;
     SimFaults silent;
     silent.ignoreHandshakes = 100000;
@@ -391,8 +392,11 @@ void TestCli::exitCodes_data()
         << QStringList{"write", d + "tail.bin@0x30000000"} << none << 2 << "give --type" << false;
     QTest::newRow("2 UART word without a rate") << QStringList{"reg-write", "0x41001111", "0x12345"}
                                                 << none << 2 << "no rate code" << false;
-    QTest::newRow("3 time-out") << QStringList{"reg-read", "0x40000000"} << readUnanswered << 3
+    QTest::newRow("3 time-out") << QStringList{"boot", "0x10000000"} << readUnanswered << 3
                                 << "Timed out" << true;
+    QTest::newRow("7 a register read unanswered: never sent twice")
+        << QStringList{"reg-read", "0x40000000"} << readUnanswered << 7
+        << "No answer: the read may have been carried out" << true;
     QTest::newRow("3 handshakes ran out: the diagnosis")
         << QStringList{"ping"} << silent << 3 << "Timed out: nothing at all came back" << true;
     QTest::newRow("4 port will not open") << QStringList{"-p", d + "no-such-port", "ping"} << none
@@ -428,7 +432,8 @@ void TestCli::exitCodes()
     }
     if (!sent) {
         QTest::qWait(50);
-        QVERIFY(sim.exchanges().isEmpty());
+        QVERIFY2(sim.exchanges().isEmpty(), qPrintable(sim.exchanges().value(0).request.toHex() +
+                                                       " " + sim.exchanges().value(0).note));
     }
     if (exitCode == 5)
         QVERIFY(!run.err.contains(QStringLiteral("Verification passed")));
@@ -911,7 +916,7 @@ void TestCli::trace()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, QStringLiteral("0xABCD\n"));
     const QStringList frames = run.errLines().filter(QRegularExpression(" (->|<-) "));
-    QCOMPARE(frames.size(), 6);
+    QCOMPARE(frames.size(), 8);
     const QString time = QStringLiteral("^ *\\d+\\.\\d{3} ms  ");
     QVERIFY(frames.at(0).contains(QRegularExpression(
         time + "-> handshake  param 0x0000  12 bytes: D4 C3 B2 A1 EE 00 00 00 00 00 D8 03$")));
@@ -925,6 +930,9 @@ void TestCli::trace()
         "-> register-read  param 0x0000  22 bytes: D4 C3 B2 A1 EE 05 .* 00 00 00 40 1F 00$")));
     QVERIFY(frames.at(5).contains(
         QRegularExpression(time + "<- register-read  .*status 0  20 bytes: .* CD AB 00 00$")));
+    // And the barrier that shows the read's answer was its own.
+    QVERIFY2(frames.at(6).contains(QRegularExpression(time + "-> memory-read ")),
+             qPrintable(frames.at(6)));
     double last = 0;
     for (const QString &line : frames) {
         const double ms = line.section(" ms", 0, 0).trimmed().toDouble();
@@ -998,7 +1006,8 @@ void TestCli::portChoice()
         QVERIFY(run.errLines().first().startsWith("bootldr: "));
         QVERIFY(run.err.contains(sim.slavePath()));
         QTest::qWait(50);
-        QVERIFY(sim.exchanges().isEmpty());
+        QVERIFY2(sim.exchanges().isEmpty(), qPrintable(sim.exchanges().value(0).request.toHex() +
+                                                       " " + sim.exchanges().value(0).note));
     }
 }
 

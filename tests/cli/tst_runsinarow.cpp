@@ -118,7 +118,9 @@ void TestRunsInARow::aDownloadAfterATimedOutRead()
     // Six times in a row: a read that may time out, then a download in a new program.
     for (int round = 0; round < 6; ++round) {
         const CliRun read = runner.run({"-p", port, "reg-read", "0x40000000"});
-        QVERIFY2(read.exitCode == 0 || read.exitCode == 3, qPrintable(read.err));
+        // A register read whose answer comes after its wait is not sent again (exit code 7).
+        QVERIFY2(read.exitCode == 0 || read.exitCode == 3 || read.exitCode == 7,
+                 qPrintable(read.err));
         const CliRun write = runner.run({"-p", port, "write", file});
         const qint64 endedNs = steadyNs();
 

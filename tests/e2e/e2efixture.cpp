@@ -194,7 +194,7 @@ QList<QByteArray> E2eFixture::allRequests() const
 
 QList<QByteArray> E2eFixture::requests() const
 {
-    return withoutOpeningBarriers(allRequests());
+    return withoutBarriers(allRequests());
 }
 
 bool E2eFixture::waitForRequests(int count, int timeoutMs)

@@ -3,6 +3,7 @@
 // request it saw.
 
 #include "e2efixture.h"
+#include "tests/support/barriers.h"
 
 #include "operations/download.h"
 #include "protocol/commands.h"
@@ -340,7 +341,10 @@ void TestE2eDownload::chunksOnTheLine()
     }
     QVERIFY2(download(), qPrintable(shownMessages()));
 
-    const QList<SimExchange> log = fixture->exchanges();
+    QList<SimExchange> log;
+    for (const SimExchange &exchange : fixture->exchanges())
+        if (!isBarrier(exchange.request))
+            log << exchange;
     int firstChunk = 0;
     while (firstChunk < log.size() && FrameView(log.at(firstChunk).request).code() != Download)
         ++firstChunk;

@@ -5,6 +5,7 @@
 // may only follow a run whose every frame the target answered with status 0.
 
 #include "e2efixture.h"
+#include "tests/support/barriers.h"
 
 #include "engine/framelist.h"
 #include "operations/download.h"
@@ -45,9 +46,7 @@ bool isTaskFrame(const QByteArray &request)
     const FrameView view(request);
     if (!view.hasHeader() || view.code() == Handshake)
         return false;
-    const bool barrier = view.code() == Read && view.parameter() == ReadMemory &&
-                         view.word(0) == std::optional<quint32>(RamBaseAddress);
-    return !barrier;
+    return !isBarrier(request);
 }
 
 } // namespace
@@ -127,8 +126,11 @@ void TestE2eFaults::runsStayTrue_data()
     QTest::newRow("late answers, a chunk refused")
         << lateRefused << "download" << QStringLiteral("错误[4]：下载写入校验和错误");
     QTest::newRow("very late answers") << veryLate << "download" << TimedOut;
-    // A read, and a write clicked 30 ms later while the read's run is under way.
-    QTest::newRow("a write during a late read") << lateRead << "read, then write" << TimedOut;
+    // A read, and a write clicked 30 ms later while the read's run is under way. The read's
+    // answer comes after its wait: it may have been read (a FIFO), so it does not go again.
+    QTest::newRow("a write during a late read")
+        << lateRead << "read, then write"
+        << QStringLiteral("无应答：读取可能已在目标上执行（寄存器读取不会重复）");
     // A few milliseconds per answer leave the download under way for a second.
     SimFaults steady;
     steady.delayMs = 5;
@@ -234,9 +236,9 @@ void TestE2eFaults::runsStayTrue()
         for (const QString &text : texts)
             if (text.startsWith(end))
                 ends << text;
-        QCOMPARE(ends.size(), 1);
+        QVERIFY2(ends.size() == 1, qPrintable(texts.join(QStringLiteral(" | "))));
         if (killed)
-            QCOMPARE(ends.first(), end + fx.portPath());
+            QVERIFY2(ends.first().startsWith(end + fx.portPath()), qPrintable(ends.first()));
         if (operation.contains(QLatin1String("deleted"))) {
             QCOMPARE(ends.first(), end + QFileInfo(files.last()).fileName());
             QVERIFY(fx.requests().isEmpty()); // nothing at all went out
@@ -277,6 +279,8 @@ void TestE2eFaults::checkLog(E2eFixture &fx, const QList<QList<QByteArray>> &run
             } else if (sent < queue.size() && request == frames.restartFrame(sent)) {
                 counted << taskExchanges.at(at);
                 ++sent;
+            } else if (FrameView(request).code() == Read && !queue.contains(request)) {
+                // The engine reads back an image that went on after a lost answer.
             } else {
                 break;
             }

@@ -236,9 +236,11 @@ void TestE2eOperations::memoryRead_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("payload");
 
-    QTest::newRow("RAM, 4 words") << QStringList{"ramBtn"} << quint32(0x1000)
-                                  << QByteArray::fromHex("341200ab785634120000ff10cafebabe")
-                                  << QByteArray::fromHex("001000000400");
+    // More words than a barrier of the engine's reads at the RAM base.
+    QTest::newRow("RAM, 32 words")
+        << QStringList{"ramBtn"} << quint32(0x1000)
+        << QByteArray::fromHex("341200ab785634120000ff10cafebabe").repeated(8)
+        << QByteArray::fromHex("001000002000");
     QTest::newRow("Flash, 2 words")
         << QStringList() << quint32(0x10000000) << QByteArray::fromHex("0102030405060708")
         << QByteArray::fromHex("000000100200");

@@ -2,6 +2,7 @@
 // virtual target behind it. Every case checks the bytes the target received.
 
 #include "e2efixture.h"
+#include "tests/support/barriers.h"
 
 #include "app/spinimage.h"
 #include "protocol/commands.h"
@@ -33,7 +34,7 @@ const QString UnknownError = QStringLiteral("错误[3]：Unknown error");
 const QByteArray HandshakeFrame = QByteArray::fromHex("D4C3B2A1EE0000000000D803");
 const QByteArray ReadFrame = QByteArray::fromHex("D4C3B2A1EE0500000A00E7035F000000000000401F00");
 // After unanswered requests, a read of one word at the RAM base drains their late answers.
-const QByteArray BarrierFrame = memoryReadRequest(RamBaseAddress, 2);
+const QByteArray BarrierFrame = barrierMark();
 const QString Busy = QStringLiteral("任务运行中，请稍候");
 const QString Silent = QStringLiteral("操作超时：线路上没有任何数据，请检查电源、连线和启动模式");
 
@@ -82,7 +83,8 @@ private slots:
     void writeReachesTheRegister();
     void handshakeRepeats_data();
     void handshakeRepeats();
-    void silentReadIsSentAgain();
+    void silentAccessIsNotSentAgain_data();
+    void silentAccessIsNotSentAgain();
     void portThatWillNotOpen();
     void errorStatusEndsTheRun_data();
     void errorStatusEndsTheRun();
@@ -236,11 +238,11 @@ void TestE2eRegister::handshakeRepeats()
     QVERIFY(fx.waitForMessage(end));
     QList<QByteArray> expected = repeated(HandshakeFrame, handshakes);
     if (connects) {
-        // A new window knows nothing of the port's past: a barrier drains late answers first.
-        expected << BarrierFrame;
-        expected << ReadFrame;
+        // A new window knows nothing of the port's past: a barrier drains late answers first;
+        // another after the read shows that its answer was its own.
+        expected << BarrierFrame << ReadFrame << BarrierFrame;
     }
-    QCOMPARE(hex(fx.allRequests()), hex(expected));
+    QCOMPARE(hex(barriersMarked(fx.allRequests())), hex(expected));
     QVERIFY(!fx.indicator()->isSpinning());
 
     if (connects) {
@@ -256,27 +258,43 @@ void TestE2eRegister::handshakeRepeats()
     // The next run starts its count afresh and reopens the port the time-out closed.
     fx.target().setFaults(SimFaults());
     QVERIFY(readValueRegister(fx));
-    QCOMPARE(hex(fx.allRequests()), hex(expected << HandshakeFrame << BarrierFrame << ReadFrame));
+    QCOMPARE(hex(barriersMarked(fx.allRequests())),
+             hex(expected << HandshakeFrame << BarrierFrame << ReadFrame << BarrierFrame));
     QCOMPARE(fx.widget<QLineEdit>(QStringLiteral("regValEdit"))->text(), ValueText);
 }
 
-void TestE2eRegister::silentReadIsSentAgain()
+void TestE2eRegister::silentAccessIsNotSentAgain_data()
 {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QString>("shown");
+    // A register may be a FIFO, clear on read, or take an unlock sequence: a read or write whose
+    // answer is lost may have acted, and never goes twice; the run says so.
+    QTest::newRow("read") << QStringLiteral("regReadBtn") << ReadFrame
+                          << QStringLiteral("无应答：读取可能已在目标上执行（寄存器读取不会重复）");
+    QTest::newRow("write") << QStringLiteral("regWriteBtn")
+                           << registerWriteRequest(ValueRegister, 0x1234, 31, 0)
+                           << QStringLiteral(
+                                  "无应答：写入可能已执行，也可能未执行（不会重复写入）");
+}
+
+void TestE2eRegister::silentAccessIsNotSentAgain()
+{
+    QFETCH(QString, button);
+    QFETCH(QByteArray, frame);
+    QFETCH(QString, shown);
     SimFaults faults;
-    faults.silentRequest = 3; // the read after the handshake and the barrier
+    faults.silentRequest = 3; // the access after the handshake and the barrier
     E2eFixture fx(faults);
     QVERIFY2(fx.isReady(), qPrintable(fx.failure()));
 
     fx.typeInto(QStringLiteral("regAddrEdit"), QStringLiteral("0x40000000"));
-    fx.click(QStringLiteral("regReadBtn"));
-    QVERIFY(fx.waitForMessage(Complete));
-    // The read's answer might still come: the engine reconnects and drains it before the read
-    // goes again. A register read's answer carries four bytes, so the barrier reads two words.
-    QCOMPARE(hex(fx.allRequests()), hex({HandshakeFrame, BarrierFrame, ReadFrame, HandshakeFrame,
-                                         BarrierFrame, ReadFrame}));
-    QCOMPARE(fx.messages(),
-             (QStringList{Connecting, Connected, QStringLiteral("重试 1/2：无应答"), Complete}));
-    QCOMPARE(fx.widget<QLineEdit>(QStringLiteral("regValEdit"))->text(), ValueText);
+    fx.typeInto(QStringLiteral("regValEdit"), QStringLiteral("0x1234"));
+    fx.click(button);
+    QVERIFY(fx.waitForMessage(shown));
+    QCOMPARE(hex(barriersMarked(fx.allRequests())), hex({HandshakeFrame, BarrierFrame, frame}));
+    QCOMPARE(fx.messages(), (QStringList{Connecting, Connected, shown}));
+    QCOMPARE(fx.indicatorImage(), fx.indicatorImage(QStringLiteral(":/disconnected.svg")));
 }
 
 void TestE2eRegister::portThatWillNotOpen()
@@ -314,12 +332,17 @@ void TestE2eRegister::portThatWillNotOpen()
     const QString lost = QStringLiteral("串口已断开：%1").arg(fx.portPath());
     fx.clearMessages();
     fx.click(QStringLiteral("regReadBtn"));
-    QVERIFY(QTest::qWaitFor(
-        [&] { return fx.messages().contains(missing) || fx.messages().contains(lost); },
-        E2eFixture::DefaultWaitMs));
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     return fx.messages().contains(missing) ||
+                            std::any_of(fx.messages().cbegin(), fx.messages().cend(),
+                                        [&](const QString &m) { return m.startsWith(lost); });
+                 },
+                 E2eFixture::DefaultWaitMs),
+             qPrintable(fx.messages().join(QLatin1Char('|'))));
     fx.clearMessages();
     fx.click(QStringLiteral("regReadBtn"));
-    QVERIFY(fx.waitForMessage(missing));
+    QVERIFY2(fx.waitForMessage(missing), qPrintable(fx.messages().join(QLatin1Char('|'))));
 }
 
 void TestE2eRegister::errorStatusEndsTheRun_data()
@@ -393,7 +416,7 @@ void TestE2eRegister::uartWriteSwitchesTheRate()
     SimFaults faults;
     if (refused) {
         faults.errorCommand = Write;
-        faults.errorStatus = 2;
+        faults.errorStatus = 3;
     }
     // With line timing: the answer to the switch leaves at the old rate.
     E2eFixture fx(faults, true);
@@ -404,7 +427,7 @@ void TestE2eRegister::uartWriteSwitchesTheRate()
     fx.typeInto(QStringLiteral("regAddrEdit"), QStringLiteral("0x41001111"));
     fx.typeInto(QStringLiteral("regValEdit"), QStringLiteral("0x") + QString::number(word, 16));
     fx.click(QStringLiteral("regWriteBtn"));
-    QVERIFY(fx.waitForMessage(refused ? BodyChecksumError : Complete));
+    QVERIFY(fx.waitForMessage(refused ? UnknownError : Complete));
 
     QCOMPARE(hex(fx.requests()),
              hex({HandshakeFrame, registerWriteRequest(UartConfigAddress, word, 31, 0)}));
@@ -417,11 +440,11 @@ void TestE2eRegister::uartWriteSwitchesTheRate()
     fx.target().setFaults(SimFaults());
     QVERIFY(readValueRegister(fx));
     QCOMPARE(fx.widget<QLineEdit>(QStringLiteral("regValEdit"))->text(), ValueText);
-    const QList<SimExchange> exchanges = fx.exchanges();
-    QCOMPARE(exchanges.size(), 5); // the first run drained the past with a barrier
-    QVERIFY2(exchanges.at(4).answered(), qPrintable(exchanges.at(4).note));
-    QCOMPARE(hex({exchanges.at(3).request, exchanges.at(4).request}),
-             hex({HandshakeFrame, ReadFrame}));
+    for (const SimExchange &exchange : fx.exchanges())
+        QVERIFY2(exchange.answered() || refused, qPrintable(exchange.note));
+    QCOMPARE(hex(fx.requests()),
+             hex({HandshakeFrame, registerWriteRequest(UartConfigAddress, word, 31, 0),
+                  HandshakeFrame, ReadFrame}));
 }
 
 void TestE2eRegister::runStartedWhileAFrameIsInFlight_data()

@@ -70,9 +70,12 @@ private slots:
     void barrierShapeDiffersFromLateReads();
     void aRefusedBarrierStillDrains();
     void lateRefusalFailsTheRun();
+    void copiesOfAnswersAreDrained();
+    void answersOutOfStepFailTheRun();
     void answerWithoutDataIsABadResponse();
     void damagedAnswerResumesAsFirstChunk();
     void retriesRunOut();
+    void startIsNeverRepeated_data();
     void startIsNeverRepeated();
     void cancelStopsAfterTheFrameInFlight();
     void progressIsCoalesced();
@@ -86,6 +89,9 @@ private:
     // Answers the handshake that is the count-th frame and the barrier read that follows it
     // (a new engine knows nothing of the port's past); returns the barrier's word count.
     int answerConnection(int count = 1);
+    // Answers the barrier read that is the count-th frame; returns its word count (-1 when the
+    // frame is no barrier).
+    int answerBarrier(int count);
 
     std::unique_ptr<PtyPeer> peer;
     std::unique_ptr<TaskEngine> engine;
@@ -141,10 +147,15 @@ int TestTaskEngine::answerConnection(int count)
 {
     waitForFrames(count);
     peer->write(response());
-    const QByteArray barrier = waitForFrames(count + 1).value(count);
+    return answerBarrier(count + 1);
+}
+
+int TestTaskEngine::answerBarrier(int count)
+{
+    const QByteArray barrier = waitForFrames(count).value(count - 1);
     const FrameView view(barrier);
     if (view.code() != Read || view.parameter() != ReadMemory || view.word(0) != RamBaseAddress) {
-        qWarning("no barrier read after the handshake");
+        qWarning("frame %d is no barrier read", count);
         return -1;
     }
     const int words = readLe16(barrier.constData() + DataOffset + 4);
@@ -164,7 +175,7 @@ void TestTaskEngine::unknownStatusEndsTheRun()
 {
     const Frame read = registerReadRequest(0x40000000, 31, 0);
     engine->startTaskRun({read, read}, peer->slavePath(), SlowRate);
-    QCOMPARE(answerConnection(), 2);
+    QVERIFY(answerConnection() >= 2);
     QCOMPARE(waitForFrames(3).last(), read);
     peer->write(response(200));
 
@@ -201,6 +212,7 @@ void TestTaskEngine::emptyMemoryReadHandsOnAnEmptyBlock()
     empty += QByteArray(4, '\0');
     empty[HeaderChecksumOffset] = char(empty.at(HeaderChecksumOffset) + 4);
     peer->write(empty);
+    QVERIFY(answerBarrier(4) > 0); // the closing barrier
 
     QTRY_COMPARE(finished->count(), 1);
     QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::Completed);
@@ -240,14 +252,16 @@ void TestTaskEngine::lateHandshakeAnswersAreDrained()
     for (int i = 0; i < handshakes; ++i)
         peer->write(response());
 
-    // A barrier read of two words at the RAM base goes out before the task frame (one word
-    // would look like a register's value).
+    // A barrier read of two words or more at the RAM base goes out before the task frame (one
+    // word would look like a register's value).
     frames = waitForFrames(handshakes + 1);
     const QByteArray barrier = frames.last();
-    QCOMPARE(barrier, memoryReadRequest(RamBaseAddress, 2));
+    const int words = readLe16(barrier.constData() + DataOffset + 4);
+    QVERIFY(words >= 2);
+    QCOMPARE(barrier, memoryReadRequest(RamBaseAddress, quint16(words)));
     QTest::qWait(100);
     QCOMPARE(waitForFrames(handshakes + 1).size(), handshakes + 1); // waiting for its answer
-    peer->write(response(0, QByteArray(8, '\0')));
+    peer->write(response(0, QByteArray(4 * words, '\0')));
     QCOMPARE(waitForFrames(handshakes + 2).last(), task);
     peer->write(response());
 
@@ -265,16 +279,20 @@ void TestTaskEngine::barrierShapeDiffersFromLateReads()
     QTRY_COMPARE_WITH_TIMEOUT(finished->count(), 1, 5000);
     QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::TimedOut);
 
-    // The next run's barrier reads three words, so that the late data cannot pass for it; a
-    // register value (one word) and the run's own read of four words are avoided as well.
+    // The next run's barrier does not read two words, so that the late data cannot pass for
+    // it; a register value (one word) and the run's own read of four words are avoided as well.
     engine->startTaskRun({memoryReadRequest(0x2000, 4)}, peer->slavePath(), SlowRate);
     waitForFrames(4);
     peer->write(response(0, QByteArray::fromHex("CDAB000011110000"))); // the late read's data
     peer->write(response());                                           // the handshake's answer
-    QCOMPARE(waitForFrames(5).last(), memoryReadRequest(RamBaseAddress, 3));
-    peer->write(response(0, QByteArray(12, '\0')));
+    const QByteArray barrier = waitForFrames(5).last();
+    const int words = readLe16(barrier.constData() + DataOffset + 4);
+    QVERIFY2(words > 2 && words != 4, qPrintable(QString::number(words)));
+    QCOMPARE(barrier, memoryReadRequest(RamBaseAddress, quint16(words)));
+    peer->write(response(0, QByteArray(4 * words, '\0')));
     QCOMPARE(waitForFrames(6).last(), memoryReadRequest(0x2000, 4));
     peer->write(response(0, QByteArray(16, '\x5A')));
+    answerBarrier(7);
     QTRY_COMPARE(finished->count(), 2);
     QCOMPARE(finished->last().at(0).value<RunOutcome>(), RunOutcome::Completed);
 }
@@ -288,7 +306,7 @@ void TestTaskEngine::aRefusedBarrierStillDrains()
     waitForFrames(1);
     peer->write(response());
     waitForFrames(2);
-    peer->write(response(1));
+    peer->write(response(5));
     QCOMPARE(waitForFrames(3).last(), task);
     peer->write(response());
     QTRY_COMPARE(finished->count(), 1);
@@ -297,38 +315,87 @@ void TestTaskEngine::aRefusedBarrierStillDrains()
 
 void TestTaskEngine::lateRefusalFailsTheRun()
 {
-    // A target that answers twice: a refusal that comes when another answer was taken already
-    // still ends the run, and a run that saw answers of no frame in flight completes only once
-    // a closing barrier shows that every answer of its own has come.
+    // A target that answers the last chunk twice, with status 0 and then a refusal: the refusal
+    // that comes when another answer was taken already still ends the run, which completes only
+    // once a closing barrier shows that every answer of its own has come.
     const Frame chunk = downloadChunkRequest(Ram, true, RamBaseAddress, QByteArray(16, 'x'));
     const Frame next = downloadChunkRequest(Ram, false, RamBaseAddress, QByteArray(16, 'y'));
     engine->startTaskRun({chunk, next}, peer->slavePath(), SlowRate);
-    const int words = answerConnection();
-    peer->write(response(0, QByteArray(4 * words, '\0'))); // the barrier's answer, again
+    answerConnection();
     QCOMPARE(waitForFrames(3).last(), chunk);
     peer->write(response());
     QCOMPARE(waitForFrames(4).last(), next);
-    peer->write(response());
-    // The late answers put a closing barrier after the last chunk.
-    const QByteArray closing = waitForFrames(5).last();
-    QCOMPARE(FrameView(closing).word(0), std::optional<quint32>(RamBaseAddress));
-    peer->write(response(4)); // the last chunk's own answer: refused
-    peer->write(response(0, QByteArray(4 * words, '\0')));
+    peer->write(response() + response(4));
     QTRY_COMPARE(finished->count(), 1);
     QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::ErrorStatus);
     QCOMPARE(finished->first().at(1).toString(), QStringLiteral("错误[4]：下载写入校验和错误"));
 }
 
+void TestTaskEngine::copiesOfAnswersAreDrained()
+{
+    // A target that sends every answer twice, the copy after a pause: once a copy is seen, a
+    // barrier goes before every frame, so that no copy is taken for the next frame's answer.
+    const Frame first = memoryReadRequest(0x2000, 1);
+    const Frame second = memoryReadRequest(0x2004, 1);
+    engine->startTaskRun({first, second}, peer->slavePath(), SlowRate);
+    waitForFrames(1);
+    peer->write(response());
+    QTest::qWait(20);
+    peer->write(response()); // the handshake's copy, in the barrier's wait
+    const int words = answerBarrier(2);
+    QCOMPARE(waitForFrames(3).last(), first);
+    peer->write(response(0, QByteArray::fromHex("11111111")));
+    // The barrier's copy and the read's copy come before the next barrier's answer.
+    peer->write(response(0, QByteArray(4 * words, '\0')));
+    peer->write(response(0, QByteArray::fromHex("11111111")));
+    answerBarrier(4);
+    QCOMPARE(waitForFrames(5).last(), second);
+    peer->write(response(0, QByteArray::fromHex("22222222")));
+    peer->write(response(0, QByteArray::fromHex("22222222")));
+    answerBarrier(6);
+    QTRY_COMPARE(finished->count(), 1);
+    QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::Completed);
+}
+
+void TestTaskEngine::answersOutOfStepFailTheRun()
+{
+    // A copy taken for the next frame's answer (the target sent an answer twice, unseen until
+    // then): the read's own answer comes late, in the closing barrier's wait, and is no copy of
+    // one taken. The run fails; it never completes on shifted answers.
+    QSignalSpy blocks(engine.get(), &TaskEngine::memReady);
+    const Frame first = memoryReadRequest(0x2000, 1);
+    const Frame second = memoryReadRequest(0x2004, 1);
+    engine->startTaskRun({first, second}, peer->slavePath(), SlowRate);
+    answerConnection();
+    QCOMPARE(waitForFrames(3).last(), first);
+    peer->write(response(0, QByteArray::fromHex("11111111")));
+    QCOMPARE(waitForFrames(4).last(), second);
+    peer->write(response(0, QByteArray::fromHex("11111111"))); // the first's copy, taken
+    const QByteArray closing = waitForFrames(5).last();
+    QVERIFY(FrameView(closing).word(0) == std::optional<quint32>(RamBaseAddress));
+    peer->write(response(0, QByteArray::fromHex("22222222"))); // the second's own, late
+    answerBarrier(5);
+    QTRY_COMPARE(finished->count(), 1);
+    QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::BadResponse);
+    QVERIFY(finished->first().at(1).toString().contains(QStringLiteral("错位")));
+}
+
 void TestTaskEngine::answerWithoutDataIsABadResponse()
 {
-    // A read answered with status 0 but without its words: neither the data nor a time-out.
+    // A read answered with status 0 but with less than its words: what came is handed on, and
+    // the run says the answer was short; neither a time-out nor a success.
+    QSignalSpy blocks(engine.get(), &TaskEngine::memReady);
     engine->startTaskRun({memoryReadRequest(0x2000, 4)}, peer->slavePath(), SlowRate);
     answerConnection();
     waitForFrames(3);
-    peer->write(response());
+    peer->write(response(0, QByteArray::fromHex("01020304")));
+    answerBarrier(4); // in step: the failure is the read's
     QTRY_COMPARE_WITH_TIMEOUT(finished->count(), 1, 5000);
     QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::BadResponse);
-    QCOMPARE(finished->first().at(1).toString(), QStringLiteral("错误：内存读取的响应缺少数据"));
+    QCOMPARE(finished->first().at(1).toString(),
+             QStringLiteral("错误：内存读取的响应不完整：收到 4 字节，请求 16 字节"));
+    QCOMPARE(blocks.count(), 1);
+    QCOMPARE(blocks.first().first().toByteArray(), QByteArray::fromHex("01020304"));
 }
 
 void TestTaskEngine::cancelStopsAfterTheFrameInFlight()
@@ -392,6 +459,7 @@ void TestTaskEngine::progressMovesInsideALongRead()
     QByteArray data(Bytes, '\0');
     for (int i = 0; i < Bytes; ++i)
         data[i] = char(i * 7);
+    const int frames = 3;
     const QByteArray answer = response(0, data);
     const int piece = (answer.size() + Pieces - 1) / Pieces;
     auto lastInFlight = [&progress] {
@@ -407,6 +475,7 @@ void TestTaskEngine::progressMovesInsideALongRead()
     const int reportsInFlight = progress.count();
     QVERIFY(reportsInFlight >= Pieces - 1);
     peer->write(answer.mid(piece * (Pieces - 1)));
+    answerBarrier(frames + 1);
     QTRY_COMPARE(finished->count(), 1);
     QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::Completed);
     QCOMPARE(blocks.count(), 1);
@@ -420,7 +489,8 @@ void TestTaskEngine::damagedAnswerResumesAsFirstChunk()
 {
     // The second chunk's answer is damaged on the line: the engine gives it up at once,
     // reconnects (handshake, barrier) and sends that chunk again as the first of the rest of
-    // the image, with its own address; the last chunk follows as usual.
+    // the image, with its own address; the last chunk follows as usual. What that first chunk
+    // did is the target's: the image is read back whole before the run counts.
     QSignalSpy retried(engine.get(), &TaskEngine::retrying);
     const QByteArray image(2500, 'q');
     const QList<Frame> chunks = buildDownloadFrames(LoadedImage{Ram, 0x1400, image}, 0);
@@ -439,6 +509,10 @@ void TestTaskEngine::damagedAnswerResumesAsFirstChunk()
     peer->write(response());
     QCOMPARE(waitForFrames(8).last(), chunks.at(2));
     peer->write(response());
+    // 2500 bytes from 0x1400: 625 words.
+    QCOMPARE(waitForFrames(9).last(), memoryReadRequest(0x1400, 625));
+    peer->write(response(0, image));
+    answerBarrier(10);
 
     QTRY_COMPARE(finished->count(), 1);
     QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::Completed);
@@ -454,11 +528,11 @@ void TestTaskEngine::damagedAnswerResumesAsFirstChunk()
 
 void TestTaskEngine::retriesRunOut()
 {
-    // A register write that is never answered goes once more (the run allows one retry), then
-    // the run ends with the time-out.
+    // A memory read that is never answered goes once more (the run allows one retry), then the
+    // run ends with the time-out.
     QSignalSpy retried(engine.get(), &TaskEngine::retrying);
     TaskRun run;
-    run.frames = {registerWriteRequest(0x40000000, 1, 31, 0)};
+    run.frames = {memoryReadRequest(0x2000, 1)};
     run.portName = peer->slavePath();
     run.baud = SlowRate;
     run.retries = 1;
@@ -474,16 +548,38 @@ void TestTaskEngine::retriesRunOut()
     QCOMPARE(waitForFrames(6).size(), 6); // nothing more
 }
 
+void TestTaskEngine::startIsNeverRepeated_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<RunOutcome>("outcome");
+    QTest::addColumn<QString>("text");
+    // A start may have started the program; a register read or write may have read a FIFO or
+    // cleared a bit: neither goes twice, whatever the retries allow.
+    QTest::newRow("start") << bootRequest(0x1000) << RunOutcome::TimedOut
+                           << QStringLiteral("操作超时");
+    QTest::newRow("register write")
+        << registerWriteRequest(0x40000000, 1, 31, 0) << RunOutcome::Unconfirmed
+        << QStringLiteral("无应答：写入可能已执行，也可能未执行（不会重复写入）");
+    QTest::newRow("register read")
+        << registerReadRequest(0x40000000, 31, 0) << RunOutcome::Unconfirmed
+        << QStringLiteral("无应答：读取可能已在目标上执行（寄存器读取不会重复）");
+}
+
 void TestTaskEngine::startIsNeverRepeated()
 {
-    // A start that goes unanswered may have started the program: it is not sent again.
+    QFETCH(QByteArray, frame);
+    QFETCH(RunOutcome, outcome);
+    QFETCH(QString, text);
     QSignalSpy retried(engine.get(), &TaskEngine::retrying);
-    engine->startTaskRun({bootRequest(0x1000)}, peer->slavePath(), SlowRate);
+    engine->startTaskRun({frame}, peer->slavePath(), SlowRate);
     answerConnection();
-    waitForFrames(3);
+    QCOMPARE(waitForFrames(3).last(), frame);
     QTRY_COMPARE_WITH_TIMEOUT(finished->count(), 1, 5000);
-    QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::TimedOut);
+    QCOMPARE(finished->first().at(0).value<RunOutcome>(), outcome);
+    QCOMPARE(finished->first().at(1).toString(), text);
     QCOMPARE(retried.count(), 0);
+    QTest::qWait(100);
+    QCOMPARE(waitForFrames(3).size(), 3); // sent once
 }
 
 QTEST_GUILESS_MAIN(TestTaskEngine)

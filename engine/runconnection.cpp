@@ -1,0 +1,206 @@
+#include "engine/runconnection.h"
+
+#include "engine/lateanswers.h"
+#include "engine/portreturn.h"
+#include "engine/runanswers.h"
+#include "link/serialiohelper.h"
+#include "protocol/requests.h"
+#include "protocol/status.h"
+
+#include <QCoreApplication>
+
+namespace
+{
+
+constexpr int QuietLimitFactor = 10; // a line that never goes quiet is given up after this many
+                                     // quiet periods
+
+} // namespace
+
+RunConnection::RunConnection(SerialIOHelper *link, LateAnswers &late, QObject *parent)
+    : QObject(parent), link(link), late(late), lineBarrier(link),
+      portReturn(new PortReturn(link, this))
+{
+    connect(portReturn, &PortReturn::returned, this, [this] {
+        if (phase == Phase::AwaitingPort)
+            connectTarget(true);
+    });
+    connect(portReturn, &PortReturn::gone, this, [this, link](const QString &why) {
+        if (phase != Phase::AwaitingPort)
+            return;
+        phase = Phase::Idle;
+        const QString lost =
+            QCoreApplication::translate("TaskRunner", "串口已断开：%1").arg(link->portName());
+        emit failed(RunOutcome::PortLost, why.isEmpty() ? lost : why.arg(lost));
+    });
+}
+
+void RunConnection::startRun(int limit)
+{
+    handshakeLimit = limit;
+    lineBarrier.startRun();
+    phase = Phase::Idle;
+}
+
+void RunConnection::connectTarget(bool reconnect)
+{
+    again = reconnect;
+    handshakes = 1;
+    if (again) {
+        // Should the handshakes run out, what this attempt saw says why: not the answers before.
+        link->resetLineStats();
+    }
+    sendHandshake();
+}
+
+void RunConnection::sendHandshake()
+{
+    phase = Phase::Handshaking;
+    const Frame handshake = handshakeRequest();
+    late.written(handshake);
+    link->sendExpecting(handshake, -1, 0);
+}
+
+void RunConnection::drain(Purpose purpose)
+{
+    barrierPurpose = purpose;
+    if (lineBarrier.byRead())
+        sendRead();
+    else
+        waitForQuiet();
+}
+
+void RunConnection::sendRead()
+{
+    // A read of a few words at the RAM base changes nothing on the target, and its answer has a
+    // shape that no answer still on its way can have, nor any answer of this run: whatever
+    // arrives before it is late.
+    phase = Phase::Reading;
+    const Frame read = lineBarrier.read(late);
+    late.written(read);
+    link->sendExpecting(read, lineBarrier.readDataLength(), late.barrierAllowance());
+}
+
+void RunConnection::waitForQuiet()
+{
+    phase = Phase::Quiet;
+    const int quietMs = lineBarrier.quietMs(late, barrierPurpose == Purpose::Opening);
+    link->drainQuiet(quietMs, QuietLimitFactor * quietMs);
+}
+
+bool RunConnection::awaitPort()
+{
+    if (!portReturn->begin())
+        return false;
+    phase = Phase::AwaitingPort;
+    return true;
+}
+
+void RunConnection::stop()
+{
+    phase = Phase::Idle;
+    portReturn->stop();
+}
+
+void RunConnection::received(quint8 status, bool cancelRequested)
+{
+    switch (phase) {
+    case Phase::Handshaking:
+        if ((status == 1 || status == 2) && handshakes < handshakeLimit && !cancelRequested) {
+            // The handshake came damaged to the target: one more, as after no answer.
+            ++handshakes;
+            sendHandshake();
+            return;
+        }
+        if (status != 0) {
+            phase = Phase::Idle;
+            emit failed(RunOutcome::ErrorStatus, statusText(status));
+            return;
+        }
+        if (!again)
+            emit connected();
+        again = false;
+        if (late.barrierNeeded()) {
+            // Answers to earlier requests may still come and must not be taken for those of
+            // the run's frames.
+            drain(Purpose::Opening);
+            return;
+        }
+        late.ownAnswersFromNow();
+        phase = Phase::Idle;
+        emit inStep(Purpose::Opening);
+        return;
+    case Phase::Reading:
+        if (status != 0) {
+            lineBarrier.readsCannotServe(QStringLiteral("the target refuses memory reads"));
+            if (barrierPurpose != Purpose::Opening) {
+                // The barrier's own refusal, or the late refusal of a frame of the run followed
+                // by the barrier's answer: only a quiet line after it tells.
+                waitForQuiet();
+                return;
+            }
+        }
+        // Answered, even with a refusal: the target answers in order, so every earlier answer
+        // has come or never will.
+        phase = Phase::Idle;
+        late.drained();
+        lineBarrier.drained(false);
+        emit inStep(barrierPurpose);
+        return;
+    default:
+        return;
+    }
+}
+
+void RunConnection::quiet(bool reached)
+{
+    if (phase != Phase::Quiet)
+        return;
+    phase = Phase::Idle;
+    if (!reached) {
+        emit failed(RunOutcome::TimedOut,
+                    QCoreApplication::translate(
+                        "TaskRunner", "操作超时：线路上一直有数据，无法确认之前的应答已全部到达"));
+        return;
+    }
+    late.drained();
+    lineBarrier.drained(true);
+    emit inStep(barrierPurpose);
+}
+
+void RunConnection::timedOut(bool cancelRequested, bool retriesLeft)
+{
+    if (phase == Phase::Handshaking) {
+        if (cancelRequested) {
+            phase = Phase::Idle;
+            emit failed(RunOutcome::Cancelled, QString());
+            return;
+        }
+        if (handshakes < handshakeLimit) {
+            ++handshakes;
+            sendHandshake();
+            return;
+        }
+        phase = Phase::Idle;
+        emit failed(again ? RunOutcome::TimedOut : RunOutcome::NoAnswer,
+                    RunAnswers::handshakesRanOut(link->lineStats(), link->baudRate(), again));
+        return;
+    }
+    if (phase != Phase::Reading)
+        return;
+    if (link->misfitAnswers() > 0) {
+        // The target answered the read, with less (or more) than it asked for.
+        lineBarrier.readsCannotServe(
+            QStringLiteral("the target answers memory reads with another length than asked"));
+        waitForQuiet();
+        return;
+    }
+    phase = Phase::Idle;
+    // A barrier before the run's frames (after a reconnect too) is part of connecting.
+    if (barrierPurpose == Purpose::Opening && retriesLeft && !cancelRequested) {
+        emit barrierUnanswered();
+        return;
+    }
+    emit failed(RunOutcome::TimedOut,
+                QCoreApplication::translate("TaskRunner", "操作超时：设备未应答同步请求"));
+}
