@@ -2,6 +2,7 @@
 
 #include "ui_bootldrtool.h"
 
+#include "app/closeguard.h"
 #include "app/comboaccessible.h"
 #include "app/dialogs/addrbooter.h"
 #include "app/dialogs/flasherasedialog.h"
@@ -20,6 +21,7 @@
 #include "app/statusbar.h"
 #include "app/tabaccessible.h"
 #include "app/widgetlook.h"
+#include "app/windowactions.h"
 #include "link/linesequence.h"
 #include "operations/downloadplan.h"
 #include "operations/portcatalog.h"
@@ -29,17 +31,12 @@
 #include <QAccessible>
 #include <QAction>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFont>
 #include <QGuiApplication>
-#include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QScreen>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOption>
@@ -65,9 +62,8 @@ const QString PortKey = QStringLiteral("Port");
 // The modem-line sequences of every run (a preset's name or steps), from the UART dialog.
 const QString LinesBeforeKey = QStringLiteral("LinesBefore");
 const QString LinesAfterKey = QStringLiteral("LinesAfter");
-// Whether the run log is shown, and whether frame traces are recorded for it.
+// Whether the run log is shown.
 const QString LogShownKey = QStringLiteral("RunLogShown");
-const QString LogTraceKey = QStringLiteral("RunLogTrace");
 
 // The port to choose at start, whatever port was saved; listed like those above if need be.
 const char *const StartPortVariable = "BOOTLDR_PORT";
@@ -79,29 +75,6 @@ const quint32 BaudRates[] = {1200,   4800,   9600,   19200,  56000,   115200,
 constexpr WPARAM DeviceArrival = 0x8000;
 constexpr WPARAM DeviceRemoveComplete = 0x8004;
 #endif
-
-// The style sheet names Windows fonts; elsewhere an installed CJK family, and a fixed-width one
-// for the memory viewer, take their places.
-void substituteStyleFont()
-{
-    QFont::insertSubstitutions(
-        QStringLiteral("Microsoft YaHei"),
-        {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
-         QStringLiteral("Source Han Sans SC"), QStringLiteral("Droid Sans Fallback")});
-    QFont::insertSubstitutions(QStringLiteral("Consolas"),
-                               {QStringLiteral("DejaVu Sans Mono"),
-                                QStringLiteral("Liberation Mono"), QStringLiteral("Noto Sans Mono"),
-                                QStringLiteral("Noto Mono"),
-                                QStringLiteral("WenQuanYi Micro Hei Mono")});
-}
-
-QString styleSheetText()
-{
-    QFile file(QStringLiteral(":/bootldrtool.qss"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
 
 qint64 steadyNowNs()
 {
@@ -126,7 +99,7 @@ BootldrTool::BootldrTool(QWidget *parent)
       startPort(QString::fromLocal8Bit(qgetenv(StartPortVariable)))
 {
     initResources();
-    substituteStyleFont();
+    substituteStyleFonts();
     openFileNames = [](QWidget *owner, const QString &caption, const QString &dir,
                        const QString &filter) {
         return QFileDialog::getOpenFileNames(owner, caption, dir, filter);
@@ -192,6 +165,8 @@ BootldrTool::BootldrTool(QWidget *parent)
     connect(runPresenter, &RunPresenter::showMessage, this, &BootldrTool::showMessage);
     connect(runPresenter, &RunPresenter::cancelRequested, this, &BootldrTool::cancelRun);
     connect(runPresenter, &RunPresenter::runEnded, this, &BootldrTool::showOutcome);
+    closeGuard = new CloseGuard(runPresenter, this);
+    connect(closeGuard, &CloseGuard::stopAndClose, this, &BootldrTool::closeAfterRun);
     connect(runPresenter, &RunPresenter::busyChanged, this, [this](bool busy) {
         if (memView)
             memView->setReadEnabled(!busy);
@@ -225,12 +200,12 @@ BootldrTool::BootldrTool(QWidget *parent)
     // Tab follows the reading order: the device row, the register panel, the memory tabs and
     // options, the image list and its buttons, and the title bar's buttons last.
     const QList<QWidget *> reading = {
-        ui->portCombo,     ui->baudCombo,   ui->baudBtn,     ui->regReadBtn,    ui->regWriteBtn,
-        ui->memoryBtn,     ui->regAddrEdit, ui->msbSpin,     ui->lsbSpin,       ui->regValEdit,
-        ui->ramBtn,        ui->flashBtn,    ui->otpBtn,      ui->encFlashCheck, ui->binEncEdit,
-        ui->autoBootCheck, ui->verifyCheck, ui->binsTable,   ui->binAddBtn,     ui->binDelBtn,
-        ui->jobBtn,        ui->otpTestBtn,  ui->binWriteBtn, ui->binEraseBtn,   ui->binBootBtn,
-        logPanel,          logBtn,          ui->btnMin,      ui->btnClose};
+        ui->portCombo,     ui->baudCombo,      ui->baudBtn,     ui->regReadBtn,    ui->regWriteBtn,
+        ui->memoryBtn,     ui->regAddrEdit,    ui->msbSpin,     ui->lsbSpin,       ui->regValEdit,
+        ui->ramBtn,        ui->flashBtn,       ui->otpBtn,      ui->encFlashCheck, ui->binEncEdit,
+        ui->autoBootCheck, ui->verifyCheck,    ui->binsTable,   ui->binAddBtn,     ui->binDelBtn,
+        ui->jobBtn,        ui->otpTestBtn,     ui->binWriteBtn, ui->binEraseBtn,   ui->binBootBtn,
+        logPanel,          logPanel->button(), ui->btnMin,      ui->btnClose};
     for (int i = 1; i < reading.size(); ++i)
         setTabOrder(reading.at(i - 1), reading.at(i));
     // The window opens with the focus on its first control, never on the title bar's buttons,
@@ -268,107 +243,25 @@ void BootldrTool::connectEngine()
 
 void BootldrTool::setUpLog()
 {
-    logPanel = new RunLogPanel(centralWidget());
+    logPanel = new RunLogPanel(settings, centralWidget());
     logPanel->hide();
     ui->ctrlLayout->addWidget(logPanel);
     connect(logPanel, &RunLogPanel::showMessage, this, &BootldrTool::showMessage);
-    // Traces are recorded only while they are wanted: they cost the link its batches.
-    logPanel->setTraceWanted(settings.value(LogTraceKey, false).toBool());
-    engine->setTracing(logPanel->traceWanted());
-    connect(logPanel, &RunLogPanel::traceWantedChanged, this, [this](bool on) {
-        settings.setValue(LogTraceKey, on);
-        engine->setTracing(on);
-    });
-    connect(engine, &TaskEngine::traced, logPanel, &RunLogPanel::addTraceEvent);
-    // Notable events besides the runs.
-    connect(
-        engine, &TaskEngine::retrying, this,
-        [this](int frame, const QString &cause, int attempt, int limit) {
-            logPanel->addEvent(
-                tr("重试 %1/%2：%3（第 %4 帧）").arg(attempt).arg(limit).arg(cause).arg(frame + 1));
-        });
-    connect(engine, &TaskEngine::baudSwitched, this,
-            [this](qint32 baud) { logPanel->addEvent(tr("目标的波特率已切换为 %1").arg(baud)); });
+    logPanel->follow(engine);
     connect(imageList, &ImageList::notable, logPanel, &RunLogPanel::addEvent);
-    connect(jobs, &JobFiles::jobOpened, this, [this](const QString &path) {
-        logPanel->addEvent(tr("已打开作业 %1").arg(QDir::toNativeSeparators(path)));
-    });
-    connect(jobs, &JobFiles::jobSaved, this, [this](const QString &path) {
-        logPanel->addEvent(tr("已保存作业 %1").arg(QDir::toNativeSeparators(path)));
-    });
-
-    // The log button, at the right end of the status bar.
-    logBtn = new QPushButton(tr("日志"));
-    logBtn->setObjectName(QStringLiteral("logBtn"));
-    logBtn->setCheckable(true);
-    logBtn->setAccessibleName(tr("运行日志"));
-    logBtn->setToolTip(tr("显示或隐藏运行日志（Ctrl+L）"));
-    ui->statusbar->addPermanentWidget(logBtn, 0);
-    connect(logBtn, &QPushButton::toggled, this, &BootldrTool::setLogShown);
+    connect(jobs, &JobFiles::notable, logPanel, &RunLogPanel::addEvent);
+    // Its button, at the right end of the status bar.
+    ui->statusbar->addPermanentWidget(logPanel->button(), 0);
+    connect(logPanel->button(), &QPushButton::toggled, this, &BootldrTool::setLogShown);
 }
 
 void BootldrTool::setUpActions()
 {
-    // The Job menu lists every shortcut; the actions belong to the window, so that the shortcuts
-    // work wherever the focus is in it.
-    auto action = [this](const QString &text, const QKeySequence &keys, const char *name) {
-        auto *made = new QAction(text, this);
-        made->setObjectName(QLatin1String(name));
-        made->setShortcut(keys);
-        made->setShortcutContext(Qt::WindowShortcut);
-        addAction(made);
-        return made;
-    };
-    QAction *open = action(tr("打开作业…"), QKeySequence(Qt::CTRL | Qt::Key_O), "openJobAction");
-    connect(open, &QAction::triggered, jobs, &JobFiles::askAndOpenJob);
-    QAction *save = action(tr("保存作业…"), QKeySequence(Qt::CTRL | Qt::Key_S), "saveJobAction");
-    connect(save, &QAction::triggered, jobs, &JobFiles::askAndSaveJob);
-    auto *clear = new QAction(tr("清空列表"), this);
-    clear->setObjectName(QStringLiteral("clearListAction"));
-    connect(clear, &QAction::triggered, imageList, &ImageList::clearList);
-    QAction *program = action(tr("烧录"), QKeySequence(Qt::Key_F5), "programAction");
-    connect(program, &QAction::triggered, this, [this] { clickFor(ui->binWriteBtn); });
-    QAction *erase = action(tr("擦除…"), QKeySequence(Qt::CTRL | Qt::Key_E), "eraseAction");
-    connect(erase, &QAction::triggered, this, [this] { clickFor(ui->binEraseBtn); });
-    QAction *read = action(tr("读取寄存器"), QKeySequence(Qt::CTRL | Qt::Key_R), "readAction");
-    connect(read, &QAction::triggered, this, [this] { clickFor(ui->regReadBtn); });
-    logAction = action(tr("运行日志"), QKeySequence(Qt::CTRL | Qt::Key_L), "logAction");
-    logAction->setCheckable(true);
-    connect(logAction, &QAction::toggled, this, &BootldrTool::setLogShown);
-
-    auto *menu = new QMenu(this);
-    menu->addActions({open, save, clear});
-    menu->addSeparator();
-    menu->addActions({program, erase, read});
-    menu->addSeparator();
-    menu->addAction(logAction);
-    ui->jobBtn->setMenu(menu);
-    imageList->setListActions({open, save, clear});
-
-    // Each shortcut where the pointer finds its button too.
-    ui->jobBtn->setToolTip(tr("作业文件（.bljob）：镜像列表和选项，供 bootldr run 使用；"
-                              "打开 Ctrl+O，保存 Ctrl+S"));
-    ui->binWriteBtn->setToolTip(tr("烧录列表中的所有镜像（F5）"));
-    ui->binEraseBtn->setToolTip(tr("擦除 Flash（Ctrl+E）"));
-    ui->regReadBtn->setToolTip(tr("读取寄存器（Ctrl+R）"));
-
-    const bool shown = settings.value(LogShownKey, false).toBool();
-    if (shown)
+    actions = new WindowActions(ui, jobs, imageList, this, [this] { refuseWhileBusy(); });
+    connect(actions, &WindowActions::showMessage, this, &BootldrTool::showMessage);
+    connect(actions, &WindowActions::logToggled, this, &BootldrTool::setLogShown);
+    if (settings.value(LogShownKey, false).toBool())
         setLogShown(true);
-}
-
-void BootldrTool::clickFor(QAbstractButton *button)
-{
-    if (!button->isEnabled()) {
-        refuseWhileBusy();
-        return;
-    }
-    if (!button->isVisibleTo(this)) {
-        // The erase button is the Flash tab's.
-        emit showMessage(tr("请先选择 Flash"));
-        return;
-    }
-    button->click();
 }
 
 bool BootldrTool::isLogShown() const
@@ -379,27 +272,15 @@ bool BootldrTool::isLogShown() const
 void BootldrTool::setLogShown(bool on)
 {
     {
-        const QSignalBlocker buttonBlocker(logBtn);
-        const QSignalBlocker actionBlocker(logAction);
-        logBtn->setChecked(on);
-        logAction->setChecked(on);
+        const QSignalBlocker buttonBlocker(logPanel->button());
+        const QSignalBlocker actionBlocker(actions->logAction());
+        logPanel->button()->setChecked(on);
+        actions->logAction()->setChecked(on);
     }
     if (on == isLogShown())
         return;
     settings.setValue(LogShownKey, on);
-    // The window grows by the panel's height (it has no resize border of its own), as far as
-    // the screen allows.
-    const int change = RunLogPanel::PanelHeight + ui->ctrlLayout->spacing();
-    if (on)
-        heightWithoutLog = height();
-    logPanel->setVisible(on);
-    // The window's least size follows the panel at once, not on a later pass.
-    centralWidget()->layout()->activate();
-    layout()->activate();
-    int height = on ? heightWithoutLog + change : heightWithoutLog;
-    if (const QScreen *screen = this->screen(); on && screen)
-        height = qMin(height, qMax(heightWithoutLog, screen->availableGeometry().height()));
-    resize(width(), height);
+    logPanel->setShown(on, ui->ctrlLayout->spacing());
 }
 
 void BootldrTool::showLine(const QString &text)
@@ -469,45 +350,12 @@ void BootldrTool::closeAfterRun()
 
 void BootldrTool::closeEvent(QCloseEvent *event)
 {
-    if (!runPresenter->isBusy()) {
+    // During a run the user is asked first; after closeAfterRun, the run's end closes it.
+    if (closingAfterRun ? !runPresenter->isBusy() : closeGuard->allowsClose()) {
         QMainWindow::closeEvent(event);
         return;
     }
-    // Closed at once, a download would leave the target half written without a word.
     event->ignore();
-    if (!closingAfterRun)
-        askToClose();
-}
-
-void BootldrTool::askToClose()
-{
-    if (closeQuestion) {
-        closeQuestion->raise();
-        return;
-    }
-    const QString done = runPresenter->progressSoFar();
-    auto *box = new QMessageBox(this);
-    box->setObjectName(QStringLiteral("closeQuestion"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Question);
-    box->setWindowTitle(tr("任务正在运行"));
-    box->setText(done.isEmpty() ? tr("任务正在运行。") : tr("任务正在运行：%1。").arg(done));
-    box->setInformativeText(tr("关闭窗口将在当前帧之后停止任务；目标中的数据可能只写入了一部分。"));
-    auto *stop = new QPushButton(tr("停止并关闭"));
-    stop->setObjectName(QStringLiteral("okBtn"));
-    auto *keep = new QPushButton(tr("继续运行"));
-    keep->setObjectName(QStringLiteral("cancelBtn"));
-    box->addButton(stop, QMessageBox::DestructiveRole);
-    box->addButton(keep, QMessageBox::RejectRole);
-    box->setDefaultButton(keep);
-    box->setEscapeButton(keep);
-    connect(box, &QMessageBox::buttonClicked, this, [this, stop](QAbstractButton *clicked) {
-        if (clicked == stop)
-            closeAfterRun();
-    });
-    closeQuestion = box;
-    box->open();
 }
 
 void BootldrTool::refreshPorts()

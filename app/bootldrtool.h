@@ -21,14 +21,13 @@ struct DownloadPlan;
 class ImageList;
 class JobFiles;
 class MemView;
+class CloseGuard;
 class PortWatcher;
-class QAbstractButton;
-class QAction;
-class QMessageBox;
 class QPushButton;
 class RegisterPanel;
 class RunLogPanel;
 class RunPresenter;
+class WindowActions;
 
 namespace Ui
 {
@@ -132,9 +131,6 @@ private:
     void showOutcome(const RunRecord &record);
     // A status line of the moment; the outcome comes back when it is gone.
     void showLine(const QString &text);
-    // Clicks button for a shortcut when it may be clicked now.
-    void clickFor(QAbstractButton *button);
-    void askToClose();
     // True (and says so) while a run is active or a download's frames are still being built:
     // for routes that the disabled controls do not cover (keyboard, the memory viewer).
     bool refuseWhileBusy();
@@ -151,12 +147,10 @@ private:
     RunPresenter *runPresenter = nullptr;
     JobFiles *jobs = nullptr;
     RunLogPanel *logPanel = nullptr;
-    QPushButton *logBtn = nullptr;
-    QAction *logAction = nullptr;
+    WindowActions *actions = nullptr;
+    CloseGuard *closeGuard = nullptr;
     PortWatcher *devices = nullptr;
-    QPointer<QMessageBox> closeQuestion;
-    QString outcome;          // the last run's, shown until the next run starts
-    int heightWithoutLog = 0; // px, the window's height before the run log was shown
+    QString outcome; // the last run's, shown until the next run starts
     // The memory viewer, created on first use; the window owns it as its parent.
     QPointer<MemView> memView;
     bool dragging = false;

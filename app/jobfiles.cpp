@@ -177,6 +177,7 @@ void JobFiles::showSavedJob(const QString &path, const Job &job, const QString &
     else
         emit showMessage(tr("作业已保存：%1（不含密钥：bootldr run 从密钥文件 %2 读取）")
                              .arg(name, QFileInfo(job.keyFile).fileName()));
+    emit notable(tr("已保存作业 %1").arg(QDir::toNativeSeparators(lastJobPath)));
     emit jobSaved(lastJobPath);
 }
 
@@ -219,5 +220,6 @@ void JobFiles::showJob(const QString &path, const Job &job, const QList<Download
             tr("作业已打开：%1，但密钥未能读取，请输入密钥：%2").arg(name, keyProblem));
     else
         emit showMessage(tr("作业已打开：%1（%n 个镜像）", nullptr, images.size()).arg(name));
+    emit notable(tr("已打开作业 %1").arg(QDir::toNativeSeparators(lastJobPath)));
     emit jobOpened(lastJobPath);
 }

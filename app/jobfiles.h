@@ -45,6 +45,8 @@ public:
 
 signals:
     void showMessage(QString text);
+    // Something worth the run log: a job opened or saved.
+    void notable(QString text);
     // A job replaced the list and its options.
     void jobOpened(QString path);
     // The list and its options were written as the job at path.

@@ -1,5 +1,6 @@
 #include "app/runlogpanel.h"
 
+#include "engine/taskengine.h"
 #include "operations/outputfile.h"
 #include "operations/runsummary.h"
 
@@ -13,19 +14,36 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
-RunLogPanel::RunLogPanel(QWidget *parent)
-    : QWidget(parent), logTab(new QPushButton(this)), traceTab(new QPushButton(this)),
-      traceCheck(new QCheckBox(this)), text(new QPlainTextEdit(this)), fillTimer(new QTimer(this))
+namespace
+{
+
+// Whether frame traces are recorded for the log.
+const QString TraceKey = QStringLiteral("RunLogTrace");
+
+} // namespace
+
+RunLogPanel::RunLogPanel(QSettings &settings, QWidget *parent)
+    : QWidget(parent), settings(settings), logTab(new QPushButton(this)),
+      traceTab(new QPushButton(this)), traceCheck(new QCheckBox(this)),
+      text(new QPlainTextEdit(this)), fillTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("runLogPanel"));
     setAccessibleName(tr("运行日志"));
+    toggle = new QPushButton(tr("日志"), this);
+    toggle->setObjectName(QStringLiteral("logBtn"));
+    toggle->setCheckable(true);
+    toggle->setAccessibleName(tr("运行日志"));
+    toggle->setToolTip(tr("显示或隐藏运行日志（Ctrl+L）"));
     setFixedHeight(PanelHeight);
     askSavePath = [this](const QString &caption, const QString &dir, const QString &filter) {
         return QFileDialog::getSaveFileName(window(), caption, dir, filter);
@@ -101,6 +119,43 @@ RunLogPanel::RunLogPanel(QWidget *parent)
     layout->setSpacing(6);
     layout->addLayout(row);
     layout->addWidget(text, 1);
+}
+
+void RunLogPanel::setShown(bool on, int spacing)
+{
+    QWidget *top = window();
+    if (on == isVisibleTo(top))
+        return;
+    if (on)
+        windowHeightWithout = top->height();
+    setVisible(on);
+    // The window's least size follows the panel at once, not on a later pass.
+    for (QWidget *holder : {parentWidget(), top})
+        if (holder && holder->layout())
+            holder->layout()->activate();
+    int height = on ? windowHeightWithout + PanelHeight + spacing : windowHeightWithout;
+    if (const QScreen *screen = top->screen(); on && screen)
+        height = qMin(height, qMax(windowHeightWithout, screen->availableGeometry().height()));
+    top->resize(top->width(), height);
+}
+
+void RunLogPanel::follow(TaskEngine *engine)
+{
+    setTraceWanted(settings.value(TraceKey, false).toBool());
+    engine->setTracing(traceWanted());
+    connect(this, &RunLogPanel::traceWantedChanged, engine, [this, engine](bool on) {
+        settings.setValue(TraceKey, on);
+        engine->setTracing(on);
+    });
+    connect(engine, &TaskEngine::traced, this, &RunLogPanel::addTraceEvent);
+    connect(
+        engine, &TaskEngine::retrying, this,
+        [this](int frame, const QString &cause, int attempt, int limit) {
+            addEvent(
+                tr("重试 %1/%2：%3（第 %4 帧）").arg(attempt).arg(limit).arg(cause).arg(frame + 1));
+        });
+    connect(engine, &TaskEngine::baudSwitched, this,
+            [this](qint32 baud) { addEvent(tr("目标的波特率已切换为 %1").arg(baud)); });
 }
 
 void RunLogPanel::addRun(const RunRecord &record)

@@ -14,7 +14,9 @@
 class QCheckBox;
 class QPlainTextEdit;
 class QPushButton;
+class QSettings;
 class QTimer;
+class TaskEngine;
 
 // The run log panel of the main window: one line per run (its summary, port and rate, retries,
 // and a download's images with their sizes and CRC-32) and per notable event, kept to a bounded
@@ -32,7 +34,18 @@ public:
     // Asks for a file to save to: (caption, start path, filter) -> path, empty when cancelled.
     using AskSavePath = std::function<QString(const QString &, const QString &, const QString &)>;
 
-    explicit RunLogPanel(QWidget *parent = nullptr);
+    // Whether traces are recorded is kept in settings.
+    RunLogPanel(QSettings &settings, QWidget *parent = nullptr);
+
+    // The checkable button that shows the panel, for its window to place.
+    QPushButton *button() const { return toggle; }
+    // Shows or hides the panel, its window growing by the panel's height (and spacing, the room
+    // its layout keeps above it) as far as the screen allows, and back to its height before.
+    void setShown(bool on, int spacing);
+
+    // Logs the engine's notable events (retries as they happen, the target's rate switched),
+    // and records its frame traces while they are wanted (they cost the link its batches).
+    void follow(TaskEngine *engine);
 
     // The file dialog of "保存日志…"; QFileDialog's unless replaced.
     AskSavePath askSavePath;
@@ -72,10 +85,13 @@ private:
     void askAndSave();
     void clearLog();
 
+    QSettings &settings;
     RunLog runLog;
     RunTrace trace;
     bool traceShown = false;
     bool traceRunning = false; // a run's trace is being recorded now
+    QPushButton *toggle = nullptr;
+    int windowHeightWithout = 0; // px, the window's height before the panel was shown
     QPushButton *logTab = nullptr;
     QPushButton *traceTab = nullptr;
     QCheckBox *traceCheck = nullptr;

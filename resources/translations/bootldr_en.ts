@@ -287,74 +287,9 @@
         <source>作业</source>
         <translation>Job</translation>
     </message>
-    <message>
-        <source>重试 %1/%2：%3（第 %4 帧）</source>
-        <translation>Retry %1/%2: %3 (frame %4)</translation>
-    </message>
-    <message>
-        <source>目标的波特率已切换为 %1</source>
-        <translation>The target&apos;s rate switched to %1</translation>
-    </message>
-    <message>
-        <source>已打开作业 %1</source>
-        <translation>Job opened: %1</translation>
-    </message>
-    <message>
-        <source>已保存作业 %1</source>
-        <translation>Job saved: %1</translation>
-    </message>
-    <message>
-        <source>日志</source>
-        <translation>Log</translation>
-    </message>
-    <message>
-        <source>运行日志</source>
-        <translation>Run log</translation>
-    </message>
-    <message>
-        <source>显示或隐藏运行日志（Ctrl+L）</source>
-        <translation>Show or hide the run log (Ctrl+L)</translation>
-    </message>
-    <message>
-        <source>打开作业…</source>
-        <translation>Open Job…</translation>
-    </message>
-    <message>
-        <source>保存作业…</source>
-        <translation>Save Job…</translation>
-    </message>
-    <message>
-        <source>清空列表</source>
-        <translation>Clear the List</translation>
-    </message>
-    <message>
-        <source>擦除…</source>
-        <translation>Erase…</translation>
-    </message>
-    <message>
-        <source>读取寄存器</source>
-        <translation>Read Register</translation>
-    </message>
-    <message>
-        <source>作业文件（.bljob）：镜像列表和选项，供 bootldr run 使用；打开 Ctrl+O，保存 Ctrl+S</source>
-        <translation>Job files (.bljob): the image list and its options, for bootldr run; open Ctrl+O, save Ctrl+S</translation>
-    </message>
-    <message>
-        <source>烧录列表中的所有镜像（F5）</source>
-        <translation>Program every image of the list (F5)</translation>
-    </message>
-    <message>
-        <source>擦除 Flash（Ctrl+E）</source>
-        <translation>Erase Flash (Ctrl+E)</translation>
-    </message>
-    <message>
-        <source>读取寄存器（Ctrl+R）</source>
-        <translation>Read the register (Ctrl+R)</translation>
-    </message>
-    <message>
-        <source>请先选择 Flash</source>
-        <translation>Choose Flash first</translation>
-    </message>
+</context>
+<context>
+    <name>CloseGuard</name>
     <message>
         <source>任务正在运行</source>
         <translation>A task is running</translation>
@@ -1114,6 +1049,14 @@ The key may also come from the environment variable BOOTLDR_KEY.</translation>
             <numerusform>Job opened: %1 (%n image)</numerusform>
             <numerusform>Job opened: %1 (%n images)</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>已保存作业 %1</source>
+        <translation>Job saved: %1</translation>
+    </message>
+    <message>
+        <source>已打开作业 %1</source>
+        <translation>Job opened: %1</translation>
     </message>
 </context>
 <context>
@@ -1978,6 +1921,22 @@ FILE is opened before anything is sent: a name that cannot be written is refused
         <source>无法保存日志 %1：%2</source>
         <translation>Cannot save the log %1: %2</translation>
     </message>
+    <message>
+        <source>日志</source>
+        <translation>Log</translation>
+    </message>
+    <message>
+        <source>显示或隐藏运行日志（Ctrl+L）</source>
+        <translation>Show or hide the run log (Ctrl+L)</translation>
+    </message>
+    <message>
+        <source>重试 %1/%2：%3（第 %4 帧）</source>
+        <translation>Retry %1/%2: %3 (frame %4)</translation>
+    </message>
+    <message>
+        <source>目标的波特率已切换为 %1</source>
+        <translation>The target&apos;s rate switched to %1</translation>
+    </message>
 </context>
 <context>
     <name>RunPresenter</name>
@@ -2451,6 +2410,57 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     <message>
         <source>无</source>
         <translation>none</translation>
+    </message>
+</context>
+<context>
+    <name>WindowActions</name>
+    <message>
+        <source>打开作业…</source>
+        <translation>Open Job…</translation>
+    </message>
+    <message>
+        <source>保存作业…</source>
+        <translation>Save Job…</translation>
+    </message>
+    <message>
+        <source>清空列表</source>
+        <translation>Clear the List</translation>
+    </message>
+    <message>
+        <source>烧录</source>
+        <translation>Program</translation>
+    </message>
+    <message>
+        <source>擦除…</source>
+        <translation>Erase…</translation>
+    </message>
+    <message>
+        <source>读取寄存器</source>
+        <translation>Read Register</translation>
+    </message>
+    <message>
+        <source>运行日志</source>
+        <translation>Run log</translation>
+    </message>
+    <message>
+        <source>作业文件（.bljob）：镜像列表和选项，供 bootldr run 使用；打开 Ctrl+O，保存 Ctrl+S</source>
+        <translation>Job files (.bljob): the image list and its options, for bootldr run; open Ctrl+O, save Ctrl+S</translation>
+    </message>
+    <message>
+        <source>烧录列表中的所有镜像（F5）</source>
+        <translation>Program every image of the list (F5)</translation>
+    </message>
+    <message>
+        <source>擦除 Flash（Ctrl+E）</source>
+        <translation>Erase Flash (Ctrl+E)</translation>
+    </message>
+    <message>
+        <source>读取寄存器（Ctrl+R）</source>
+        <translation>Read the register (Ctrl+R)</translation>
+    </message>
+    <message>
+        <source>请先选择 Flash</source>
+        <translation>Choose Flash first</translation>
     </message>
 </context>
 </TS>

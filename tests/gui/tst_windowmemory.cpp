@@ -176,6 +176,9 @@ void TestWindowMemory::logPanelShownAndKept()
 void TestWindowMemory::focusStartsOnTheFirstControl()
 {
     BootldrTool w;
+    // Chosen before the window is first active: whatever activates it (the window system, a
+    // click on its logo) gives the focus back to it, not to the first button of the title bar.
+    QCOMPARE(w.focusWidget(), part(w, "portCombo"));
     w.show();
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
