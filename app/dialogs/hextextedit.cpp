@@ -50,8 +50,9 @@ HexTextEdit::HexTextEdit(QWidget *parent)
     connect(fillTimer, &QTimer::timeout, this, &HexTextEdit::fillSlice);
     reflowTimer->setSingleShot(true);
     connect(reflowTimer, &QTimer::timeout, this, &HexTextEdit::reflow);
-    connect(document(), &QTextDocument::contentsChange, this,
-            [this](int position, int, int) { onContentsChange(position); });
+    // A document of its own from the start: the one the edit made would be freed at once when
+    // the first full text is replaced.
+    useFreshDocument();
     // The gutters follow the text as it scrolls.
     connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect &rect, int dy) {
         for (HexGutter *gutter : {addressGutter, characterGutter}) {
@@ -87,25 +88,29 @@ void HexTextEdit::fill(const QByteArray &bytes, quint32 address)
     fillSlice();
 }
 
-void HexTextEdit::replaceDocument()
+QTextDocument *HexTextEdit::useFreshDocument()
 {
     QTextDocument *old = document();
-    if (old->isEmpty())
-        return;
-    // Emptying a full document is one change of its whole text, which assistive tools are told
-    // of at once; a fresh one takes its place instead, and the old one goes later, unseen.
     auto *fresh = new QTextDocument(this);
     fresh->setDocumentLayout(new QPlainTextDocumentLayout(fresh));
     fresh->setDefaultFont(old->defaultFont());
     fresh->setDocumentMargin(old->documentMargin());
-    fresh->setUndoRedoEnabled(false);
     setDocument(fresh);
     connect(fresh, &QTextDocument::contentsChange, this,
             [this](int position, int, int) { onContentsChange(position); });
-    if (old->parent() == this) {
-        old->disconnect(this);
-        old->deleteLater();
-    }
+    return old;
+}
+
+void HexTextEdit::replaceDocument()
+{
+    if (document()->isEmpty())
+        return;
+    // Emptying a full document is one change of its whole text, which assistive tools are told
+    // of at once; a fresh one takes its place instead, and the old one goes on a later pass,
+    // unseen.
+    QTextDocument *old = useFreshDocument();
+    old->disconnect(this);
+    old->deleteLater();
 }
 
 void HexTextEdit::setLineBytesChoice(int bytes)

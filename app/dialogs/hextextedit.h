@@ -84,6 +84,8 @@ private:
     int textPosition(int byteOffset);
     // An empty document in place of the one shown, which is freed on a later pass.
     void replaceDocument();
+    // Shows a new empty document of this edit's own; returns the one it replaces.
+    QTextDocument *useFreshDocument();
 
     HexGutter *addressGutter = nullptr;
     HexGutter *characterGutter = nullptr;
