@@ -17,6 +17,7 @@
 #include "app/registerpanel.h"
 #include "app/runlogpanel.h"
 #include "app/runpresenter.h"
+#include "app/settingsformat.h"
 #include "app/spinimage.h"
 #include "app/statusbar.h"
 #include "app/tabaccessible.h"
@@ -163,6 +164,10 @@ BootldrTool::BootldrTool(QWidget *parent)
     connect(jobs, &JobFiles::showMessage, this, &BootldrTool::showMessage);
     connect(registerPanel, &RegisterPanel::showMessage, this, &BootldrTool::showMessage);
     connect(runPresenter, &RunPresenter::showMessage, this, &BootldrTool::showMessage);
+    SettingsFormat::watch(&settings);
+    connect(
+        SettingsFormat::instance(), &SettingsFormat::writeFailed, this,
+        [this](const QString &reason) { emit showMessage(tr("无法保存设置：%1").arg(reason)); });
     connect(runPresenter, &RunPresenter::cancelRequested, this, &BootldrTool::cancelRun);
     connect(runPresenter, &RunPresenter::runEnded, this, &BootldrTool::showOutcome);
     closeGuard = new CloseGuard(runPresenter, this);

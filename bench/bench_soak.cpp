@@ -9,6 +9,7 @@
 #include "operations/downloadplan.h"
 #include "protocol/commands.h"
 #include "protocol/frameview.h"
+#include "sim/simbehaviour.h"
 #include "sim/simport.h"
 
 #include <QFile>
@@ -29,9 +30,15 @@ constexpr int ImageSize = 512 * 1024; // bytes: the whole Flash area
 constexpr int RunLimitMs = 120000;    // a run that has not ended by then hangs
 
 struct Fault {
+    Fault(const char *name, const SimFaults &faults, bool vanish = false,
+          const SimBehaviour &behaviour = SimBehaviour())
+        : name(name), faults(faults), vanish(vanish), behaviour(behaviour)
+    {
+    }
     const char *name;
     SimFaults faults;
-    bool vanish = false; // the target goes away in the middle of the run
+    bool vanish = false;    // the target goes away in the middle of the run
+    SimBehaviour behaviour; // what the target does its own way
 };
 
 QList<Fault> faultTable()
@@ -66,6 +73,15 @@ QList<Fault> faultTable()
     f.garbledAnswers = true;
     table.append({"answers at another rate", f});
     table.append({"target killed", SimFaults(), true});
+    f = SimFaults();
+    f.duplicateAnswers = true;
+    f.duplicateGapMs = 5;
+    table.append({"answers sent twice, the copy 5 ms later", f});
+    f = SimFaults();
+    f.loseAnswers = 0.02;
+    SimBehaviour erases;
+    erases.firstChunkErases = true;
+    table.append({"a first chunk erases its block, answers lost", f, false, erases});
     return table;
 }
 
@@ -120,6 +136,7 @@ int main(int argc, char **argv)
         const DownloadPlan plan = planDownload({flash}, {});
 
         sim->setFaults(fault.faults);
+        sim->setBehaviour(fault.behaviour);
         QTextStream(stderr) << "run " << run << ": " << fault.name << "\n";
         QEventLoop loop;
         RunOutcome outcome = RunOutcome::Cancelled;
@@ -163,9 +180,10 @@ int main(int argc, char **argv)
             seen << *at;
             allAnswered = allAnswered && e.answered() && FrameView(e.response).status() == 0;
         }
-        bool inOrder = true;
-        for (int i = 0; i < seen.size(); ++i)
-            inOrder = inOrder && seen.at(i) == i;
+        // In order, each frame once; an image found wanting goes again from its first chunk.
+        bool inOrder = seen.isEmpty() || seen.first() == 0;
+        for (int i = 1; i < seen.size(); ++i)
+            inOrder = inOrder && (seen.at(i) == seen.at(i - 1) + 1 || seen.at(i) == 0);
 
         QString problem;
         if (!ended) {
@@ -175,11 +193,13 @@ int main(int argc, char **argv)
         } else if (outcome == RunOutcome::Completed) {
             const QByteArray arrived =
                 sim->withTarget([](SimTarget &t) { return t.memory(FlashBaseAddress, ImageSize); });
-            if (seen.size() != plan.frames.size() || !allAnswered)
+            // Lost answers leave frames unanswered that the run resumed after.
+            const bool loses = fault.faults.loseAnswers > 0;
+            if (!loses && (seen.size() != plan.frames.size() || !allAnswered))
                 problem = QStringLiteral("reported complete, but not every frame was answered");
             else if (arrived != bytes)
                 problem = QStringLiteral("reported complete, but the image is not in memory");
-        } else if (seen.size() > done + 1) {
+        } else if (seen.size() > done + 1 && seen.count(0) == 1) {
             problem =
                 QStringLiteral("%1 frames sent after the failure").arg(seen.size() - done - 1);
         }

@@ -123,11 +123,21 @@ int main(int argc, char **argv)
             faults.errorCommand = Download;
             faults.errorStatus = 4;
         }
+        // Sometimes every answer comes twice, the copy a few milliseconds after it.
+        const bool twice = random->bounded(4) == 0;
+        if (twice) {
+            faults.duplicateAnswers = true;
+            faults.duplicateGapMs = int(random->bounded(0, 10));
+        }
         sim.setFaults(faults);
         const int scene = int(random->bounded(3));
-        QString name = QStringLiteral("delay %1 ms%2")
-                           .arg(faults.delayMs)
-                           .arg(refused ? QStringLiteral(", refused") : QString());
+        QString name =
+            QStringLiteral("delay %1 ms%2%3")
+                .arg(faults.delayMs)
+                .arg(refused ? QStringLiteral(", refused") : QString())
+                .arg(twice
+                         ? QStringLiteral(", answers twice %1 ms apart").arg(faults.duplicateGapMs)
+                         : QString());
 
         if (scene == 1) {
             name += QStringLiteral(", after a read");

@@ -22,6 +22,16 @@ public:
     qint64 run(const FrameList &frames, const QString &port, qint32 baud,
                qint64 *connectedNs = nullptr, int limitMs = 600000)
     {
+        TaskRun taskRun;
+        taskRun.frames = frames;
+        taskRun.portName = port;
+        taskRun.baud = baud;
+        return run(taskRun, connectedNs, limitMs);
+    }
+
+    // The same for a whole task run (read-backs and all).
+    qint64 run(const TaskRun &taskRun, qint64 *connectedNs = nullptr, int limitMs = 600000)
+    {
         QEventLoop loop;
         QElapsedTimer clock;
         qint64 result = -1;
@@ -40,7 +50,7 @@ public:
             });
         QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
         clock.start();
-        engine.startTaskRun(frames, port, baud);
+        engine.startTaskRun(taskRun);
         loop.exec();
         QObject::disconnect(shown);
         QObject::disconnect(ended);

@@ -118,10 +118,13 @@ int BootldrCli::run(const QStringList &arguments)
         switch (action) {
         case CommandLine::Action::Help:
             reporter.print(line.helpText());
-            return ExitSuccess;
+            return reporter.exitCode(ExitSuccess);
         case CommandLine::Action::Version:
             reporter.print(versionText());
-            return ExitSuccess;
+            return reporter.exitCode(ExitSuccess);
+        case CommandLine::Action::Usage:
+            reporter.usage(line.errorText(), line.usageText());
+            return ExitUsage;
         default:
             reporter.usageError(line.errorText(), true);
             return ExitUsage;
@@ -140,6 +143,9 @@ int BootldrCli::run(const QStringList &arguments)
     QString error;
     QStringList ports;
     QString portSaid;
+    // Why no port could be chosen. Said only once the command itself is whole: a command with a
+    // usage error hears of that first.
+    QString portError;
     bool usable = true;
     if (command.needsTarget()) {
         // The rate: -b, else BOOTLDR_BAUD, else the default.
@@ -162,28 +168,27 @@ int BootldrCli::run(const QStringList &arguments)
         // Ports named by what they are (usb-serial:, usb-path:, all-usb) are found in the system's
         // list; otherwise it is asked for only when no port is named.
         QStringList given;
-        bool identities = false;
+        bool found = true;
         for (const QString &name : line.ports()) {
             if (!PortIdentity::isIdentity(name)) {
                 given << name;
                 continue;
             }
-            identities = true;
-            const std::optional<QList<KnownPort>> found =
-                PortIdentity::resolve(name, knownPorts(), &error);
-            if (!found) {
-                usable = false;
+            const std::optional<QList<KnownPort>> identified =
+                PortIdentity::resolve(name, knownPorts(), &portError);
+            found = identified.has_value();
+            if (!found)
                 break;
-            }
-            for (const KnownPort &port : *found)
+            for (const KnownPort &port : *identified)
                 given << port.location;
         }
         const bool named =
             !line.ports().isEmpty() ||
             !context.environment.value(QLatin1String(PortChooser::PortVariable)).isEmpty();
         const PortChooser chooser(named ? QList<KnownPort>() : knownPorts(), context.environment);
-        usable = usable && baud && (!identities || !given.isEmpty()) &&
-                 chooser.choose(given, &ports, &portSaid, &error);
+        if (found && !chooser.choose(given, &ports, &portSaid, &portError))
+            ports.clear();
+        usable = usable && baud;
         input.baud = baud.value_or(0);
         input.ports = ports;
     } else {
@@ -191,8 +196,6 @@ int BootldrCli::run(const QStringList &arguments)
     }
     mode.severalPorts = ports.size() > 1;
     Reporter reporter(context.out, context.err, mode, command.name(), startNs);
-    if (!portSaid.isEmpty())
-        reporter.note(QString(), portSaid);
     TargetJob job;
     // The modem-line sequences, checked before anything is sent.
     const QList<QPair<QString, LineSequence *>> sequences = {
@@ -219,10 +222,16 @@ int BootldrCli::run(const QStringList &arguments)
     } else {
         usable = false;
     }
+    if (usable && !portError.isEmpty()) {
+        error = portError;
+        usable = false;
+    }
     if (!usable) {
         reporter.usageError(error, false);
         return ExitUsage;
     }
+    if (!portSaid.isEmpty())
+        reporter.note(QString(), portSaid);
     if (!line.retries().isEmpty()) {
         // Given on the command line, it goes before a job file's.
         const std::optional<quint32> retries =
@@ -237,7 +246,7 @@ int BootldrCli::run(const QStringList &arguments)
     if (!command.needsTarget()) {
         reporter.result(TargetResult(), command.resultLines(TargetResult()),
                         command.resultFields(TargetResult()), {});
-        return ExitSuccess;
+        return reporter.exitCode(ExitSuccess);
     }
     if (!job.nothingToSend.isEmpty()) {
         // Every port still hears how the command ended.
@@ -249,7 +258,7 @@ int BootldrCli::run(const QStringList &arguments)
             reporter.result(result, command.resultLines(result), command.resultFields(result),
                             command.resultNotes(result));
         }
-        return ExitSuccess;
+        return reporter.exitCode(ExitSuccess);
     }
 
     if (auto *run = dynamic_cast<RunCommand *>(&command)) {
@@ -267,7 +276,7 @@ int BootldrCli::run(const QStringList &arguments)
         emit started();
         const int exitCode = station->exec();
         station.reset();
-        return exitCode;
+        return reporter.exitCode(exitCode);
     }
 
     QEventLoop loop;
@@ -320,7 +329,7 @@ int BootldrCli::run(const QStringList &arguments)
     }
     // The engines and their links close before the next run, or the program's end.
     sessions.clear();
-    return exitCode;
+    return reporter.exitCode(exitCode);
 }
 
 void BootldrCli::finishPort(PortSession *session, Command &command, Reporter &reporter)
@@ -336,6 +345,8 @@ void BootldrCli::finishPort(PortSession *session, Command &command, Reporter &re
             result.message = problem;
             if (code == ExitTargetError)
                 result.outcome = RunOutcome::BadResponse;
+            else if (code >= ExitInterrupted) // a signal stopped the keeping
+                result.outcome = RunOutcome::Cancelled;
         }
     }
     const bool ok = result.ok();
@@ -352,7 +363,7 @@ void BootldrCli::interrupt(int signalNumber)
     if (stopSignal == 0)
         stopSignal = signalNumber;
     if (station)
-        station->stop();
+        station->stop(stopSignal);
     for (const auto &session : sessions)
         if (!session->isFinished())
             session->interrupt();

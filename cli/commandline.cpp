@@ -25,6 +25,7 @@ const QString RetriesOption = QStringLiteral("retries");
 const QString HelpOption = QStringLiteral("help");
 const QString VersionOption = QStringLiteral("version");
 const QString BootOption = QStringLiteral("--boot");
+const QString HelpCommand = QStringLiteral("help"); // help [COMMAND]: the help, as --help gives it
 
 // QCommandLineParser has no option whose value is optional. --boot takes the next argument as its
 // address when that is a number and no file of that name exists (--boot 0x1000 fw.bin); otherwise
@@ -107,7 +108,9 @@ QList<QCommandLineOption> CommandLine::globalOptions()
 {
     return {
         {{QStringLiteral("p"), PortOption},
-         tr("目标设备的串口。重复给出可同时在多个目标上运行命令。默认：BOOTLDR_PORT；"
+         tr("目标设备的串口：路径或名称，或按它是什么：usb-serial:序列号、usb-path:位置"
+            "（USB 接口在系统中的位置，如 1-1.2:1.0）、all-usb（每个 USB 串口适配器）。"
+            "重复给出可同时在多个目标上运行命令。默认：BOOTLDR_PORT；"
             "否则为唯一的 USB 串口适配器或 BOOTLDR_PORTS 中唯一的条目。"),
          QStringLiteral("PORT")},
         {{QStringLiteral("b"), BaudOption},
@@ -147,7 +150,9 @@ QList<QPair<int, QString>> CommandLine::exitCodes()
         {ExitNoAnswer, tr("没有应答（握手次数用尽，或超时）")},
         {ExitPort, tr("串口无法打开，或已断开")},
         {ExitVerify, tr("校验发现了差异")},
-        {ExitOutput, tr("运行成功，但结果无法写入（read -o FILE）")},
+        {ExitOutput, tr("运行成功，但结果无法写入（read -o FILE、标准输出）；或 run "
+                        "无法使用序列号计数文件或报告")},
+        {ExitUnconfirmed, tr("寄存器读写没有应答：它可能已执行，也可能未执行（从不重复发送）")},
         {ExitInterrupted, tr("被中断：Ctrl-C 在当前帧之后停止")},
         {ExitTerminated, tr("被 SIGTERM 结束（SIGHUP 为 129），同样在当前帧之后")},
     };
@@ -165,6 +170,11 @@ QList<QPair<QString, QString>> CommandLine::environment()
         {QStringLiteral("BOOTLDR_PORTS"), tr("系统没有列出的串口设备，用“:”分隔")},
         {QStringLiteral("BOOTLDR_BAUD"), tr("没有 -b 时目标当前的波特率")},
         {QStringLiteral("BOOTLDR_KEY"), tr("下载密钥（比 --key 安全：进程列表会显示 --key）")},
+        {QStringLiteral("BOOTLDR_LOCK_WAIT_MS"),
+         tr("run 等待其他设备或进程占用的序列号计数文件或报告的锁的最长时间，以毫秒计（默认 "
+            "10000）")},
+        {QStringLiteral("XDG_STATE_HOME"),
+         tr("其下的 bootldr/rates.json 记住每个串口上次使用的波特率（默认：~/.local/state）")},
         {QStringLiteral("LANGUAGE, LC_ALL, LC_MESSAGES, LANG"),
          tr("输出的语言：首选语言为中文时输出中文，否则为英文")},
     };
@@ -205,7 +215,29 @@ CommandLine::Action CommandLine::parse(const QStringList &given)
         if (head.isSet(VersionOption))
             return Action::Version;
         error = tr("没有给出命令");
-        return Action::Error;
+        return Action::Usage;
+    }
+    if (positional.first() == HelpCommand) {
+        // Global options may stand anywhere around the command's name, as for a command.
+        QCommandLineParser helpLine;
+        helpLine.addOptions(globalOptions());
+        if (!helpLine.parse(args)) {
+            error = helpLine.errorText();
+            return Action::Error;
+        }
+        const QStringList names = helpLine.positionalArguments().mid(1);
+        if (names.size() > 1) {
+            error = tr("help 只接受一个命令名");
+            return Action::Error;
+        }
+        for (Command *command : qAsConst(commands))
+            if (!names.isEmpty() && command->name() == names.first())
+                chosen = command;
+        if (!names.isEmpty() && !chosen) {
+            error = tr("未知的命令“%1”").arg(names.first());
+            return Action::Error;
+        }
+        return Action::Help;
     }
     for (Command *command : qAsConst(commands))
         if (command->name() == positional.first())
@@ -229,6 +261,19 @@ CommandLine::Action CommandLine::parse(const QStringList &given)
     }
     if (full->isSet(VersionOption))
         return Action::Version;
+    // An option that takes a value and is given an empty one (-b '') is refused, never taken
+    // for one not given; --boot alone stands for the start at the image's address.
+    for (const QCommandLineOption &option : globalOptions() + chosen->options()) {
+        const QString name = option.names().constLast();
+        if (option.valueName().isEmpty() || name == BootOption.mid(2) || !full->isSet(name) ||
+            !full->values(name).contains(QString()))
+            continue;
+        QStringList names;
+        for (const QString &each : option.names())
+            names << (each.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + each;
+        error = tr("%1：没有给出值").arg(names.join(QLatin1Char('/')));
+        return Action::Error;
+    }
     arguments = full->positionalArguments().mid(1);
     return Action::Run;
 }
@@ -317,26 +362,47 @@ QString CommandLine::exitCodesText()
     return text + severalPortsExitText() + QLatin1Char('\n');
 }
 
+QString CommandLine::commandList() const
+{
+    QList<QPair<QString, QString>> rows;
+    for (const Command *command : commands)
+        rows.append({command->name(), command->summary()});
+    rows.append({HelpCommand, tr("显示帮助；help 命令：该命令的参数和选项。")});
+    int width = 0;
+    for (const auto &row : qAsConst(rows))
+        width = qMax(width, row.first.size());
+    QString text = tr("命令：") + QLatin1Char('\n');
+    for (const auto &row : qAsConst(rows))
+        text += QStringLiteral("  %1  %2\n")
+                    .arg(row.first.leftJustified(width), wrappedText(row.second, width + 4));
+    return text;
+}
+
+QString CommandLine::usageText() const
+{
+    return tr("用法：bootldr [选项] 命令 [参数]") + QLatin1Char('\n') +
+           wrappedText(description(), 0) + QStringLiteral("\n\n") + commandList() +
+           QLatin1Char('\n') +
+           wrappedText(tr("运行“bootldr help 命令”查看一个命令的参数和选项，运行“bootldr --help”"
+                          "查看全局选项、退出码和环境变量。"),
+                       0) +
+           QLatin1Char('\n');
+}
+
 QString CommandLine::generalHelp() const
 {
     QString text = tr("用法：bootldr [选项] 命令 [参数]") + QLatin1Char('\n') +
                    wrappedText(description(), 0) + QStringLiteral("\n\n");
     text += tr("选项：") + QLatin1Char('\n') + optionsText(globalOptions());
-    text += QLatin1Char('\n') + tr("命令：") + QLatin1Char('\n');
-    int width = 0;
-    for (const Command *command : commands)
-        width = qMax(width, command->name().size());
-    for (const Command *command : commands)
-        text += QStringLiteral("  %1  %2\n")
-                    .arg(command->name().leftJustified(width),
-                         wrappedText(command->summary(), width + 4));
+    text += QLatin1Char('\n') + commandList();
     text += QLatin1Char('\n') + wrappedText(numbersText(), 0) + QStringLiteral("\n\n");
     text += exitCodesText();
     text += QLatin1Char('\n') + tr("环境变量：") + QLatin1Char('\n');
     for (const auto &variable : environment())
         text +=
             QStringLiteral("  %1\n      %2\n").arg(variable.first, wrappedText(variable.second, 6));
-    text += QLatin1Char('\n') + tr("运行“bootldr 命令 --help”查看一个命令的参数和选项。") +
+    text += QLatin1Char('\n') +
+            tr("运行“bootldr help 命令”或“bootldr 命令 --help”查看一个命令的参数和选项。") +
             QStringLiteral("\n\n");
     text += tr("示例：") + QLatin1Char('\n') + examplesText(Command::generalExamples());
     return text;
@@ -350,8 +416,21 @@ QString CommandLine::commandHelp() const
         QLatin1Char('\n') + wrappedText(chosen->summary(), 0) + QLatin1Char('\n');
     if (!chosen->details().isEmpty())
         text += QLatin1Char('\n') + wrappedText(chosen->details(), 0) + QLatin1Char('\n');
-    text += QLatin1Char('\n') + tr("选项：") + QLatin1Char('\n') +
-            optionsText(chosen->options() + globalOptions());
+    // The command's own options; the global ones are named, and described once, in bootldr --help.
+    if (!chosen->options().isEmpty())
+        text +=
+            QLatin1Char('\n') + tr("选项：") + QLatin1Char('\n') + optionsText(chosen->options());
+    QStringList global;
+    for (const QCommandLineOption &option : globalOptions())
+        if (!option.names().contains(HelpOption) && !option.names().contains(VersionOption))
+            global << (option.names().first().size() == 1 ? QStringLiteral("-")
+                                                          : QStringLiteral("--")) +
+                          option.names().first();
+    text +=
+        QLatin1Char('\n') +
+        wrappedText(tr("全局选项（%1）见“bootldr --help”。").arg(global.join(QStringLiteral(", "))),
+                    0) +
+        QLatin1Char('\n');
     text += QLatin1Char('\n') + exitCodesText();
     const QList<Command::Example> examples = chosen->examples();
     if (!examples.isEmpty())

@@ -15,7 +15,8 @@ class Command;
 // bootldr's command line: global options, then a command with its arguments and options, parsed
 // by QCommandLineParser in two passes. The first pass takes the global options up to the
 // command's name; the second takes the global and the command's options anywhere around the
-// command's arguments. Also the help texts, which the manual page is made from too.
+// command's arguments; "help COMMAND" stands for "COMMAND --help". Also the usage (bootldr alone)
+// and the help texts, which the manual page is made from too.
 class CommandLine
 {
     Q_DECLARE_TR_FUNCTIONS(CommandLine)
@@ -25,6 +26,7 @@ public:
         Run,     // run command() with its arguments
         Help,    // print helpText()
         Version, // print the version
+        Usage,   // no command given: print usageText() (exit code 2)
         Error,   // print errorText(): bad usage
     };
 
@@ -43,8 +45,10 @@ public:
     Action parse(const QStringList &arguments);
 
     QString errorText() const { return error; }
-    // The help of the command given, or the general one.
+    // The help of the command given (COMMAND --help, help COMMAND), or the general one.
     QString helpText() const;
+    // The usage line, the commands and where to read more, for bootldr alone.
+    QString usageText() const;
 
     Command *command() const { return chosen; }
     QStringList commandArguments() const { return arguments; }
@@ -77,6 +81,7 @@ public:
 
 private:
     static QString exitCodesText();
+    QString commandList() const;
     QString generalHelp() const;
     QString commandHelp() const;
 

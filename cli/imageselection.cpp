@@ -26,8 +26,7 @@ bool splitArgument(const QString &argument, QString *path, std::optional<quint32
     bool ok = false;
     const quint32 value = parseNumber(text, &ok);
     if (!ok) {
-        *error = QStringLiteral("%1: the address after @, '%2', is not a 32-bit number")
-                     .arg(argument, text);
+        *error = ImageSelection::tr("%1：@ 之后的地址“%2”不是 32 位数字").arg(argument, text);
         return false;
     }
     *path = argument.left(at);
@@ -71,7 +70,7 @@ bool ImageSelection::load(const QStringList &arguments, quint8 type, QString *er
         if (imageType == NoMemoryType)
             imageType = address ? memoryTypeAt(*address) : quint8(Flash);
         if (imageType == NoMemoryType) {
-            *error = QStringLiteral("%1: 0x%2 is not in RAM, Flash or OTP; give --type")
+            *error = tr("%1：0x%2 不在 RAM、Flash 或 OTP 中；请给出 --type")
                          .arg(path, hexAddressText(*address));
             return false;
         }
@@ -94,7 +93,7 @@ QStringList ImageSelection::descriptions() const
 {
     QStringList lines;
     for (const DownloadImage &image : loaded)
-        lines << QStringLiteral("%1: %2 at 0x%3, %4 bytes")
+        lines << tr("%1：%2，地址 0x%3，%4 字节")
                      .arg(QFileInfo(image.path).fileName(),
                           ArgumentReader::memoryTypeName(image.type).toUpper(),
                           hexAddressText(image.address))

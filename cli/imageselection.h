@@ -2,6 +2,7 @@
 
 #include "operations/downloadplan.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,8 @@
 // else Flash (the image list's first choice); it is read only when it fits that area.
 class ImageSelection
 {
+    Q_DECLARE_TR_FUNCTIONS(ImageSelection)
+
 public:
     // Loads every file; false with the reason (naming the file) when one cannot be used.
     // type: the memory type given with --type, NoMemoryType when none is.

@@ -1,9 +1,10 @@
 #include "cli/keysource.h"
 
 #include "operations/download.h"
+#include "operations/regularfile.h"
+#include "operations/systemerrortext.h"
 
 #include <QCommandLineParser>
-#include <QFile>
 
 namespace
 {
@@ -42,12 +43,14 @@ std::optional<quint32> KeySource::read(const QCommandLineParser &parser,
         source = QStringLiteral("--key");
     } else if (fromFile) {
         const QString path = parser.value(KeyFileOption);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            *error = tr("--key-file：无法读取 %1：%2").arg(path, file.errorString());
+        // A regular file only: a pipe or a device would hold the command up, or never end.
+        const RegularFile file =
+            RegularFile::read(path, KeyFileLimit, RegularFile::OverLimit::ReadHead);
+        if (!file.ok()) {
+            *error = tr("--key-file：无法读取 %1：%2").arg(path, file.problem());
             return std::nullopt;
         }
-        text = QString::fromUtf8(file.read(KeyFileLimit)).section(QLatin1Char('\n'), 0, 0);
+        text = QString::fromUtf8(file.bytes).section(QLatin1Char('\n'), 0, 0);
         source = tr("密钥文件 %1").arg(path);
     } else if (!environment.value(QLatin1String(Variable)).isEmpty()) {
         text = environment.value(QLatin1String(Variable));

@@ -2,6 +2,7 @@
 // scripts, CI and production lines.
 
 #include "cli/bootldrcli.h"
+#include "cli/signallatch.h"
 #include "engine/terminationsignal.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Ctrl-C, SIGTERM and SIGHUP wait until their handler is in place, long before a port opens.
+    SignalLatch::hold();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("bootldr"));
 
@@ -30,5 +33,6 @@ int main(int argc, char *argv[])
     // their lock files go) before the program ends.
     TerminationSignal termination;
     QObject::connect(&termination, &TerminationSignal::caught, &cli, &BootldrCli::interrupt);
+    SignalLatch::release();
     return cli.run(QCoreApplication::arguments());
 }

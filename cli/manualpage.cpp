@@ -75,7 +75,7 @@ QString ManualPage::text(const QString &date)
     page += QStringLiteral(".SH NAME\nbootldr \\- ") +
             escaped(tr("在命令行中通过串口与单片机的引导程序通信"), false) + QLatin1Char('\n');
     page += QStringLiteral(".SH SYNOPSIS\n.B bootldr\n[\\fIoptions\\fR] \\fICOMMAND\\fR "
-                           "[\\fIARGUMENTS\\fR]\n");
+                           "[\\fIARGUMENTS\\fR]\n.br\n.B bootldr help\n[\\fICOMMAND\\fR]\n");
     page += QStringLiteral(".SH DESCRIPTION\n") + paragraphs(CommandLine::description()) +
             QStringLiteral(".PP\n") + paragraphs(CommandLine::numbersText());
     page += QStringLiteral(".SH OPTIONS\n") + optionEntries(CommandLine::globalOptions());
@@ -94,6 +94,12 @@ QString ManualPage::text(const QString &date)
                 exampleEntries(command->examples());
     }
 
+    page +=
+        QStringLiteral(".SS \"help [COMMAND]\"\n") +
+        paragraphs(tr("显示帮助，与 --help 相同；给出命令时显示该命令的参数、选项和示例，"
+                      "与“bootldr 命令 --help”相同。没有给出命令时 bootldr 显示用法并以退出码 2 "
+                      "结束。"));
+
     page += QStringLiteral(".SH \"EXIT STATUS\"\n");
     for (const auto &code : CommandLine::exitCodes())
         page += QStringLiteral(".TP\n.B %1\n%2\n").arg(code.first).arg(escaped(code.second, false));
@@ -110,7 +116,13 @@ QString ManualPage::text(const QString &date)
                        "结束时也一样。"),
                     false) +
             QLatin1Char('\n');
+    page += QStringLiteral(".TP\n.I $XDG_STATE_HOME/bootldr/rates.json\n") +
+            escaped(tr("每个串口上次成功使用的波特率（没有设置 XDG_STATE_HOME 时为 "
+                       "~/.local/state/bootldr/rates.json）。detect 和 -b auto 先试这个波特率。"),
+                    false) +
+            QLatin1Char('\n');
     page += QStringLiteral(".SH EXAMPLES\n") + exampleEntries(Command::generalExamples());
-    page += QStringLiteral(".SH \"SEE ALSO\"\n.BR bootldr-tool (1),\n.BR bootldr-sim (1)\n");
+    page += QStringLiteral(".SH \"SEE ALSO\"\n.BR bootldr-job (5),\n.BR bootldr-tool (1),\n"
+                           ".BR bootldr-sim (1)\n");
     return page;
 }

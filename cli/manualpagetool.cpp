@@ -3,9 +3,9 @@
 
 #include "cli/clilanguage.h"
 #include "cli/manualpage.h"
+#include "operations/savedfile.h"
 
 #include <QCoreApplication>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -18,11 +18,11 @@ int main(int argc, char *argv[])
         return 2;
     }
     const CliLanguage english(CliLanguage::Language::English);
-    QSaveFile page(arguments.at(1));
-    if (!page.open(QIODevice::WriteOnly) ||
-        page.write(ManualPage::text(arguments.at(2)).toUtf8()) < 0 || !page.commit()) {
+    const QString problem =
+        SavedFile::save(arguments.at(1), ManualPage::text(arguments.at(2)).toUtf8());
+    if (!problem.isEmpty()) {
         std::fprintf(stderr, "bootldr-manpage: cannot write %s: %s\n", qPrintable(arguments.at(1)),
-                     qPrintable(page.errorString()));
+                     qPrintable(problem));
         return 1;
     }
     return 0;

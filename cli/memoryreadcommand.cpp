@@ -3,13 +3,19 @@
 #include "cli/argumentreader.h"
 #include "cli/exitcode.h"
 #include "cli/hexdump.h"
+#include "cli/signallatch.h"
+#include "engine/terminationsignal.h"
 #include "operations/outputfile.h"
+#include "operations/systemerrortext.h"
 #include "protocol/commands.h"
 #include "protocol/requests.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFileInfo>
 #include <QIODevice>
+
+#include <algorithm>
 
 namespace
 {
@@ -69,14 +75,13 @@ bool MemoryReadCommand::prepare(const CommandInput &input, TargetJob &job, QStri
         return false;
     const quint64 words = (quint64(*bytes) + WordSize - 1) / WordSize;
     if (quint64(*at) + words * WordSize > 0x100000000ull) {
-        *error = QStringLiteral("ADDR and LENGTH: the range runs past the end of the address "
-                                "space");
+        *error = tr("ADDR 和 LENGTH：范围超出了地址空间的末尾");
         return false;
     }
     address = *at;
     length = *bytes;
     outputFile = input.parser->value(OutputOption);
-    portCount = input.ports.size();
+    ports = input.ports;
     outputs.clear();
     standardOutput = nullptr;
     if (input.parser->isSet(OutputOption) && !openOutputs(input, error))
@@ -90,12 +95,24 @@ bool MemoryReadCommand::prepare(const CommandInput &input, TargetJob &job, QStri
     return true;
 }
 
-QString MemoryReadCommand::outputFileFor(const QString &file, const QString &port, int portCount)
+QString MemoryReadCommand::outputFileFor(const QString &file, const QString &port,
+                                         const QStringList &ports)
 {
-    if (portCount <= 1)
+    if (ports.size() <= 1)
         return file;
+    QString portName = QFileInfo(port).fileName();
+    const bool alike = std::any_of(ports.cbegin(), ports.cend(), [&](const QString &other) {
+        return other != port && QFileInfo(other).fileName() == portName;
+    });
+    if (alike) {
+        QString whole = QDir::fromNativeSeparators(port);
+        if (whole.startsWith(QLatin1String("/dev/")))
+            whole = whole.mid(5);
+        while (whole.startsWith(QLatin1Char('/')))
+            whole = whole.mid(1);
+        portName = whole.replace(QLatin1Char('/'), QLatin1Char('_'));
+    }
     const QFileInfo info(file);
-    const QString portName = QFileInfo(port).fileName();
     const QString suffix = info.completeSuffix();
     const QString name = suffix.isEmpty() ? info.fileName() + QLatin1Char('.') + portName
                                           : info.baseName() + QLatin1Char('.') + portName +
@@ -110,7 +127,7 @@ bool MemoryReadCommand::openOutputs(const CommandInput &input, QString *error)
             *error = tr("-o -：标准输出用于 JSON 事件；请给出文件名");
             return false;
         }
-        if (portCount > 1) {
+        if (ports.size() > 1) {
             *error = tr("-o -：标准输出只能接收一个串口的字节；多个串口请给出文件名");
             return false;
         }
@@ -118,15 +135,27 @@ bool MemoryReadCommand::openOutputs(const CommandInput &input, QString *error)
         return true;
     }
     // Every file is opened now: a name that cannot be written is refused before anything is
-    // sent.
+    // sent, and so are two ports whose bytes would end in one file.
+    QMap<QString, QString> portOf; // by the absolute path of its file
     for (const QString &port : input.ports) {
-        const QString path = outputFileFor(outputFile, port, portCount);
-        auto file = std::make_shared<OutputFile>(path);
-        if (!file->open()) {
-            *error = tr("-o：无法写入 %1：%2").arg(path, file->errorString());
+        const QString path = outputFileFor(outputFile, port, ports);
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        if (portOf.contains(absolute)) {
+            *error = tr("-o：串口 %1 和 %2 的字节会写到同一个文件 %3")
+                         .arg(portOf.value(absolute), port, path);
             outputs.clear();
             return false;
         }
+        portOf.insert(absolute, port);
+        auto file = std::make_shared<OutputFile>(path);
+        if (!file->open()) {
+            *error = tr("-o：无法写入 %1：%2")
+                         .arg(path, SystemErrorText::translated(file->errorString()));
+            outputs.clear();
+            return false;
+        }
+        // A pipe or device that takes nothing does not hold up a signal.
+        file->setStopped([] { return SignalLatch::caught() != 0; });
         outputs.insert(port, file);
     }
     return true;
@@ -141,7 +170,8 @@ int MemoryReadCommand::keep(const TargetResult &result, QString *error)
     const QByteArray bytes = result.memory.left(int(length));
     if (standardOutput) {
         if (standardOutput->write(bytes) != bytes.size()) {
-            *error = tr("无法写入标准输出：%1").arg(standardOutput->errorString());
+            *error = tr("无法写入标准输出：%1")
+                         .arg(SystemErrorText::translated(standardOutput->errorString()));
             return ExitOutput;
         }
         return ExitSuccess;
@@ -150,8 +180,11 @@ int MemoryReadCommand::keep(const TargetResult &result, QString *error)
     if (!file)
         return ExitSuccess;
     if (!file->write(bytes)) {
-        *error = tr("无法写入 %1：%2").arg(file->path(), file->errorString());
-        return ExitOutput;
+        *error = tr("无法写入 %1：%2")
+                     .arg(file->path(), SystemErrorText::translated(file->errorString()));
+        // Stopped by a signal while a pipe or device took nothing: ended as the signal ends.
+        const int signalNumber = SignalLatch::caught();
+        return signalNumber != 0 ? TerminationSignal::exitCodeFor(signalNumber) : ExitOutput;
     }
     return ExitSuccess;
 }
@@ -171,6 +204,6 @@ QJsonObject MemoryReadCommand::resultFields(const TargetResult &result) const
         fields.insert(QStringLiteral("data"),
                       QString::fromLatin1(result.memory.left(int(length)).toHex().toUpper()));
     else
-        fields.insert(QStringLiteral("file"), outputFileFor(outputFile, result.port, portCount));
+        fields.insert(QStringLiteral("file"), outputFileFor(outputFile, result.port, ports));
     return fields;
 }

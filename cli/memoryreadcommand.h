@@ -31,8 +31,11 @@ public:
     QJsonObject resultFields(const TargetResult &result) const override;
 
     // The file a port's bytes go to: FILE itself for one port; with several, FILE with the
-    // port's name before its extension (dump.bin from /dev/ttyUSB0: dump.ttyUSB0.bin).
-    static QString outputFileFor(const QString &file, const QString &port, int portCount);
+    // port's name before its extension (dump.bin from /dev/ttyUSB0: dump.ttyUSB0.bin). Ports
+    // whose names end alike in different folders (a/port, b/port) are named by their whole path,
+    // its separators as underscores (dump.a_port.bin).
+    static QString outputFileFor(const QString &file, const QString &port,
+                                 const QStringList &ports);
 
     // FILE naming standard output.
     static bool isStandardOutput(const QString &file) { return file == QLatin1String("-"); }
@@ -45,7 +48,7 @@ private:
     quint32 address = 0;
     quint32 length = 0; // bytes
     QString outputFile;
-    int portCount = 1;
+    QStringList ports;
     // Every port's file, opened before anything is sent; or standard output.
     QMap<QString, std::shared_ptr<OutputFile>> outputs;
     QIODevice *standardOutput = nullptr;

@@ -4,8 +4,16 @@
 #include "operations/portcatalog.h"
 
 PortChooser::PortChooser(const QList<KnownPort> &known, const QProcessEnvironment &environment)
-    : known(known), variablePort(environment.value(QLatin1String(PortVariable)))
+    : known(known), variablePort(environment.value(QLatin1String(PortVariable))),
+      listedPorts(environment.value(QLatin1String(PortCatalog::ExtraPortsVariable))
+                      .split(QLatin1Char(':'), Qt::SkipEmptyParts))
 {
+}
+
+bool PortChooser::namedInList(const KnownPort &port) const
+{
+    return !port.listedBySystem || listedPorts.contains(port.location) ||
+           listedPorts.contains(port.name);
 }
 
 QList<KnownPort> PortChooser::ports() const
@@ -24,14 +32,14 @@ QString PortChooser::namedIn(const KnownPort &port) const
 {
     if (!variablePort.isEmpty() && (port.location == variablePort || port.name == variablePort))
         return QLatin1String(PortVariable);
-    return port.listedBySystem ? QString() : QLatin1String(PortCatalog::ExtraPortsVariable);
+    return namedInList(port) ? QLatin1String(PortCatalog::ExtraPortsVariable) : QString();
 }
 
 QList<KnownPort> PortChooser::candidates() const
 {
     QList<KnownPort> list;
     for (const KnownPort &port : known)
-        if (port.adapter || !port.listedBySystem)
+        if (port.adapter || namedInList(port))
             list.append(port);
     return list;
 }

@@ -12,8 +12,9 @@
 
 // Which ports a command runs on. The ports given with -p; else the one named in BOOTLDR_PORT;
 // else, chosen aloud, the only port that can be a target's: the only USB serial adapter or the
-// only entry of BOOTLDR_PORTS. A plain system port (ttyS0) is never taken unasked: with none or
-// several candidates nothing is chosen, and the reason lists the ports known.
+// only entry of BOOTLDR_PORTS (listed by the system too or not). A plain system port (ttyS0) is
+// never taken unasked, only when named: with none or several candidates nothing is chosen, and
+// the reason lists the ports known.
 class PortChooser
 {
     Q_DECLARE_TR_FUNCTIONS(PortChooser)
@@ -43,6 +44,10 @@ public:
 private:
     QList<KnownPort> candidates() const;
 
+    // Named in BOOTLDR_PORTS: a port the user named, whether or not the system lists it too.
+    bool namedInList(const KnownPort &port) const;
+
     QList<KnownPort> known;
     QString variablePort;
+    QStringList listedPorts; // the entries of BOOTLDR_PORTS
 };

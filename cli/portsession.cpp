@@ -7,6 +7,7 @@
 #include "protocol/commands.h"
 #include "protocol/frameview.h"
 #include "protocol/requests.h"
+#include "protocol/status.h"
 
 namespace
 {
@@ -199,6 +200,7 @@ void PortSession::startStep(Step which)
     step = which;
     probeAnswered = false;
     handshakes = 0;
+    refusedRequest.clear();
     const TaskRun run = runFor(which);
     linesBeforeDriven = true;
     engine->startTaskRun(run);
@@ -214,9 +216,13 @@ void PortSession::interrupt()
 
 void PortSession::onTraced(const LinkEvent &event)
 {
-    if (event.kind == LinkEvent::Kind::Sent && FrameView(event.bytes).code() == Handshake &&
-        event.bytes.size() == HeaderSize)
-        ++handshakes;
+    if (event.kind == LinkEvent::Kind::Sent) {
+        lastSent = event.bytes;
+        if (FrameView(event.bytes).code() == Handshake && event.bytes.size() == HeaderSize)
+            ++handshakes;
+    } else if (event.kind == LinkEvent::Kind::Received && FrameView(event.bytes).status() != 0) {
+        refusedRequest = lastSent;
+    }
     emit traced(event);
 }
 
@@ -425,6 +431,9 @@ void PortSession::finishMain(RunOutcome runOutcome, const QString &text)
 {
     mainOutcome = runOutcome;
     mainText = text;
+    // A refusal says what the target refused (a refusal seen late names no request).
+    mainRefusal =
+        runOutcome == RunOutcome::ErrorStatus ? refusalText(refusedRequest, text) : QString();
     outcome.carriedBaud = currentBaud;
     outcome.verified = runOutcome == RunOutcome::Completed && !job.readBacks.isEmpty();
     if (fast() && !interrupted && RateLadder::showsBadLine(runOutcome, text)) {
@@ -465,8 +474,10 @@ void PortSession::end(RunOutcome runOutcome, const QString &text, int exitCode)
         return;
     done = true;
     outcome.outcome = runOutcome;
-    // The link's texts of a port that cannot be opened name the port already.
-    outcome.message = text;
+    // The link's texts of a port that cannot be opened name the port already. The target's
+    // refusals end the Main run.
+    outcome.message =
+        runOutcome == RunOutcome::ErrorStatus && text == mainText ? mainRefusal : text;
     outcome.exitCode = exitCode;
     outcome.baud = currentBaud;
     if (!job.linesAfter.isEmpty()) {

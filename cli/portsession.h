@@ -110,6 +110,9 @@ private:
     int handshakes = 0; // handshake frames of the run under way
     RunOutcome mainOutcome = RunOutcome::Completed;
     QString mainText;
+    QByteArray lastSent;       // the last frame written
+    QByteArray refusedRequest; // the request the target last refused (empty: none)
+    QString mainRefusal;       // a Main run refused by the target: what it refused, and why
     TargetResult outcome;
     QElapsedTimer clock;
     RateSearch *search = nullptr; // while the rate is searched for

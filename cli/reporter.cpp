@@ -27,8 +27,23 @@ Reporter::Reporter(QIODevice *out, QIODevice *err, const Mode &mode, const QStri
 
 void Reporter::write(QIODevice *device, const QString &text)
 {
-    if (device)
-        device->write(text.toUtf8());
+    if (!device)
+        return;
+    const QByteArray bytes = text.toUtf8();
+    // What stdout refuses is the result lost: kept, to end with an error. A refused line on
+    // stderr has nowhere else to go.
+    if (device->write(bytes) != bytes.size() && device == out && outFailure.isEmpty())
+        outFailure = device->errorString();
+}
+
+int Reporter::exitCode(int code)
+{
+    if (outFailure.isEmpty())
+        return code;
+    clearLiveLine();
+    write(err, QStringLiteral("bootldr: ") + tr("无法写入标准输出：%1").arg(outFailure) +
+                   QLatin1Char('\n'));
+    return qMax(code, int(ExitOutput));
 }
 
 QString Reporter::prefixed(const QString &port, const QString &text) const
@@ -83,6 +98,14 @@ void Reporter::usageError(const QString &text, bool hint)
     toErr(QString(), QStringLiteral("bootldr: ") + text);
     if (hint)
         toErr(QString(), tr("运行“bootldr --help”了解更多信息。"));
+}
+
+void Reporter::usage(const QString &why, const QString &usageText)
+{
+    if (mode.json)
+        usageError(why, false);
+    else
+        write(err, usageText);
 }
 
 void Reporter::plan(const QStringList &lines)

@@ -39,6 +39,8 @@ public:
 
     // Bad input found before anything was sent (exit code 2); with the hint to --help.
     void usageError(const QString &text, bool hint);
+    // No command given (exit code 2): the usage on stderr; with --json an error event saying why.
+    void usage(const QString &why, const QString &usageText);
     // Lines about the command's input, before the run.
     void plan(const QStringList &lines);
     void connected(const QString &port, int handshakes, qint32 baud);
@@ -61,6 +63,12 @@ public:
 
     // Text for stdout alone (help, version).
     void print(const QString &text);
+
+    // Why stdout did not take everything written to it (a full disk), empty while it did.
+    QString outputFailure() const { return outFailure; }
+    // The program's exit code once everything is said: at least ExitOutput when stdout did not
+    // take it all, which is said on stderr.
+    int exitCode(int code);
 
     // m:ss for a duration in seconds; --:-- while unknown.
     static QString durationText(double seconds);
@@ -95,4 +103,5 @@ private:
     bool liveShown = false;
     QMap<QString, int> reportedTens;
     QMap<QString, int> reportedPercent;
+    QString outFailure;
 };

@@ -11,6 +11,7 @@
 namespace
 {
 
+constexpr quint32 MaxLockWaitMs = 3600000; // an hour: longer is a mistake
 const QString ReportOption = QStringLiteral("report");
 const QString LoopOption = QStringLiteral("loop");
 
@@ -37,7 +38,8 @@ QString RunCommand::details() const
               "再写一条记录。加 --loop 时每个端口等待目标（端口出现，或目标应答握手），运行作业，"
               "等待板子移走（端口消失，或不再应答），然后重新开始；Ctrl-C 在正在烧录的板子完成后"
               "结束循环。\n"
-              "-p 也接受 usb-serial:序列号、usb-path:位置 和 all-usb（见 bootldr ports）。");
+              "-p 也接受 usb-serial:序列号、usb-path:位置 和 all-usb（见 bootldr ports）。"
+              "作业文件的格式（每个键和一个示例）见 man 5 bootldr-job。");
 }
 
 QList<QCommandLineOption> RunCommand::options() const
@@ -80,7 +82,16 @@ bool RunCommand::prepare(const CommandInput &input, TargetJob &job, QString *err
             return false;
         }
     }
-    jobStation = std::make_unique<JobStation>(download, report);
+    int lockWaitMs = SerialCounter::LockWaitMs;
+    const QString lockWait = input.environment.value(QLatin1String(LockWaitVariable));
+    if (!lockWait.isEmpty()) {
+        const std::optional<quint32> ms = ArgumentReader(error).number(
+            QLatin1String(LockWaitVariable), lockWait, 0, MaxLockWaitMs);
+        if (!ms)
+            return false;
+        lockWaitMs = int(*ms);
+    }
+    jobStation = std::make_unique<JobStation>(download, report, lockWaitMs);
     if (!jobStation->check(error))
         return false;
     looping = parser.isSet(LoopOption);

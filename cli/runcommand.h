@@ -14,6 +14,10 @@ class RunCommand : public Command
     Q_DECLARE_TR_FUNCTIONS(RunCommand)
 
 public:
+    // How long a station waits for the lock of the counter or the report that another device or
+    // process holds (milliseconds), when not the default 10 s.
+    static constexpr const char *LockWaitVariable = "BOOTLDR_LOCK_WAIT_MS";
+
     RunCommand();
     ~RunCommand() override;
 

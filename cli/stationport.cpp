@@ -101,15 +101,37 @@ void StationPort::program(const KnownPort &port)
     step = Step::Programming;
     current = port;
     lastWaitNote.clear();
-    device = station.begin(port.location, port.serialNumber, port.usbPath);
+    device = station.device(port.location, port.serialNumber, port.usbPath);
+    beginBoard();
+}
+
+void StationPort::beginBoard()
+{
+    const KnownPort port = current;
+    TargetResult refused;
+    refused.port = port.location;
+    refused.retryLimit = setup.job.retries;
+    if (!station.tryBegin(device)) {
+        if (!stopping) {
+            QTimer::singleShot(LockPollMs, this, &StationPort::beginBoard);
+            return;
+        }
+        // Not waited for any longer: nothing was taken, nothing sent.
+        refused.outcome = RunOutcome::Cancelled;
+        refused.exitCode = ExitInterrupted;
+        refused.message = tr("等待序列号计数文件的锁时被中断");
+        refused.elapsedMs = device.clock.elapsed();
+        finishBoard(refused);
+        return;
+    }
     if (!device.plan.ok()) {
-        // No number, or none this plan can write: nothing is sent.
-        TargetResult refused;
-        refused.port = port.location;
-        refused.exitCode = ExitUsage;
-        refused.retryLimit = setup.job.retries;
+        // No number (a counter that cannot be used, or numbers used up), or none this plan can
+        // write: nothing is sent, and no board after this one would fare better.
+        refused.exitCode = device.counterFailed ? ExitOutput : ExitUsage;
         refused.message = device.plan.error;
         refused.elapsedMs = device.clock.elapsed();
+        failureCode = refused.exitCode;
+        failureReason = refused.message;
         finishBoard(refused);
         return;
     }
@@ -147,13 +169,40 @@ void StationPort::program(const KnownPort &port)
 
 void StationPort::finishBoard(const TargetResult &result)
 {
-    const QString outcome = result.exitCode == ExitUsage && result.outcome == RunOutcome::Completed
-                                ? usageOutcomeName()
-                                : outcomeName(result.outcome);
-    const QString trouble = station.finish(device, result.exitCode, outcome, result.message,
-                                           result.retries, result.retryLimit);
-    if (!trouble.isEmpty())
+    ended = result;
+    endBoard();
+}
+
+void StationPort::endBoard()
+{
+    const TargetResult result = ended;
+    const QString outcome = outcomeName(result.outcome, result.exitCode);
+    QString trouble;
+    if (!station.tryFinish(
+            device, {result.exitCode, outcome, result.message, result.retries, result.retryLimit},
+            &trouble)) {
+        if (!stopping) {
+            QTimer::singleShot(LockPollMs, this, &StationPort::endBoard);
+            return;
+        }
+        // A stop is not held up by a lock another process keeps: the number is a gap, never a
+        // duplicate, and the record is missing, which is said.
+        QStringList lost;
+        if (!device.givenBack)
+            lost << tr("序列号没有退回");
+        if (!device.recorded)
+            lost << tr("报告中没有这块板的记录");
+        trouble = tr("停止时锁仍被占用：%1").arg(lost.join(tr("；")));
+    }
+    if (!trouble.isEmpty()) {
+        // A counter or report that cannot be written stops the port: every board after this
+        // one would lose its number or its record. The board itself passed or failed as its
+        // run did.
         reporter.warning(result.port, trouble);
+        failureCode = qMax(failureCode, int(ExitOutput));
+        if (failureReason.isEmpty())
+            failureReason = trouble;
+    }
     const bool pass = result.ok();
     (pass ? passed : failed) += 1;
     boards << result;
@@ -166,7 +215,10 @@ void StationPort::finishBoard(const TargetResult &result)
         const bool text = SerialNumber::isText(station.download().job().serialNumber->format);
         const QString number =
             text ? QString::fromLatin1(device.serialData) : QString::number(*device.serialNumber);
-        parts << (pass ? tr("序列号 %1") : tr("序列号 %1 已退回")).arg(number);
+        parts << (pass              ? tr("序列号 %1")
+                  : device.returned ? tr("序列号 %1 已退回")
+                                    : tr("序列号 %1 没有退回"))
+                     .arg(number);
     }
     parts << tr("%1 秒").arg(result.elapsedMs / 1000.0, 0, 'f', 1);
     if (setup.loop)
@@ -183,10 +235,14 @@ void StationPort::finishBoard(const TargetResult &result)
         fields.insert(QStringLiteral("serial_number"), QString::number(*device.serialNumber));
     reporter.verdict(result, line, fields);
 
-    if (setup.loop && !stopping)
-        waitForRemoval();
-    else
+    if (setup.loop && failureCode != 0) {
+        reporter.warning(portGiven, tr("本端口停止：%1").arg(failureReason));
         finish();
+    } else if (setup.loop && !stopping) {
+        waitForRemoval();
+    } else {
+        finish();
+    }
 }
 
 void StationPort::waitForRemoval()

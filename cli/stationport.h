@@ -34,6 +34,7 @@ public:
 
     static constexpr int PollMs = 250;       // between looks at a port waiting for a board
     static constexpr int GoneAfterMs = 1000; // a board silent this long is gone
+    static constexpr int LockPollMs = 2;     // between tries of a lock another device holds
 
     // given: a port's name or path, or an identity (usb-serial:..., usb-path:...).
     StationPort(const QString &given, JobStation &station, Reporter &reporter, const Setup &setup,
@@ -41,13 +42,18 @@ public:
     ~StationPort() override;
 
     void start();
-    // Ctrl-C: a port waiting stops at once; a looping port programming a board once the board
-    // is done, a single run after the frame in flight.
+    // Ctrl-C: a port waiting (for a board, or for a lock another device holds) stops at once; a
+    // looping port programming a board once the board is done, a single run after the frame in
+    // flight.
     void stop();
     bool isFinished() const { return step == Step::Finished; }
     QString given() const { return portGiven; }
     // The boards' results, in order.
     const QList<TargetResult> &results() const { return boards; }
+    // Why a looping port stopped on its own (a board it could not give a number, plan or record
+    // to, since every board after it would fare the same): that board's exit code; 0 when it
+    // ran until stopped.
+    int stoppedWith() const { return failureCode; }
 
 signals:
     void finished();
@@ -60,7 +66,13 @@ private:
     void waitForBoard();
     void lookForBoard();
     void program(const KnownPort &port);
+    // Takes the board's number and plan (trying again while another device holds the counter's
+    // lock), then runs it.
+    void beginBoard();
     void finishBoard(const TargetResult &result);
+    // Gives the board's number back or consumes it and records it (trying again while another
+    // device holds a lock), then says how the board ended.
+    void endBoard();
     void waitForRemoval();
     void lookForRemoval();
     void finish();
@@ -79,10 +91,13 @@ private:
     bool stopping = false;
     std::unique_ptr<PortSession> session;
     JobStation::Device device;
-    KnownPort current; // the port of the board being programmed
+    TargetResult ended; // the result of the board being finished
+    KnownPort current;  // the port of the board being programmed
     QString lastWaitNote;
     QString lastProblem; // the last failure to open the port, said once
     int passed = 0;
     int failed = 0;
+    int failureCode = 0;
+    QString failureReason;
     QList<TargetResult> boards;
 };

@@ -2,6 +2,7 @@
 
 #include "cli/exitcode.h"
 #include "cli/reporter.h"
+#include "engine/terminationsignal.h"
 #include "operations/portidentity.h"
 
 #include <QEventLoop>
@@ -62,13 +63,20 @@ int StationRun::exec()
     for (const auto &port : ports)
         port->start();
     if (stopping)
-        stop();
-    loop.exec();
+        stop(stopSignal);
+    // Ports that ended at once (a counter that cannot be used) have ended already.
+    if (running > 0)
+        loop.exec();
 
     int exitCode = ExitSuccess;
     QList<TargetResult> all;
     for (const auto &port : ports) {
-        all += port->results();
+        exitCode = qMax(exitCode, port->stoppedWith());
+        for (TargetResult result : port->results()) {
+            if (result.exitCode == ExitInterrupted && stopSignal != 0)
+                result.exitCode = TerminationSignal::exitCodeFor(stopSignal);
+            all << result;
+        }
         if (setup.loop) {
             int passed = 0;
             for (const TargetResult &result : port->results())
@@ -89,9 +97,11 @@ int StationRun::exec()
     return exitCode;
 }
 
-void StationRun::stop()
+void StationRun::stop(int signalNumber)
 {
     stopping = true;
+    if (stopSignal == 0)
+        stopSignal = signalNumber;
     for (const auto &port : ports)
         port->stop();
 }

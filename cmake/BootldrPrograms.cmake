@@ -6,6 +6,11 @@
 # - MANUAL: written by a generator program of the build, run as "<generator> PAGE DATE".
 # Either way the package test starts the program with --version. Without them the program is
 # installed alone and the package test only checks that its libraries resolve.
+#
+# bootldr_install_page(<page.in> <section>): a manual page written by hand (a file format's),
+# installed as <page> in its section. @BOOTLDR_MANUAL_DATE@ and @PROJECT_VERSION@ are filled in,
+# and @BOOTLDR_DATADIR@ with the data folder of the prefix installed into: it is written when
+# installing, since the package is installed with a prefix of its own.
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 
@@ -68,4 +73,23 @@ function(bootldr_install_program target)
         VERBATIM)
     add_custom_target(${target}-man ALL DEPENDS ${page}.gz)
     install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endfunction()
+
+function(bootldr_install_page source section)
+    if(NOT UNIX OR APPLE)
+        return()
+    endif()
+    get_filename_component(name ${source} NAME_WLE)
+    set(page ${PROJECT_BINARY_DIR}/man/${name})
+    install(CODE "
+        set(BOOTLDR_MANUAL_DATE ${BOOTLDR_MANUAL_DATE})
+        set(PROJECT_VERSION ${PROJECT_VERSION})
+        set(BOOTLDR_DATADIR \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}\")
+        configure_file(\"${source}\" \"${page}\" @ONLY)
+        execute_process(COMMAND gzip -9nf \"${page}\" RESULT_VARIABLE failed)
+        if(failed)
+            message(FATAL_ERROR \"gzip ${page}: \${failed}\")
+        endif()
+        file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man${section}\"
+             TYPE FILE FILES \"${page}.gz\")")
 endfunction()

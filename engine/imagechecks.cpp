@@ -6,9 +6,7 @@ void ImageChecks::startRun(const FrameList &runFrames)
 {
     frames = runFrames;
     resumedLast.clear();
-    open.reset();
-    attempt = 0;
-    side.clear();
+    clear();
     verified.clear();
     // A run that is what is left of an earlier one may begin in the middle of an image.
     if (!frames.isEmpty()) {
@@ -16,6 +14,12 @@ void ImageChecks::startRun(const FrameList &runFrames)
         if (span && span->startsResumed)
             resumedLast.insert(span->last);
     }
+}
+
+void ImageChecks::clear()
+{
+    checks.clear();
+    side.clear();
 }
 
 void ImageChecks::resumed(int index)
@@ -30,12 +34,48 @@ bool ImageChecks::dueAfter(int index)
 {
     if (!resumedLast.remove(index))
         return false;
-    open = frames.imageSpan(index);
-    if (!open)
+    const std::optional<FrameList::ImageSpan> span = frames.imageSpan(index);
+    if (!span)
         return false;
-    attempt = 1;
-    queueReads(*open);
+    checks.append(Check{*span, false, 1});
+    startNext();
     return true;
+}
+
+int ImageChecks::deviceBack(int index)
+{
+    std::optional<FrameList::ImageSpan> interrupted;
+    const int underCheck = checks.isEmpty() ? -1 : checks.first().span.first;
+    if (!checks.isEmpty()) {
+        // A check was under way: it starts again, this time from the image's first chunk.
+        Check again = checks.first();
+        again.resend = true;
+        checks.first() = again;
+        side.clear();
+    } else if (index < frames.size()) {
+        interrupted = frames.imageSpan(index);
+    }
+    // Every image written whole before, read back; the one under way, sent again.
+    QList<Check> earlier;
+    for (int i = 0; i < qMin(index, frames.size());) {
+        const std::optional<FrameList::ImageSpan> span = frames.imageSpan(i);
+        if (!span) {
+            ++i;
+            continue;
+        }
+        if (span->last < index && span->first != underCheck)
+            earlier.append(Check{*span, false, 1});
+        i = span->last + 1;
+    }
+    checks = earlier + checks;
+    int next = index;
+    if (interrupted) {
+        checks.append(Check{*interrupted, true, 1});
+        resumedLast.remove(interrupted->last);
+        next = interrupted->last + 1;
+    }
+    startNext();
+    return next;
 }
 
 void ImageChecks::writing(int index)
@@ -52,24 +92,6 @@ void ImageChecks::writing(int index)
             verified.removeAt(i);
 }
 
-void ImageChecks::again(int index)
-{
-    if (index >= 0) {
-        open = frames.imageSpan(index);
-        attempt = 1;
-    }
-    if (!open)
-        return;
-    ++attempt;
-    side.clear();
-    const std::shared_ptr<const FrameSource> source = open->source;
-    for (int i = 0; i < source->count(); ++i)
-        side.append(SideFrame{source, i, Frame(), 0, 0, 0});
-    // The chunks of the run still to come are sent here, with the rest of the image.
-    resumedLast.remove(open->last);
-    queueReads(*open);
-}
-
 Frame ImageChecks::current(bool restart) const
 {
     if (side.isEmpty())
@@ -84,31 +106,51 @@ std::optional<RunAnswers::Failure> ImageChecks::answered(const QByteArray &respo
 {
     *again = false;
     const SideFrame f = side.takeFirst();
-    if (f.chunk >= 0)
-        return std::nullopt;
-    const TaskRun::ReadBack check{-1, quint32(f.source->imageAddress() + f.offset),
-                                  f.source->imageWireBytes(f.offset, f.size), f.skip};
-    std::optional<RunAnswers::Failure> failure = RunAnswers::check(f.read, response, &check);
-    if (failure && failure->outcome == RunOutcome::VerifyFailed && attempt == 1) {
-        // What a first chunk in the middle of an image did is the target's: the image goes
-        // again from its first chunk.
+    std::optional<RunAnswers::Failure> failure;
+    if (f.chunk < 0) {
+        const TaskRun::ReadBack check{-1, quint32(f.source->imageAddress() + f.offset),
+                                      f.source->imageWireBytes(f.offset, f.size), f.skip};
+        failure = RunAnswers::check(f.read, response, &check);
+    }
+    if (failure && failure->outcome == RunOutcome::VerifyFailed && checks.first().attempt == 1) {
+        // What the target made of the image is its own: it goes again from its first chunk.
         *again = true;
-        this->again(-1);
+        Check &check = checks.first();
+        check.resend = true;
+        check.attempt = 2;
+        side.clear();
+        queueFrames(check);
         return failure;
     }
-    if (!failure && side.isEmpty())
-        passed();
+    if (!failure && side.isEmpty()) {
+        passed(checks.takeFirst());
+        startNext();
+    }
     return failure;
 }
 
-void ImageChecks::passed()
+void ImageChecks::startNext()
 {
-    if (!open)
-        return;
-    const quint64 begin = open->source->imageAddress();
-    verified.append(Range{begin, begin + quint64(open->source->imageWireSize())});
-    open.reset();
-    attempt = 0;
+    if (side.isEmpty() && !checks.isEmpty())
+        queueFrames(checks.first());
+}
+
+void ImageChecks::queueFrames(const Check &check)
+{
+    const std::shared_ptr<const FrameSource> source = check.span.source;
+    if (check.resend)
+        for (int i = 0; i < source->count(); ++i)
+            side.append(SideFrame{source, i, Frame(), 0, 0, 0});
+    const quint32 address = source->imageAddress();
+    for (const ReadBacks::Read &read : ReadBacks::covering(address, source->imageWireSize()))
+        side.append(SideFrame{source, -1, read.request, qint64(read.address) - address, read.size,
+                              read.skip});
+}
+
+void ImageChecks::passed(const Check &check)
+{
+    const quint64 begin = check.span.source->imageAddress();
+    verified.append(Range{begin, begin + quint64(check.span.source->imageWireSize())});
 }
 
 bool ImageChecks::covers(quint32 address, int size) const
@@ -117,13 +159,4 @@ bool ImageChecks::covers(quint32 address, int size) const
         if (address >= range.begin && quint64(address) + quint64(size) <= range.end)
             return true;
     return false;
-}
-
-void ImageChecks::queueReads(const FrameList::ImageSpan &span)
-{
-    const std::shared_ptr<const FrameSource> source = span.source;
-    const quint32 address = source->imageAddress();
-    for (const ReadBacks::Read &read : ReadBacks::covering(address, source->imageWireSize()))
-        side.append(SideFrame{source, -1, read.request, qint64(read.address) - address, read.size,
-                              read.skip});
 }

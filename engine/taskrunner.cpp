@@ -21,6 +21,8 @@ Q_LOGGING_CATEGORY(lcEngine, "bootldr.engine", QtInfoMsg)
 namespace
 {
 
+constexpr int FirstReplyMs = 200; // more wait for a frame that never goes twice
+
 qint64 steadyNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -252,7 +254,14 @@ void TaskRunner::write(const Frame &frame, int exactDataLength, int lateAllowanc
     bytesInFlight = 0;
     // A copy of the barrier's answer may still come: it answers none of the run's frames.
     const int foreign = task ? connection->barriers().frameWritten() : -1;
-    serialIO->sendExpecting(frame, exactDataLength, lateAllowance, overdueMs, foreign);
+    // A frame that never goes twice is given time for a slow first reply as well: a false
+    // time-out would leave it unconfirmed, a longer wait costs only when no answer comes.
+    const FrameRetries::AfterLoss after = FrameRetries::afterLoss(frame);
+    const int extraMs = task && (after == FrameRetries::AfterLoss::Unconfirmed ||
+                                 after == FrameRetries::AfterLoss::GiveUp)
+                            ? FirstReplyMs
+                            : 0;
+    serialIO->sendExpecting(frame, exactDataLength, lateAllowance, overdueMs, foreign, extraMs);
 }
 
 void TaskRunner::sendBarrier(RunConnection::Purpose purpose)
@@ -642,20 +651,11 @@ void TaskRunner::onPortLost(const QString &name)
     emit retrying(headIndex, lost, attempt, retries.limit());
     late.reconnecting();
     // The target may have been reset with the adapter: the image under way starts again from
-    // its first chunk, and is read back whole.
+    // its first chunk, every image before it is read back.
     resumeNext = false;
-    if (frameInFlightNow && FrameView(frame).code() == Download) {
-        if (checks.checking()) {
-            checks.again(-1);
-        } else if (const std::optional<FrameList::ImageSpan> span =
-                       taskQueue.imageSpan(headIndex)) {
-            checks.again(headIndex);
-            taskDone += span->last + 1 - headIndex;
-            headIndex = span->last + 1;
-        } else {
-            resumeNext = true;
-        }
-    }
+    const int next = checks.deviceBack(headIndex);
+    taskDone += next - headIndex;
+    headIndex = next;
     reconnecting = true;
     state = State::Connecting;
 }

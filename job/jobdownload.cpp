@@ -4,11 +4,12 @@
 #include "operations/download.h"
 #include "operations/hextext.h"
 #include "operations/imageloader.h"
+#include "operations/regularfile.h"
+#include "operations/systemerrortext.h"
 #include "protocol/commands.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
@@ -31,13 +32,9 @@ JobDownload JobDownload::load(const QString &path, const QProcessEnvironment &en
 {
     JobDownload download;
     download.jobPath = QFileInfo(path).absoluteFilePath();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        download.failure = QCoreApplication::translate("Job", "无法读取任务文件 %1：%2")
-                               .arg(QFileInfo(path).fileName(), file.errorString());
+    const QByteArray text = JobFile::read(path, &download.failure);
+    if (text.isNull())
         return download;
-    }
-    const QByteArray text = file.readAll();
     const JobFile::Parsed parsed = JobFile::parse(text, download.jobPath);
     if (!parsed.ok()) {
         download.failure = parsed.error;
@@ -157,14 +154,13 @@ void JobDownload::refuse(const JsonKeyLines &lines, const QString &key, const QS
 bool JobDownload::loadImages(const JsonKeyLines &lines)
 {
     QHash<QString, ImageLoader::Result> files; // each file with its own addresses read once
-    auto recordFile = [this](const QString &path) {
+    // The digest of the bytes loaded, which are the ones sent: never of the file read again,
+    // which may have changed since.
+    auto recordFile = [this](const QString &path, const QByteArray &sha256) {
         for (const ImageFile &file : qAsConst(imageFiles))
             if (file.path == path)
                 return;
-        QFile bytes(path);
-        QCryptographicHash sha256(QCryptographicHash::Sha256);
-        if (bytes.open(QIODevice::ReadOnly) && sha256.addData(&bytes))
-            imageFiles.append({path, sha256.result()});
+        imageFiles.append({path, sha256});
     };
     for (int i = 0; i < described.images.size(); ++i) {
         const JobImage &image = described.images.at(i);
@@ -221,7 +217,7 @@ bool JobDownload::loadImages(const JsonKeyLines &lines)
                        QCoreApplication::translate("Job", "镜像文件为空：%1").arg(fileName));
                 return false;
             }
-            recordFile(image.file);
+            recordFile(image.file, file.sha256);
             loaded.append({type, *image.address, image.file, file.images.first().bytes, format, 0});
             continue;
         }
@@ -231,7 +227,7 @@ bool JobDownload::loadImages(const JsonKeyLines &lines)
         if (file == files.end()) {
             file = files.insert(cacheKey, ImageLoader::load(image.file, format));
             if (file->ok())
-                recordFile(image.file);
+                recordFile(image.file, file->sha256);
         }
         if (!file->ok()) {
             refuse(lines, imageKey(i, QStringLiteral("file")), file->error);
@@ -275,16 +271,17 @@ bool JobDownload::readKey(const JsonKeyLines &lines)
 {
     const QString at = QStringLiteral("key.file");
     const QString fileName = QFileInfo(described.keyFile).fileName();
-    QFile file(described.keyFile);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A regular file only: a pipe or a device would hold the job up, or never end.
+    const RegularFile file =
+        RegularFile::read(described.keyFile, KeyFileLimit, RegularFile::OverLimit::ReadHead);
+    if (!file.ok()) {
         refuse(lines, at,
                QCoreApplication::translate("Job", "%1：无法读取密钥文件 %2：%3")
-                   .arg(at, fileName, file.errorString()));
+                   .arg(at, fileName, file.problem()));
         return false;
     }
     // Its first line; the key itself never appears in a refusal.
-    const QString text =
-        QString::fromUtf8(file.read(KeyFileLimit)).section(QLatin1Char('\n'), 0, 0).trimmed();
+    const QString text = QString::fromUtf8(file.bytes).section(QLatin1Char('\n'), 0, 0).trimmed();
     const std::optional<quint32> key = parseKeyText(text);
     if (!key) {
         refuse(
@@ -326,8 +323,7 @@ bool JobDownload::placeSerialNumber(const JsonKeyLines &lines)
         return true;
     // An image of its own, in the area that holds it.
     serialType = memoryTypeAt(quint64(begin));
-    if (serialType == NoMemoryType ||
-        quint64(end) > quint64(memoryBaseAddress(serialType)) + memoryAreaSize(serialType)) {
+    if (serialType == NoMemoryType || quint64(end) > memoryAreaEnd(serialType)) {
         refuse(lines, SerialAddressKey,
                QCoreApplication::translate(
                    "Job", "%1：序列号的 %2 个字节（0x%3 起）不全在 RAM、Flash 或 OTP 内")

@@ -2,6 +2,9 @@
 
 #include "job/jobreader.h"
 #include "operations/hextext.h"
+#include "operations/regularfile.h"
+#include "operations/savedfile.h"
+#include "operations/systemerrortext.h"
 #include "operations/uartratetable.h"
 #include "protocol/commands.h"
 
@@ -12,7 +15,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <limits>
@@ -43,6 +45,15 @@ const QString WidthKey = QStringLiteral("width");
 const QString StepKey = QStringLiteral("step");
 const QString CounterKey = QStringLiteral("counter");
 
+// The keys a job file may hold: at its top, in each image, in the key's source and in the serial
+// number.
+const QStringList RootKeys = {VersionKey, DescriptionKey, ImagesKey, VerifyKey,
+                              StartKey,   FastBaudKey,    ClockKey,  RetriesKey,
+                              KeyKey,     SerialKey,      ReportKey};
+const QStringList ImageKeys = {FileKey, FormatKey, SegmentKey, AddressKey, TypeKey};
+const QStringList KeySourceKeys = {EnvKey, FileKey};
+const QStringList SerialKeys = {AddressKey, FormatKey, WidthKey, StartKey, StepKey, CounterKey};
+
 const QStringList ReportExtensions = {QStringLiteral("csv"), QStringLiteral("jsonl"),
                                       QStringLiteral("ndjson")};
 
@@ -71,9 +82,7 @@ QString typeName(quint8 type)
 std::optional<JobImage> readImage(JobReader &read, const QJsonValue &value, const QString &at)
 {
     const std::optional<QJsonObject> entry = read.object(value, at);
-    if (!entry ||
-        !read.onlyKnownKeys(*entry, at, {FileKey, FormatKey, SegmentKey, AddressKey, TypeKey}) ||
-        !read.require(*entry, at, FileKey))
+    if (!entry || !read.onlyKnownKeys(*entry, at, ImageKeys) || !read.require(*entry, at, FileKey))
         return std::nullopt;
     JobImage image;
     const std::optional<QString> file =
@@ -123,7 +132,7 @@ bool readKey(JobReader &read, const QJsonValue &value, Job &job)
         return false;
     }
     const QJsonObject key = value.toObject();
-    if (!read.onlyKnownKeys(key, KeyKey, {EnvKey, FileKey}))
+    if (!read.onlyKnownKeys(key, KeyKey, KeySourceKeys))
         return false;
     if (key.size() != 1) {
         read.refuse(
@@ -148,9 +157,7 @@ bool readKey(JobReader &read, const QJsonValue &value, Job &job)
 bool readSerialNumber(JobReader &read, const QJsonValue &value, Job &job)
 {
     const std::optional<QJsonObject> entry = read.object(value, SerialKey);
-    if (!entry ||
-        !read.onlyKnownKeys(*entry, SerialKey,
-                            {AddressKey, FormatKey, WidthKey, StartKey, StepKey, CounterKey}))
+    if (!entry || !read.onlyKnownKeys(*entry, SerialKey, SerialKeys))
         return false;
     for (const QString &key : {AddressKey, FormatKey, StartKey, CounterKey})
         if (!read.require(*entry, SerialKey, key))
@@ -299,6 +306,23 @@ QString member(const QString &key, const QString &valueText)
 
 } // namespace
 
+QStringList JobFile::keys()
+{
+    QStringList paths;
+    for (const QString &key : RootKeys) {
+        paths << key;
+        const QStringList inner = key == ImagesKey   ? ImageKeys
+                                  : key == KeyKey    ? KeySourceKeys
+                                  : key == SerialKey ? SerialKeys
+                                                     : QStringList();
+        // An image's keys stand in each element of the list: images[].file.
+        const QString at = key == ImagesKey ? key + QStringLiteral("[]") : key;
+        for (const QString &child : inner)
+            paths << JsonKeyLines::child(at, child);
+    }
+    return paths;
+}
+
 QString JobFile::refusal(const QString &path, int line, const QString &detail)
 {
     return QCoreApplication::translate("Job", "%1 第 %2 行：%3")
@@ -337,9 +361,7 @@ JobFile::Parsed JobFile::parse(const QByteArray &source, const QString &path)
     JobReader read(path, parsed.lines);
     const QJsonObject root = document.object();
     Job &job = parsed.job;
-    if (!read.onlyKnownKeys(root, QString(),
-                            {VersionKey, DescriptionKey, ImagesKey, VerifyKey, StartKey,
-                             FastBaudKey, ClockKey, RetriesKey, KeyKey, SerialKey, ReportKey}) ||
+    if (!read.onlyKnownKeys(root, QString(), RootKeys) ||
         !read.require(root, QString(), VersionKey)) {
         parsed.error = read.refusal();
         return parsed;
@@ -439,11 +461,23 @@ QByteArray JobFile::text(const Job &job, const QString &path)
         .toUtf8();
 }
 
+QByteArray JobFile::read(const QString &path, QString *error)
+{
+    const RegularFile file = RegularFile::read(path, MaxFileBytes);
+    if (!file.ok()) {
+        *error = QCoreApplication::translate("Job", "无法读取任务文件 %1：%2")
+                     .arg(QFileInfo(path).fileName(), file.problem());
+        return QByteArray();
+    }
+    // Not null even when empty: an empty file is read, and refused by parse.
+    return file.bytes.isNull() ? QByteArray("") : file.bytes;
+}
+
 QString JobFile::save(const Job &job, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text(job, path)) < 0 || !file.commit())
+    const QString problem = SavedFile::save(path, text(job, path));
+    if (!problem.isEmpty())
         return QCoreApplication::translate("Job", "无法保存任务文件 %1：%2")
-            .arg(QFileInfo(path).fileName(), file.errorString());
+            .arg(QFileInfo(path).fileName(), problem);
     return QString();
 }

@@ -1,8 +1,11 @@
 #include "job/jobreport.h"
 
 #include "job/filelock.h"
+#include "operations/savedfile.h"
+#include "operations/systemerrortext.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -10,6 +13,8 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QStringList>
+
+#include <cstring>
 
 namespace
 {
@@ -59,17 +64,30 @@ bool JobReport::csv() const
 QString JobReport::failure(const QString &reason) const
 {
     return QCoreApplication::translate("Job", "报告文件 %1：%2")
-        .arg(QFileInfo(file).fileName(), reason);
+        .arg(QDir::toNativeSeparators(file), SystemErrorText::forFile(file, reason));
 }
 
-bool JobReport::check(QString *error) const
+bool JobReport::open(QFile &report, QString *error) const
 {
-    QFile report(file);
-    if (!report.open(QIODevice::Append)) {
+    // Never a pipe or a device: opening one may wait for a reader, and a record written there
+    // could not be taken back.
+    const QFileInfo info(file);
+    if (info.exists() && !info.isFile()) {
+        *error = failure(QCoreApplication::translate("Job", "不是普通文件"));
+        return false;
+    }
+    report.setFileName(file);
+    if (!report.open(QIODevice::Append | QIODevice::Unbuffered)) {
         *error = failure(report.errorString());
         return false;
     }
     return true;
+}
+
+bool JobReport::check(QString *error) const
+{
+    QFile report;
+    return open(report, error);
 }
 
 QByteArray JobReport::csvHeader()
@@ -140,28 +158,26 @@ QByteArray JobReport::jsonLine(const JobRecord &r)
     return QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
 }
 
-bool JobReport::append(const JobRecord &record, QString *error) const
+bool JobReport::append(const JobRecord &record, QString *error, int lockWaitMs, bool *busy) const
 {
-    QLockFile lock(file + QStringLiteral(".lock"));
+    const QString lockPath = file + QStringLiteral(".lock");
+    QLockFile lock(lockPath);
     QString reason;
-    if (!lockFileWithin(lock, LockWaitMs, &reason)) {
+    if (!lockFileWithin(lock, lockPath, lockWaitMs, &reason, busy)) {
         *error = failure(reason);
         return false;
     }
-    QFile report(file);
-    if (!report.open(QIODevice::Append)) {
-        *error = failure(report.errorString());
+    QFile report;
+    if (!open(report, error))
         return false;
-    }
     const qint64 before = report.size();
     QByteArray bytes = csv() ? csvLine(record) : jsonLine(record);
     if (csv() && before == 0)
         bytes.prepend(csvHeader());
-    const qint64 written = report.write(bytes);
-    if (written != bytes.size() || !report.flush()) {
-        const QString reason = report.errorString();
+    const int failed = SavedFile::writeAll(int(report.handle()), bytes.constData(), bytes.size());
+    if (failed != 0) {
         report.resize(before); // never half a record
-        *error = failure(reason);
+        *error = failure(QString::fromLocal8Bit(std::strerror(failed)));
         return false;
     }
     return true;

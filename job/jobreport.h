@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class QFile;
+
 // One device's run of a job, as the report keeps it.
 struct JobRecord {
     struct Image {
@@ -35,8 +37,8 @@ struct JobRecord {
 
 // A report file that several devices and processes append to: CSV (a header line first) when
 // its name ends in .csv, else one JSON object a line. A record is appended under a lock file
-// beside it and in one write; a write that falls short is cut off again, so the file never holds
-// half a record.
+// beside it and in one write, every byte checked; a write that falls short (a full disk) is cut
+// off again, so the file never holds half a record. Only a regular file is a report.
 class JobReport
 {
 public:
@@ -47,7 +49,12 @@ public:
     QString path() const { return file; }
     // Whether records can be appended (creates the file when it does not exist).
     bool check(QString *error) const;
-    bool append(const JobRecord &record, QString *error) const;
+    // Appends record; the lock as SerialCounter::take has it.
+    bool append(const JobRecord &record, QString *error, int lockWaitMs = LockWaitMs,
+                bool *busy = nullptr) const;
+
+    // "报告文件 NAME：reason".
+    QString failure(const QString &reason) const;
 
     static QByteArray csvHeader();
     static QByteArray csvLine(const JobRecord &record);
@@ -55,7 +62,8 @@ public:
 
 private:
     bool csv() const;
-    QString failure(const QString &reason) const;
+    // Opens the report for appending; false with the refusal.
+    bool open(QFile &report, QString *error) const;
 
     QString file;
 };

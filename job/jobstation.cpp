@@ -1,9 +1,20 @@
 #include "job/jobstation.h"
 
+#include "job/filelock.h"
+
 #include <QFileInfo>
 #include <QSysInfo>
+#include <QThread>
 
-JobStation::JobStation(const JobDownload &download, const QString &reportPath) : job(download)
+namespace
+{
+
+constexpr int PollMs = 2; // between tries of the waiting steps
+
+} // namespace
+
+JobStation::JobStation(const JobDownload &download, const QString &reportPath, int lockWaitMs)
+    : job(download), lockWaitMs(lockWaitMs)
 {
     if (const std::optional<SerialNumber> &serial = job.job().serialNumber)
         counter = std::make_unique<SerialCounter>(serial->counter, serial->start, serial->step,
@@ -21,39 +32,59 @@ bool JobStation::check(QString *error) const
     return (!counter || counter->peek(&next, &unused, error)) && (!report || report->check(error));
 }
 
-JobStation::Device JobStation::begin(const QString &port, const QString &usbSerial,
-                                     const QString &usbLocation)
+JobStation::Device JobStation::device(const QString &port, const QString &usbSerial,
+                                      const QString &usbLocation) const
 {
     Device device;
     device.clock.start();
     device.port = port;
     device.usbSerial = usbSerial;
     device.usbLocation = usbLocation;
+    return device;
+}
+
+bool JobStation::mayWaitLonger(Device &device) const
+{
+    if (!device.lockWait.isValid())
+        device.lockWait.start();
+    return device.lockWait.elapsed() < lockWaitMs;
+}
+
+bool JobStation::tryBegin(Device &device)
+{
+    if (device.begun)
+        return true;
     if (counter) {
         QString error;
-        device.serialNumber = counter->take(&error);
+        SerialCounter::Failure why = SerialCounter::Failure::File;
+        device.serialNumber = counter->take(&error, 0, &why);
         if (!device.serialNumber) {
-            device.plan.error = error;
-            return device;
+            const bool busy = why == SerialCounter::Failure::Busy;
+            if (busy && mayWaitLonger(device))
+                return false;
+            device.begun = true;
+            device.lockWait.invalidate();
+            device.counterFailed = why != SerialCounter::Failure::UsedUp;
+            device.plan = DownloadPlan();
+            device.plan.error = busy ? counter->failure(lockWaitFailure(lockWaitMs)) : error;
+            return true;
         }
         device.serialData =
             job.job().serialNumber->bytes(*device.serialNumber).value_or(QByteArray());
     }
+    device.begun = true;
+    device.lockWait.invalidate();
     device.plan = job.plan(device.serialNumber);
-    return device;
+    return true;
 }
 
-QString JobStation::finish(const Device &device, int exitCode, const QString &outcome,
-                           const QString &message, int retries, int retryLimit)
+bool JobStation::tryFinish(Device &device, const Ending &ending, QString *trouble)
 {
-    QStringList problems;
-    QString error;
-    if (counter && device.serialNumber && exitCode != 0 &&
-        !counter->giveBack(*device.serialNumber, &error))
-        problems << error;
-
-    if (report) {
-        JobRecord record;
+    if (!device.finishing) {
+        device.finishing = true;
+        device.givenBack = !(counter && device.serialNumber && ending.exitCode != 0);
+        device.recorded = !report;
+        JobRecord &record = device.record;
         record.time = QDateTime::currentDateTimeUtc();
         record.station = QSysInfo::machineHostName();
         record.port = device.port;
@@ -64,14 +95,56 @@ QString JobStation::finish(const Device &device, int exitCode, const QString &ou
         record.images = images;
         record.serialNumber = device.serialNumber;
         record.serialData = device.serialData;
-        record.retryLimit = retryLimit >= 0 ? retryLimit : job.job().retries;
-        record.retries = retries;
-        record.outcome = outcome;
-        record.exitCode = exitCode;
-        record.message = message;
+        record.retryLimit = ending.retryLimit >= 0 ? ending.retryLimit : job.job().retries;
+        record.retries = ending.retries;
+        record.outcome = ending.outcome;
+        record.exitCode = ending.exitCode;
+        record.message = ending.message;
         record.elapsedMs = device.clock.elapsed();
-        if (!report->append(record, &error))
-            problems << error;
     }
-    return problems.join(QLatin1Char('\n'));
+    QString error;
+    if (!device.givenBack) {
+        SerialCounter::Failure why = SerialCounter::Failure::File;
+        if (!counter->giveBack(*device.serialNumber, &error, 0, &why)) {
+            const bool busy = why == SerialCounter::Failure::Busy;
+            if (busy && mayWaitLonger(device))
+                return false;
+            device.problems << (busy ? counter->failure(lockWaitFailure(lockWaitMs)) : error);
+        } else {
+            device.returned = true;
+        }
+        device.givenBack = true;
+        device.lockWait.invalidate();
+    }
+    if (!device.recorded) {
+        bool busy = false;
+        if (!report->append(device.record, &error, 0, &busy)) {
+            if (busy && mayWaitLonger(device))
+                return false;
+            device.problems << (busy ? report->failure(lockWaitFailure(lockWaitMs)) : error);
+        }
+        device.recorded = true;
+        device.lockWait.invalidate();
+    }
+    *trouble = device.problems.join(QLatin1Char('\n'));
+    return true;
+}
+
+JobStation::Device JobStation::begin(const QString &port, const QString &usbSerial,
+                                     const QString &usbLocation)
+{
+    Device started = device(port, usbSerial, usbLocation);
+    while (!tryBegin(started))
+        QThread::msleep(PollMs);
+    return started;
+}
+
+QString JobStation::finish(const Device &device, int exitCode, const QString &outcome,
+                           const QString &message, int retries, int retryLimit)
+{
+    Device ending = device;
+    QString trouble;
+    while (!tryFinish(ending, {exitCode, outcome, message, retries, retryLimit}, &trouble))
+        QThread::msleep(PollMs);
+    return trouble;
 }

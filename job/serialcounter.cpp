@@ -1,12 +1,15 @@
 #include "job/serialcounter.h"
 
 #include "job/filelock.h"
+#include "operations/regularfile.h"
+#include "operations/savedfile.h"
+#include "operations/systemerrortext.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -35,23 +38,23 @@ SerialCounter::SerialCounter(const QString &path, quint64 start, quint64 step, q
 QString SerialCounter::failure(const QString &reason) const
 {
     return QCoreApplication::translate("Job", "序列号计数文件 %1：%2")
-        .arg(QFileInfo(path).fileName(), reason);
+        .arg(QDir::toNativeSeparators(path), SystemErrorText::forFile(path, reason));
 }
 
 bool SerialCounter::read(State *state, QString *error) const
 {
     *state = State();
-    QFile file(path);
-    if (!file.exists()) {
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
         state->next = start;
         return true;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = failure(file.errorString());
+    const RegularFile file = RegularFile::read(path, MaxFileBytes);
+    if (!file.ok()) {
+        *error = failure(file.problem());
         return false;
     }
     bool haveNext = false;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    const QStringList lines = QString::fromUtf8(file.bytes).split(QLatin1Char('\n'));
     for (const QString &raw : lines) {
         const QString line = raw.trimmed();
         if (line.isEmpty())
@@ -99,19 +102,25 @@ bool SerialCounter::write(const State &state, QString *error) const
             values << QString::number(value);
         text += UnusedField + values.join(QLatin1Char(',')) + QLatin1Char('\n');
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        *error = failure(file.errorString());
+    const QString problem = SavedFile::save(path, text.toUtf8());
+    if (!problem.isEmpty()) {
+        *error = failure(problem);
         return false;
     }
     return true;
 }
 
-std::optional<quint64> SerialCounter::take(QString *error)
+std::optional<quint64> SerialCounter::take(QString *error, int lockWaitMs, Failure *why)
 {
-    QLockFile lock(path + QStringLiteral(".lock"));
+    Failure ignored = Failure::File;
+    Failure &kind = why ? *why : ignored;
+    kind = Failure::File;
+    const QString lockPath = path + QStringLiteral(".lock");
+    QLockFile lock(lockPath);
     QString reason;
-    if (!lockFileWithin(lock, LockWaitMs, &reason)) {
+    bool busy = false;
+    if (!lockFileWithin(lock, lockPath, lockWaitMs, &reason, &busy)) {
+        kind = busy ? Failure::Busy : Failure::File;
         *error = failure(reason);
         return std::nullopt;
     }
@@ -122,6 +131,7 @@ std::optional<quint64> SerialCounter::take(QString *error)
     if (!state.unused.isEmpty()) {
         value = state.unused.takeFirst();
     } else if (state.exhausted || state.next > max) {
+        kind = Failure::UsedUp;
         *error = failure(QCoreApplication::translate("Job", "序列号已用完"));
         return std::nullopt;
     } else {
@@ -136,11 +146,17 @@ std::optional<quint64> SerialCounter::take(QString *error)
     return value;
 }
 
-bool SerialCounter::giveBack(quint64 value, QString *error)
+bool SerialCounter::giveBack(quint64 value, QString *error, int lockWaitMs, Failure *why)
 {
-    QLockFile lock(path + QStringLiteral(".lock"));
+    Failure ignored = Failure::File;
+    Failure &kind = why ? *why : ignored;
+    kind = Failure::File;
+    const QString lockPath = path + QStringLiteral(".lock");
+    QLockFile lock(lockPath);
     QString reason;
-    if (!lockFileWithin(lock, LockWaitMs, &reason)) {
+    bool busy = false;
+    if (!lockFileWithin(lock, lockPath, lockWaitMs, &reason, &busy)) {
+        kind = busy ? Failure::Busy : Failure::File;
         *error = failure(reason);
         return false;
     }

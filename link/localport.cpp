@@ -70,6 +70,9 @@ bool LocalPort::open(QString *error)
 {
     if (port->isOpen())
         return true;
+    // A lock file left by a process that no longer holds the device is taken over first, so
+    // that this opening succeeds.
+    PortLock::takeOverLockFile(givenName);
     QString text;
     if (!port->open(QIODevice::ReadWrite)) {
         text = PortErrorText::openFailed(givenName, port->error(), port->errorString());

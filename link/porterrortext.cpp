@@ -35,8 +35,15 @@ QString PortErrorText::openFailed(const QString &portName, QSerialPort::SerialPo
 #else
         const bool mayUse = true; // a port that is open elsewhere is refused as "access denied"
 #endif
-        if (mayUse)
-            return inUse(portName, QString());
+        if (mayUse) {
+            const QString holder = PortLock::lockFileHolder(portName);
+            if (holder.isEmpty() && PortLock::takeOverLockFile(portName))
+                return line(portName,
+                            QCoreApplication::translate(
+                                "SerialIOHelper",
+                                "锁文件指向的进程并没有使用这个串口，已接管该锁文件，请重试"));
+            return inUse(portName, holder);
+        }
         return line(portName, QCoreApplication::translate("SerialIOHelper",
                                                           "权限不足，请将用户加入 dialout 组"));
     }

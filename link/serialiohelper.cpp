@@ -26,6 +26,10 @@ constexpr qint32 SlowestBaud = 1200;      // bits/s, assumed when no rate is kno
 constexpr int DownloadEraseBaseMs = 1000; // the target writes or erases Flash before it answers
 constexpr int MemoryReadBaseMs = 200;
 constexpr int MarginMs = 20;
+// A USB serial adapter holds the bytes it received up to its latency timer, 16 ms on common
+// bridges, in each direction: every answer but a handshake's is given that on top. A handshake
+// keeps the short wait it is repeated with; its answer, when later, answers the next one.
+constexpr int AdapterLatencyMs = 2 * 16;
 constexpr int RegisterValueSize = 4;            // bytes of a register value in a response
 constexpr int WordSize = 4;                     // bytes of one memory word in a response
 constexpr int WordCountOffset = DataOffset + 4; // word count of a memory read request
@@ -185,8 +189,9 @@ int SerialIOHelper::responseTimeout(const QByteArray &request, qint32 baud)
         baseMs = DownloadEraseBaseMs;
     }
     // Both frames cross the line, each byte taking 10 bits; rounded up to whole milliseconds.
-    return int(
-        qMin<qint64>(baseMs + wireMs(request.size() + responseSize, baud) + MarginMs, INT_MAX));
+    const int adapterMs = view.code() == Handshake ? 0 : AdapterLatencyMs;
+    return int(qMin<qint64>(
+        baseMs + wireMs(request.size() + responseSize, baud) + MarginMs + adapterMs, INT_MAX));
 }
 
 void SerialIOHelper::send(const QByteArray &bytes)
@@ -201,7 +206,7 @@ bool SerialIOHelper::inFlight() const
 }
 
 void SerialIOHelper::sendExpecting(const QByteArray &bytes, int dataLength, int allowance,
-                                   int overdueMs, int foreignDataLength)
+                                   int overdueMs, int foreignDataLength, int extraWaitMs)
 {
     if (inFlight()) {
         qCDebug(lcLink) << "Serial IO is pending";
@@ -241,7 +246,7 @@ void SerialIOHelper::sendExpecting(const QByteArray &bytes, int dataLength, int 
                              : -1;
     }
     ++framesSent;
-    waitMs = responseTimeout(bytes, port->baudRate());
+    waitMs = responseTimeout(bytes, port->baudRate()) + qMax(0, extraWaitMs);
     {
         // Pending before the first byte leaves: an answer read while the frame is still being
         // written belongs to it.

@@ -125,9 +125,10 @@ public slots:
     // with exactly dataLength data bytes, or a refusal, does. Responses that do not answer it are
     // late answers to earlier requests: dropped (lateAnswer), and each of the first lateAllowance
     // of them gives the request a full wait again. With overdueMs (shorter than the wait), overdue
-    // is emitted when no answer has begun to come by then; the wait goes on.
+    // is emitted when no answer has begun to come by then; the wait goes on. extraWaitMs
+    // lengthens the wait of responseTimeout.
     void sendExpecting(const QByteArray &bytes, int dataLength, int lateAllowance,
-                       int overdueMs = 0, int foreignDataLength = -1);
+                       int overdueMs = 0, int foreignDataLength = -1, int extraWaitMs = 0);
 
 private slots:
     void receive();

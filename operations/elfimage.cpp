@@ -32,6 +32,14 @@ bool inSegment(const GElf_Shdr &section, const GElf_Phdr &segment)
            section.sh_addr - segment.p_vaddr <= segment.p_memsz - section.sh_size;
 }
 
+// A range of the file's bytes, [begin, end).
+struct FileRange {
+    quint64 begin = 0;
+    quint64 end = 0;
+    bool overlaps(quint64 from, quint64 to) const { return begin < to && from < end; }
+    bool holds(quint64 from, quint64 to) const { return begin <= from && to <= end; }
+};
+
 } // namespace
 
 QString parseElf(const QByteArray &bytes, const QString &fileName, ImageData &data)
@@ -103,7 +111,29 @@ QString parseElf(const QByteArray &bytes, const QString &fileName, ImageData &da
           quint64(sectionCount) * fileHeader.e_shentsize > fileSize - fileHeader.e_shoff)))
         return refuse(fileName, QT_TRANSLATE_NOOP("ImageLoader", "ELF 节头表已损坏"));
     if (sectionCount == 0) {
+        // The ELF header and the program header table are never part of the image. A linker puts
+        // them in front of the program in its first segment when there is room below it, and
+        // without sections nothing tells where the program begins after them (the padding in
+        // between is bytes of the segment like the program's). Such a segment is refused, unless
+        // it holds nothing but the headers.
+        const quint64 tableEnd = fileHeader.e_phoff + quint64(count) * fileHeader.e_phentsize;
+        const FileRange fileHeaderRange{0, fileHeader.e_ehsize};
+        const FileRange tableRange{fileHeader.e_phoff, tableEnd};
+        const FileRange bothRanges{0, fileHeader.e_phoff <= fileHeader.e_ehsize
+                                          ? qMax(quint64(fileHeader.e_ehsize), tableEnd)
+                                          : quint64(fileHeader.e_ehsize)};
         for (const GElf_Phdr &segment : segments) {
+            const quint64 begin = segment.p_offset;
+            const quint64 end = segment.p_offset + segment.p_filesz;
+            if (fileHeaderRange.overlaps(begin, end) || tableRange.overlaps(begin, end)) {
+                if (bothRanges.holds(begin, end) || tableRange.holds(begin, end))
+                    continue;
+                return refuse(fileName, QT_TRANSLATE_NOOP(
+                                            "ImageLoader",
+                                            "没有节头的 ELF 文件，其可加载段含有 ELF "
+                                            "文件头或程序头表，分不清段中哪些字节属于程序"
+                                            "（请使用带节头的 ELF 文件，或由它生成的 HEX 文件）"));
+            }
             const QString refusal = add(segment.p_paddr, segment.p_offset, segment.p_filesz);
             if (!refusal.isEmpty())
                 return refusal;

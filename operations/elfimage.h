@@ -12,8 +12,11 @@
 // (the ELF and program headers that GNU ld puts in front of the first section when there is room
 // below it, padding between sections) is not taken. An allocated section outside every loadable
 // segment is refused: there is no load address to give it. A file without section headers gives
-// its PT_LOAD segments' file data at their physical addresses; one without loadable segments with
-// file data (an object file) gives no data.
+// its PT_LOAD segments' file data at their physical addresses, never the ELF header or the program
+// header table: a segment that holds only those is skipped, one that holds them and more (a
+// linker's headers in front of the program, which without sections cannot be told from it) is
+// refused, naming why. One without loadable segments with file data (an object file) gives no
+// data.
 //
 // Returns the refusal (naming fileName), or an empty string when all was read; data is undefined
 // after a refusal.

@@ -7,13 +7,11 @@
 #include "operations/srecord.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFileInfo>
 
 namespace
 {
-
-// The largest area: no raw file above it fits anywhere.
-constexpr quint32 LargestAreaSize = qMax(RamAreaSize, qMax(FlashAreaSize, OtpAreaSize)); // bytes
 
 QString areaName(quint8 type)
 {
@@ -60,26 +58,19 @@ ImageLoader::Result ImageLoader::load(const QString &path, std::optional<ImageFo
     const QString fileName = QFileInfo(path).fileName();
     Result result;
 
-    // A raw file is never larger than an area; the extension tells before anything is read.
-    const bool raw =
-        format ? *format == ImageFormat::Raw : imageFormatFromExtension(path) == ImageFormat::Raw;
-    const RegularFile file = RegularFile::read(path, raw ? LargestAreaSize : MaxFileBytes);
+    const RegularFile file = RegularFile::read(path, MaxFileBytes);
     if (!file.ok()) {
         result.error = readRefusal(file, fileName);
         return result;
     }
     const QByteArray &bytes = file.bytes;
+    // The digest of these very bytes: the file may change after it was read.
+    result.sha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 
     result.format = format ? *format : imageFormatOf(path, bytes);
     if (result.format == ImageFormat::Raw) {
-        if (bytes.size() > qint64(LargestAreaSize)) {
-            RegularFile tooLarge;
-            tooLarge.status = RegularFile::Status::TooLarge;
-            tooLarge.size = bytes.size();
-            result.error = readRefusal(tooLarge, fileName);
-        } else if (!bytes.isEmpty()) {
+        if (!bytes.isEmpty())
             result.images.append(LoadedImage{NoMemoryType, 0, bytes});
-        }
         return result;
     }
 
@@ -119,44 +110,30 @@ ImageLoader::Result ImageLoader::loadRaw(const QString &path, quint8 type, quint
     result.error = areaRefusal(fileName, type, address, 0);
     if (!result.ok())
         return result;
-    const qint64 room = qint64(areaEnd(type, address)) - qint64(address);
-    const RegularFile file = RegularFile::read(path, room);
-    if (file.status == RegularFile::Status::TooLarge)
+    const qint64 room = qint64(memoryAreaEnd(type) - address);
+    const RegularFile file = RegularFile::read(path, qMin(room, MaxFileBytes));
+    if (file.status == RegularFile::Status::TooLarge && file.size > room)
         result.error = areaRefusal(fileName, type, address, quint64(file.size));
     else if (!file.ok())
         result.error = readRefusal(file, fileName);
     else if (!file.bytes.isEmpty())
         result.images.append(LoadedImage{type, address, file.bytes});
+    if (result.ok())
+        result.sha256 = QCryptographicHash::hash(file.bytes, QCryptographicHash::Sha256);
     return result;
 }
 
 QString ImageLoader::areaRefusal(const QString &fileName, quint8 type, quint32 address,
                                  quint64 size)
 {
-    const quint64 base = memoryBaseAddress(type);
-    const quint64 nominalEnd = base + memoryAreaSize(type);
-    if (nominalEnd == base || address < base || address >= nominalEnd)
+    const quint64 end = memoryAreaEnd(type);
+    if (end == 0 || address < memoryBaseAddress(type) || address >= end)
         return QCoreApplication::translate("ImageLoader", "镜像地址 0x%1 不在 %2 区域内：%3")
             .arg(hexAddressText(address), areaName(type), fileName);
-    const quint64 end = areaEnd(type, address);
-    if (size > end - address) {
-        if (type != Flash)
-            return QCoreApplication::translate("ImageLoader", "%1：文件太大（%2 字节）")
-                .arg(fileName)
-                .arg(size);
+    if (size > end - address)
         return QCoreApplication::translate("ImageLoader", "镜像超出 %1 区域（结束于 0x%2）：%3")
             .arg(areaName(type), hexAddressText(end), fileName);
-    }
     return QString();
-}
-
-quint64 ImageLoader::areaEnd(quint8 type, quint32 address)
-{
-    // Flash's size is known; targets differ in how much RAM and OTP they have, so an image there
-    // may run past the nominal area, as far as a file may be large.
-    if (type == Flash)
-        return quint64(FlashBaseAddress) + FlashAreaSize;
-    return qMin(quint64(1) << 32, quint64(address) + quint64(MaxFileBytes));
 }
 
 QString ImageLoader::placeInAreas(const ImageData &data, const QString &fileName,
@@ -170,7 +147,7 @@ QString ImageLoader::placeInAreas(const ImageData &data, const QString &fileName
             return QCoreApplication::translate("ImageLoader",
                                                "%1：地址 0x%2 不在 RAM、Flash 或 OTP 内")
                 .arg(fileName, hexAddressText(run.key()));
-        const quint64 areaEnd = quint64(memoryBaseAddress(type)) + memoryAreaSize(type);
+        const quint64 areaEnd = memoryAreaEnd(type);
         if (run.key() + quint64(run.value().size()) > areaEnd)
             return QCoreApplication::translate("ImageLoader",
                                                "%1：地址 0x%2 起的数据越过了 %3 的末尾 0x%4")

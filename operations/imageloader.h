@@ -20,12 +20,13 @@ public:
         ImageFormat format = ImageFormat::Raw; // the format the file was read as
         QList<LoadedImage> images;             // sorted by address; empty after a refusal
         QString error;                         // the refusal, naming the file; empty on success
+        QByteArray sha256; // of the file's bytes as read for these images
 
         bool ok() const { return error.isEmpty(); }
     };
 
-    // The largest file of a format with its own addresses that is read (an ELF file's debugging
-    // data makes it far larger than its image).
+    // The largest image file of any format that is read, by the window and the command line
+    // alike (an ELF file's debugging data makes it far larger than its image).
     static constexpr qint64 MaxFileBytes = 256 * 1024 * 1024; // bytes
 
     // The format the file will be read in (imageFormatOf its name and first bytes), without
@@ -43,16 +44,14 @@ public:
     static Result load(const QString &path, std::optional<ImageFormat> format = std::nullopt);
 
     // Reads a raw file that goes to address in the area of type: one image there (none when the
-    // file is empty). Refused unread when the address lies outside that area or the file would
-    // run past its end.
+    // file is empty). Refused unread when the address lies outside that area, the file would run
+    // past the area's end, or it is larger than MaxFileBytes.
     static Result loadRaw(const QString &path, quint8 type, quint32 address);
 
     // The refusal of size bytes (from fileName) at address for the area of type: the address
-    // lies outside the area, or the bytes run past its end (for RAM and OTP, whose size differs
-    // from target to target: past the largest file taken). Empty when they fit.
+    // lies outside the area, or the bytes run past its end (memoryAreaEnd: Flash's last block,
+    // the next area's base for RAM, the end of the address space for OTP). Empty when they fit.
     static QString areaRefusal(const QString &fileName, quint8 type, quint32 address, quint64 size);
-    // Where the bytes of an image at address in the area of type must end, at the latest.
-    static quint64 areaEnd(quint8 type, quint32 address);
 
     // The images of parsed data, one per run, each typed by the area that holds it (RAM, Flash
     // or OTP). Returns the refusal (naming fileName) for a run that starts outside every area or

@@ -1,11 +1,12 @@
 #include "operations/lastrates.h"
 
+#include "operations/regularfile.h"
+#include "operations/savedfile.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace
 {
@@ -14,13 +15,10 @@ constexpr qint64 MaxFileSize = 1 << 20; // bytes; a bigger file is not this prog
 
 QJsonObject readPorts(const QString &path)
 {
-    QFile file(path);
-    if (path.isEmpty() || file.size() > MaxFileSize || !file.open(QIODevice::ReadOnly))
+    const RegularFile file = RegularFile::read(path, MaxFileSize);
+    if (!file.ok())
         return QJsonObject();
-    return QJsonDocument::fromJson(file.readAll())
-        .object()
-        .value(QStringLiteral("ports"))
-        .toObject();
+    return QJsonDocument::fromJson(file.bytes).object().value(QStringLiteral("ports")).toObject();
 }
 
 } // namespace
@@ -55,9 +53,7 @@ bool LastRates::remember(const QString &port, qint32 baud) const
     ports.insert(port, QJsonObject{{QStringLiteral("baud"), baud}});
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("ports"), ports}}).toJson());
-    return file.commit();
+    return SavedFile::save(path,
+                           QJsonDocument(QJsonObject{{QStringLiteral("ports"), ports}}).toJson())
+        .isEmpty();
 }

@@ -1,18 +1,16 @@
 #include "operations/outputfile.h"
 
+#include "operations/savedfile.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
 
 #ifdef Q_OS_UNIX
-#include <csignal>
-#include <ctime>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -25,52 +23,12 @@ QString systemReason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-#ifdef Q_OS_UNIX
-// Writes all of bytes to fd, through interrupted and partial writes. A reader that has gone gives
-// EPIPE, not the end of the program: SIGPIPE is held back for the calling thread while writing,
-// and one it raised is taken off again before it is let through.
-int writeAll(int fd, const QByteArray &bytes)
-{
-    sigset_t pipeSignal;
-    sigset_t before;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    sigset_t pending;
-    sigpending(&pending);
-    const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
-    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
-
-    int error = 0;
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        done += written;
-    }
-
-    if (error == EPIPE && !alreadyPending) {
-        const timespec none = {0, 0};
-        while (sigtimedwait(&pipeSignal, nullptr, &none) < 0 && errno == EINTR) {
-        }
-    }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    return error;
-}
-#endif
-
 } // namespace
 
 OutputFile::OutputFile(const QString &path) : name(path) {}
 
 OutputFile::~OutputFile()
 {
-    if (regular)
-        regular->cancelWriting();
 #ifdef Q_OS_UNIX
     if (descriptor >= 0)
         ::close(descriptor);
@@ -105,16 +63,17 @@ bool OutputFile::open()
         if (S_ISDIR(info.st_mode))
             return fail(EISDIR);
         if (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode)) {
-            // Not created, not truncated: written into. A terminal's line does not hold the open
-            // up (O_NONBLOCK), and is a blocking descriptor for the writes.
-            const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
+            // Not created, not truncated: written into, and never waited for: neither a pipe's
+            // reader nor a terminal's line holds the open up (O_NONBLOCK), and the writes wait
+            // for room in steps that a stop ends.
             int fd = -1;
             do {
-                fd = ::open(local.constData(), S_ISCHR(info.st_mode) ? flags | O_NONBLOCK : flags);
+                fd = ::open(local.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
             } while (fd < 0 && errno == EINTR);
+            if (fd < 0 && errno == ENXIO && S_ISFIFO(info.st_mode))
+                return failWith(QCoreApplication::translate("OutputFile", "管道没有读取端"));
             if (fd < 0)
                 return fail(errno);
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
             descriptor = fd;
             return true;
         }
@@ -133,8 +92,8 @@ bool OutputFile::open()
             return fail(ENOTDIR);
     }
 #endif
-    regular = std::make_unique<QSaveFile>(name);
-    if (!regular->open(QIODevice::WriteOnly))
+    regular = std::make_unique<SavedFile>(name);
+    if (!regular->open())
         return failWith(regular->errorString());
     return true;
 }
@@ -143,7 +102,10 @@ bool OutputFile::write(const QByteArray &bytes)
 {
 #ifdef Q_OS_UNIX
     if (descriptor >= 0) {
-        const int error = writeAll(descriptor, bytes);
+        WriteWaitRules rules;
+        rules.stallMs = StallMs;
+        rules.stopped = stopCheck;
+        const int error = SavedFile::writeAll(descriptor, bytes.constData(), bytes.size(), rules);
         const int fd = descriptor;
         descriptor = -1;
         // A device may report a failed write only when it is closed.
@@ -157,7 +119,7 @@ bool OutputFile::write(const QByteArray &bytes)
 #endif
     if (!regular)
         return failWith(reason.isEmpty() ? systemReason(EBADF) : reason);
-    const bool written = regular->write(bytes) == bytes.size() && regular->commit();
+    const bool written = regular->write(bytes) && regular->commit();
     if (!written)
         return failWith(regular->errorString());
     regular.reset();

@@ -1,7 +1,13 @@
 #include "operations/regularfile.h"
 
+#include "operations/systemerrortext.h"
+
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -28,6 +34,7 @@ RegularFile readOpened(QFile &file, qint64 maxBytes, RegularFile::OverLimit over
         if (piece.isEmpty()) {
             if (file.error() != QFileDevice::NoError) {
                 result.bytes.clear();
+                result.systemError = EIO;
                 return result;
             }
             break;
@@ -50,6 +57,21 @@ RegularFile readOpened(QFile &file, qint64 maxBytes, RegularFile::OverLimit over
 
 } // namespace
 
+QString RegularFile::problem() const
+{
+    switch (status) {
+    case Status::Read:
+        return QString();
+    case Status::NotRegular:
+        return QCoreApplication::translate("RegularFile", "不是普通文件");
+    case Status::TooLarge:
+        return QCoreApplication::translate("RegularFile", "文件太大（%1 字节）").arg(size);
+    case Status::Unreadable:
+        break;
+    }
+    return SystemErrorText::forCode(systemError != 0 ? systemError : EIO);
+}
+
 RegularFile RegularFile::read(const QString &path, qint64 maxBytes, OverLimit overLimit)
 {
     RegularFile result;
@@ -59,8 +81,10 @@ RegularFile RegularFile::read(const QString &path, qint64 maxBytes, OverLimit ov
     const QByteArray name = QFile::encodeName(path);
     struct stat found {
     };
-    if (::stat(name.constData(), &found) != 0)
+    if (::stat(name.constData(), &found) != 0) {
+        result.systemError = errno;
         return result;
+    }
     if (!S_ISREG(found.st_mode)) {
         result.status = Status::NotRegular;
         return result;
@@ -73,8 +97,10 @@ RegularFile RegularFile::read(const QString &path, qint64 maxBytes, OverLimit ov
     // Should the name have been replaced since: O_NONBLOCK keeps open() from waiting for a FIFO's
     // writer, O_NOCTTY keeps a terminal from becoming ours, and what was opened is checked again.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        result.systemError = errno;
         return result;
+    }
     struct stat opened {
     };
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != found.st_dev ||
@@ -93,8 +119,10 @@ RegularFile RegularFile::read(const QString &path, qint64 maxBytes, OverLimit ov
     return readOpened(file, maxBytes, overLimit, qint64(opened.st_size));
 #else
     const QFileInfo info(path);
-    if (!info.exists())
+    if (!info.exists()) {
+        result.systemError = ENOENT;
         return result;
+    }
     if (!info.isFile()) {
         result.status = Status::NotRegular;
         return result;

@@ -19,9 +19,12 @@ struct RegularFile {
 
     Status status = Status::Unreadable;
     QByteArray bytes;
-    qint64 size = 0; // the file's size when it was found too large
+    qint64 size = 0;     // the file's size when it was found too large
+    int systemError = 0; // why it was unreadable (errno), when the system said
 
     bool ok() const { return status == Status::Read; }
+    // Why it was not read, for people: "不是普通文件", "文件太大（N 字节）" or the system's reason.
+    QString problem() const;
 
     static RegularFile read(const QString &path, qint64 maxBytes,
                             OverLimit overLimit = OverLimit::Refuse);

@@ -41,10 +41,14 @@ constexpr quint32 OtpBaseAddress = 0x1F800000;
 constexpr quint32 FlashBlockSize = 4096; // bytes per erase block
 constexpr quint16 FlashBlockCount = 128; // blocks of the Flash area (512 KiB)
 
-// Sizes of the memory areas, each starting at its base address.
-constexpr quint32 RamAreaSize = 64 * 1024;                          // bytes
+// How far each memory area reaches from its base address. Flash has the size its blocks give.
+// RAM and OTP have no size of their own: a target has as much of them as it has, so each area
+// runs up to the next area's base (RAM up to Flash) or to the end of the 32-bit address space
+// (OTP). These are bounds on addresses, never sizes to allocate; whatever lies past a target's
+// real end it refuses itself.
+constexpr quint32 RamAreaSize = FlashBaseAddress - RamBaseAddress;  // bytes (just under 256 MiB)
 constexpr quint32 FlashAreaSize = FlashBlockSize * FlashBlockCount; // bytes (512 KiB)
-constexpr quint32 OtpAreaSize = 8 * 1024;                           // bytes
+constexpr quint32 OtpAreaSize = quint32((quint64(1) << 32) - OtpBaseAddress); // bytes (3.5 GiB)
 
 // Base address of a memory type, 0 for none or an unknown value.
 constexpr quint32 memoryBaseAddress(quint8 type)
@@ -62,6 +66,13 @@ constexpr quint32 memoryAreaSize(quint8 type)
            : type == Flash ? FlashAreaSize
            : type == Otp   ? OtpAreaSize
                            : 0;
+}
+
+// The first address past the area of a memory type (2^32 for OTP), 0 for none or an unknown value.
+constexpr quint64 memoryAreaEnd(quint8 type)
+{
+    const quint32 size = memoryAreaSize(type);
+    return size == 0 ? 0 : quint64(memoryBaseAddress(type)) + size;
 }
 
 // The memory type whose area holds the address, NoMemoryType when no area does.

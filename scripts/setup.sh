@@ -4,6 +4,22 @@
 # Qt 6, no test and packaging tools. Further arguments are more packages to install.
 set -euo pipefail
 
+case ${1:-} in
+-h | --help)
+    cat <<'TEXT'
+Usage: scripts/setup.sh [--programs] [PACKAGE...]
+
+Installs the Debian packages that building, testing and packaging need, with apt-get (through
+sudo when not run as root); says nothing when all are present.
+
+  --programs   only what building and running the Qt 5 programs needs (scripts/run.sh)
+  PACKAGE...   more packages to install
+  -h, --help   show this help and do nothing else
+TEXT
+    exit 0
+    ;;
+esac
+
 # Building and running the Qt 5 programs.
 packages=(
     cmake make g++ pkg-config libelf-dev
@@ -24,8 +40,11 @@ else
         # Installation and the Debian package: icons, manual pages, metainfo and desktop-entry
         # checks, cpack's dependency search, and lintian's judgement of the package.
         librsvg2-bin help2man appstream desktop-file-utils dpkg-dev file lintian
-        # The job file schema is checked against the README's example and saved jobs.
+        # The job file schema is checked against the README's and the manual page's example
+        # and saved jobs.
         python3-jsonschema
+        # bootldr's completion is tried in zsh and fish as well as bash.
+        zsh fish
         # The image tests make their ELF, HEX and S-record files with a microcontroller's
         # toolchain.
         binutils-arm-none-eabi srecord

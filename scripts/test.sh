@@ -29,13 +29,19 @@ suite() {
     fi
 }
 
+usage="usage: scripts/test.sh [qt5] [qt6] [asan]: builds and tests with Qt 5 (build/), Qt 6
+(build-qt6/) and Qt 5 under sanitizers (build-asan/); all three without arguments"
 runs=("$@")
 [ ${#runs[@]} -gt 0 ] || runs=(qt5 qt6 asan)
 for run in "${runs[@]}"; do
     case $run in
     qt5 | qt6 | asan) ;;
+    -h | --help)
+        echo "$usage"
+        exit 0
+        ;;
     *)
-        echo "usage: scripts/test.sh [qt5] [qt6] [asan]" >&2
+        echo "$usage" >&2
         exit 2
         ;;
     esac

@@ -2,6 +2,7 @@
 // without hardware. Prints the terminal's path as its first line and serves it until SIGINT or
 // SIGTERM.
 
+#include "protocol/commands.h"
 #include "sim/simport.h"
 
 #include <QCommandLineParser>
@@ -97,8 +98,9 @@ const char *description =
     "the boot loader's requests on it until SIGINT or SIGTERM. Open that path (or the --link)\n"
     "as the serial port, 8N1.\n"
     "\n"
-    "Target: RAM at 0x00001000 (64 KiB, zero), Flash at 0x10000000 (128 blocks of 4 KiB,\n"
-    "erased to 0xFF), OTP at 0x1F800000 (8 KiB, 0xFF). Register 0x40000000 reads 0x0000ABCD,\n"
+    "Target: RAM at 0x00001000 (64 KiB, zero; see --ram-size), Flash at 0x10000000 (128\n"
+    "blocks of 4 KiB, erased to 0xFF), OTP at 0x1F800000 (8 KiB, 0xFF; see --otp-size).\n"
+    "Requests past their ends are refused with status 3. Register 0x40000000 reads 0x0000ABCD,\n"
     "other registers read 0 until written; register 0x41001111 is the UART setting (clock\n"
     "source in bits 24..31, rate code in bits 0..23), answered at the old rate.\n"
     "\n"
@@ -109,7 +111,9 @@ const char *description =
     "'< (no answer: reason)'.\n"
     "\n"
     "Numbers may be decimal or hexadecimal with 0x. A bad option or value exits with code 2.\n"
-    "SIGUSR1 writes the --dump files at once; SIGINT and SIGTERM write them and exit.";
+    "SIGUSR1 writes the --dump files at once; SIGINT and SIGTERM write them and exit.\n"
+    "SIGUSR2 pulls the board out and plugs it in again: a new terminal behind the same --link,\n"
+    "its path printed as a new line (with --volatile-ram the board resets).";
 
 } // namespace
 
@@ -136,6 +140,8 @@ int main(int argc, char *argv[])
          "near due times); at exit, how late the answers went out is printed on stderr."},
         {"ignore-handshakes", "Give no answer to the first N handshakes.", "N"},
         {"silent-request", "Give no answer to the Nth request of any kind (1-based).", "N"},
+        {"lost-answer", "Carry out the Nth request of any kind (1-based), but lose its answer.",
+         "N"},
         {"stray-bytes", "Write N bytes without the magic before every response.", "N"},
         {"split-at", "Write every response as its first N bytes, a pause, then the rest.", "N"},
         {"split-pause", "The pause of --split-at (default 0).", "MS"},
@@ -148,7 +154,11 @@ int main(int argc, char *argv[])
          "tool has given up on it.",
          "N"},
         {"late-ms", "How much later --late-request is answered (default 2000).", "MS"},
-        {"duplicate-answers", "Write every answer twice, back to back."},
+        {"duplicate-answers", "Write every answer twice, back to back (see --duplicate-gap)."},
+        {"duplicate-gap",
+         "With --duplicate-answers: write the copy MS milliseconds after the answer, ahead of the "
+         "next answer.",
+         "MS"},
         {"bad-checksums", "Give every answer a wrong header checksum, as noise on the line would."},
         {"garbled-answers",
          "Let every answer arrive as bytes that form no frame, as from a target talking at "
@@ -168,6 +178,27 @@ int main(int argc, char *argv[])
          "Damage each request and each answer with the chance P (0 to 1), above --max-rate.", "P"},
         {"lose-switch-answer", "Switch the UART as asked, but lose the switch's answer."},
         {"seed", "Seed of the random faults (default 1).", "S"},
+        {"answer-data",
+         "Give every answer whose data the protocol does not fix (handshake, download chunk, "
+         "erase, boot, register write and UART setting, OTP test, every refusal) N data bytes "
+         "of its own (0 to 1024), a running byte counter.",
+         "N"},
+        {"short-reads",
+         "Answer memory reads with at most N data bytes (0: none, length field 4), status 0.", "N"},
+        {"flash-ms",
+         "A Flash download chunk takes MS milliseconds on the target before its answer "
+         "(programming time); RAM and OTP chunks answer at once.",
+         "MS"},
+        {"first-chunk-erases",
+         "A Flash first chunk first erases the 4 KiB block that holds its load address, then "
+         "writes."},
+        {"volatile-ram",
+         "The board resets when it is pulled out and plugged in again (SIGUSR2): RAM zero, "
+         "registers as at start, the UART at its starting rate, no download under way."},
+        {"ram-size", "The target's RAM from 0x00001000 (default 65536, at most 268431360).",
+         "BYTES"},
+        {"otp-size", "The target's OTP from 0x1F800000 (default 8192, at most 268431360).",
+         "BYTES"},
         {"log", "Write every request and its answer to FILE.", "FILE"},
         {"dump",
          "Write the memory at ADDR, SIZE bytes, to FILE at exit and on SIGUSR1. "
@@ -187,6 +218,7 @@ int main(int argc, char *argv[])
     SimFaults faults;
     faults.ignoreHandshakes = intOption(parser, "ignore-handshakes", 0, 1000000000, 0);
     faults.silentRequest = intOption(parser, "silent-request", 0, 1000000000, 0);
+    faults.lostAnswer = intOption(parser, "lost-answer", 0, 1000000000, 0);
     faults.strayBytes = intOption(parser, "stray-bytes", 0, 65536, 0);
     faults.splitAt = intOption(parser, "split-at", 0, 1000000, 0);
     faults.splitPauseMs = intOption(parser, "split-pause", 0, 3600000, 0);
@@ -196,6 +228,7 @@ int main(int argc, char *argv[])
     faults.lateRequest = intOption(parser, "late-request", 0, 1000000000, 0);
     faults.lateMs = intOption(parser, "late-ms", 0, 3600000, 2000);
     faults.duplicateAnswers = parser.isSet("duplicate-answers");
+    faults.duplicateGapMs = intOption(parser, "duplicate-gap", 0, 60000, 0);
     faults.badChecksums = parser.isSet("bad-checksums");
     faults.garbledAnswers = parser.isSet("garbled-answers");
     faults.latencyMs = intOption(parser, "latency", 0, 1000, 0);
@@ -222,6 +255,19 @@ int main(int argc, char *argv[])
         faults.corruptAddress = quint32(address);
     }
 
+    SimBehaviour behaviour;
+    behaviour.answerData =
+        intOption(parser, "answer-data", 0, SimBehaviour::MaxAnswerData, behaviour.answerData);
+    if (parser.isSet("short-reads"))
+        behaviour.shortReads = intOption(parser, "short-reads", 0, MaxMemoryReadWords * 4, 0);
+    behaviour.flashChunkMs = intOption(parser, "flash-ms", 0, 3600000, 0);
+    behaviour.firstChunkErases = parser.isSet("first-chunk-erases");
+    behaviour.volatileRam = parser.isSet("volatile-ram");
+    behaviour.ramSize = quint32(
+        intOption(parser, "ram-size", 0, int(SimBehaviour::MaxAreaSize), int(behaviour.ramSize)));
+    behaviour.otpSize = quint32(
+        intOption(parser, "otp-size", 0, int(SimBehaviour::MaxAreaSize), int(behaviour.otpSize)));
+
     qint32 baud = 115200;
     if (parser.isSet("baud")) {
         quint64 value = 0;
@@ -235,7 +281,7 @@ int main(int argc, char *argv[])
 
     QList<Dump> dumps;
     {
-        const SimTarget blank;
+        const SimTarget blank(behaviour);
         for (const QString &d : parser.values("dump"))
             dumps.append(parseDump(d, blank));
     }
@@ -251,7 +297,7 @@ int main(int argc, char *argv[])
     // The handled are taken by sigwait below; every thread started from here on blocks them.
     sigset_t handled;
     sigemptyset(&handled);
-    for (int s : {SIGINT, SIGTERM, SIGUSR1, SIGHUP})
+    for (int s : {SIGINT, SIGTERM, SIGUSR1, SIGUSR2, SIGHUP})
         sigaddset(&handled, s);
     pthread_sigmask(SIG_BLOCK, &handled, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
@@ -259,6 +305,7 @@ int main(int argc, char *argv[])
     SimPort sim;
     sim.withTarget([baud](SimTarget &t) { t.setUartRate(baud); });
     sim.setFaults(faults);
+    sim.setBehaviour(behaviour);
     sim.setLineEmulation(parser.isSet("baud"));
     sim.setRequireMatchingRate(!parser.isSet("any-rate"));
     sim.setExactTiming(parser.isSet("exact"));
@@ -294,6 +341,17 @@ int main(int argc, char *argv[])
             continue;
         if (s == SIGUSR1) {
             writeDumps(sim, dumps);
+            continue;
+        }
+        if (s == SIGUSR2) {
+            sim.unplug();
+            if (!sim.replug(&error)) {
+                QTextStream(stderr)
+                    << "bootldr-sim: cannot plug the board in again: " << error << "\n";
+                break;
+            }
+            std::printf("%s\n", QFile::encodeName(sim.slavePath()).constData());
+            std::fflush(stdout);
             continue;
         }
         break; // SIGINT, SIGTERM, SIGHUP

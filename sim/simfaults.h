@@ -10,6 +10,7 @@
 struct SimFaults {
     int ignoreHandshakes = 0; // the first N handshakes get no answer
     int silentRequest = 0;    // the Nth request of any kind (1-based) gets no answer; 0 = none
+    int lostAnswer = 0;       // the Nth request is carried out, but its answer is lost; 0 = none
     int strayBytes = 0;       // bytes without the magic written before every response
     int splitAt = 0;          // >0: every response is written as its first splitAt bytes,
                               // a pause of splitPauseMs, then the rest
@@ -20,7 +21,8 @@ struct SimFaults {
     int delayMs = 0;     // pause before every answer
     int lateRequest = 0; // the Nth request (1-based) is answered lateMs later than it would be
     int lateMs = 0;
-    bool duplicateAnswers = false; // every answer is written twice, back to back
+    bool duplicateAnswers = false; // every answer is written twice: back to back, or the copy
+    int duplicateGapMs = 0;        // this long after the answer
     bool badChecksums = false;     // every answer's header checksum is wrong (line noise)
     bool garbledAnswers = false;   // every answer arrives as bytes that form no frame, as from a
                                    // target talking at another rate

@@ -1,19 +1,12 @@
 #include "sim/simport.h"
 
 #include "protocol/frame.h"
-#include "sim/simportrate.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/prctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace
@@ -56,12 +49,6 @@ QByteArray strayBytes(int count)
     return bytes;
 }
 
-QString errnoText(const char *what)
-{
-    return QStringLiteral("%1: %2").arg(QLatin1String(what),
-                                        QString::fromLocal8Bit(strerror(errno)));
-}
-
 } // namespace
 
 SimPort::SimPort() = default;
@@ -69,86 +56,22 @@ SimPort::SimPort() = default;
 SimPort::~SimPort()
 {
     stop();
-    closeAll();
-    if (!linkPath.isEmpty())
-        ::unlink(QFile::encodeName(linkPath).constData());
 }
 
 bool SimPort::open(QString *error)
 {
-    if (masterFd >= 0)
-        return true;
-    auto fail = [&](const char *what) {
-        if (error)
-            *error = errnoText(what);
-        closeAll();
-        return false;
-    };
-
-    masterFd = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (masterFd < 0)
-        return fail("posix_openpt");
-    if (::grantpt(masterFd) != 0)
-        return fail("grantpt");
-    if (::unlockpt(masterFd) != 0)
-        return fail("unlockpt");
-    char name[128];
-    if (::ptsname_r(masterFd, name, sizeof name) != 0)
-        return fail("ptsname");
-    slaveName = QString::fromLocal8Bit(name);
-
-    // Our own descriptor of the slave keeps the terminal alive while the tool closes and reopens
-    // it, and sets it raw before anyone else opens it.
-    slaveFd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slaveFd < 0)
-        return fail("open slave");
-    termios tio{};
-    if (::tcgetattr(slaveFd, &tio) != 0)
-        return fail("tcgetattr");
-    ::cfmakeraw(&tio);
-    tio.c_cflag |= CLOCAL | CREAD;
-    tio.c_cflag &= ~(CSTOPB | PARENB | CRTSCTS);
-    tio.c_cc[VMIN] = 1;
-    tio.c_cc[VTIME] = 0;
-    if (::tcsetattr(slaveFd, TCSANOW, &tio) != 0)
-        return fail("tcsetattr");
-    // A program that never sets a rate talks at the target's rate.
     const qint32 rate = withTarget([](SimTarget &t) { return t.uartRate(); });
-    if (!setTerminalRate(slaveFd, rate))
-        return fail("set line rate");
-
-    const int flags = ::fcntl(masterFd, F_GETFL);
-    if (flags < 0 || ::fcntl(masterFd, F_SETFL, flags | O_NONBLOCK) != 0)
-        return fail("fcntl");
-    wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeFd < 0)
-        return fail("eventfd");
-    return true;
+    return terminal.open(rate, error);
 }
 
 QString SimPort::slavePath() const
 {
-    return slaveName;
+    return terminal.slavePath();
 }
 
 bool SimPort::makeLink(const QString &path, QString *error)
 {
-    if (slaveName.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("the pseudo-terminal is not open");
-        return false;
-    }
-    const QByteArray target = QFile::encodeName(slaveName);
-    const QByteArray link = QFile::encodeName(path);
-    if (::symlink(target.constData(), link.constData()) != 0) {
-        if (error)
-            *error = errnoText("symlink");
-        return false;
-    }
-    if (!linkPath.isEmpty())
-        ::unlink(QFile::encodeName(linkPath).constData());
-    linkPath = path;
-    return true;
+    return terminal.makeLink(path, error);
 }
 
 void SimPort::setFaults(const SimFaults &f)
@@ -156,6 +79,12 @@ void SimPort::setFaults(const SimFaults &f)
     std::lock_guard<std::mutex> lock(targetMutex);
     faults = f;
     target.setFaults(f);
+}
+
+void SimPort::setBehaviour(const SimBehaviour &behaviour)
+{
+    std::lock_guard<std::mutex> lock(targetMutex);
+    target.setBehaviour(behaviour);
 }
 
 void SimPort::setLineEmulation(bool on)
@@ -195,10 +124,7 @@ void SimPort::stop()
     if (!running)
         return;
     stopping = true;
-    const quint64 one = 1;
-    if (::write(wakeFd, &one, sizeof one) < 0) {
-        // The worker also wakes on its own within IdlePollMs.
-    }
+    terminal.wakeUp();
     worker.join();
     running = false;
 }
@@ -206,47 +132,48 @@ void SimPort::stop()
 void SimPort::vanish()
 {
     stop();
-    closeAll();
-    if (!linkPath.isEmpty())
-        ::unlink(QFile::encodeName(linkPath).constData());
-    linkPath.clear();
+    terminal.close();
+    terminal.removeLink(true);
 }
 
 void SimPort::unplug()
 {
     // The link stays named: replug points it at the new terminal.
     stop();
-    closeAll();
-    if (!linkPath.isEmpty())
-        ::unlink(QFile::encodeName(linkPath).constData());
+    terminal.close();
+    terminal.removeLink(false);
     rxBuffer.clear();
     rxArrivalNs.clear();
     rxSeenNs.clear();
     rxGarbage.clear();
     outputs.clear();
+    busyUntilNs = 0;
 }
 
-bool SimPort::replug(QString *error)
+bool SimPort::replug(QString *error, Replug board)
 {
-    if (!open(error))
-        return false;
-    if (!linkPath.isEmpty()) {
-        const QString path = linkPath;
-        linkPath.clear();
-        if (!makeLink(path, error))
-            return false;
+    {
+        std::lock_guard<std::mutex> lock(targetMutex);
+        if (board == Replug::NewBoard) {
+            SimTarget fresh(target.behaviour());
+            fresh.setUartRate(target.startingRate());
+            fresh.setFaults(faults);
+            previous = std::make_unique<SimTarget>(std::move(target));
+            target = std::move(fresh);
+        } else if (target.behaviour().volatileRam) {
+            target.reset();
+        }
     }
+    if (!open(error) || !terminal.relink(error))
+        return false;
     start();
     return true;
 }
 
-void SimPort::closeAll()
+std::optional<SimTarget> SimPort::previousTarget() const
 {
-    for (int *fd : {&masterFd, &slaveFd, &wakeFd}) {
-        if (*fd >= 0)
-            ::close(*fd);
-        *fd = -1;
-    }
+    std::lock_guard<std::mutex> lock(targetMutex);
+    return previous ? std::optional<SimTarget>(*previous) : std::nullopt;
 }
 
 QList<SimExchange> SimPort::exchanges() const
@@ -292,11 +219,6 @@ void SimPort::record(const SimExchange &exchange)
         notify(exchange);
 }
 
-qint32 SimPort::portRate() const
-{
-    return terminalRate(slaveFd);
-}
-
 void SimPort::run()
 {
     bool slackSet = false;
@@ -307,7 +229,7 @@ void SimPort::run()
             ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
             slackSet = true;
         }
-        pollfd fds[2] = {{masterFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        pollfd fds[2] = {{terminal.master(), POLLIN, 0}, {terminal.wakeDescriptor(), POLLIN, 0}};
         const bool writeBlocked = !outputs.empty() && outputs.front().dueNs <= nowNs();
         if (writeBlocked)
             fds[0].events |= POLLOUT;
@@ -324,11 +246,8 @@ void SimPort::run()
         }
         if (ready < 0 && errno != EINTR)
             break;
-        if (fds[1].revents & POLLIN) {
-            quint64 count;
-            while (::read(wakeFd, &count, sizeof count) > 0) {
-            }
-        }
+        if (fds[1].revents & POLLIN)
+            terminal.drainWakeUps();
         if (fds[0].revents & POLLIN)
             readInput();
         parseInput();
@@ -351,7 +270,7 @@ qint64 SimPort::pollTimeoutNs() const
 void SimPort::readInput()
 {
     char buffer[65536];
-    const ssize_t n = ::read(masterFd, buffer, sizeof buffer);
+    const ssize_t n = ::read(terminal.master(), buffer, sizeof buffer);
     if (n <= 0)
         return;
     const qint64 seen = nowNs();
@@ -366,7 +285,7 @@ void SimPort::readInput()
         emulate = lineEmulation;
         checkRate = requireMatchingRate;
     }
-    const qint32 toolRate = portRate();
+    const qint32 toolRate = terminal.rate();
     const bool garbage = checkRate && toolRate > 0 && toolRate != targetRate;
     if (garbage && garbageNote.isEmpty())
         garbageNote =
@@ -457,10 +376,11 @@ void SimPort::dropStaleInput()
     garbageNote.clear();
 }
 
-void SimPort::queueNoAnswer(const QByteArray &request, qint64 arrivedNs, const QString &note)
+void SimPort::queueNoAnswer(const QByteArray &request, qint64 arrivedNs, const QString &note,
+                            qint64 doneNs)
 {
     Output out;
-    out.dueNs = std::max(arrivedNs, lastOutputDueNs);
+    out.dueNs = std::max({arrivedNs, doneNs, lastOutputDueNs});
     out.recordsExchange = true;
     out.exchange.request = request;
     out.exchange.note = note;
@@ -493,8 +413,12 @@ void SimPort::answer(const QByteArray &request, qint64 arrivedNs)
         f = faults;
         emulate = lineEmulation;
     }
+    // The target takes a request once it is done with the one before (a Flash chunk it
+    // programs), and may work on it a while itself.
+    const qint64 readyNs = std::max(arrivedNs, busyUntilNs) + reply.busyMs * NsPerMs;
+    busyUntilNs = readyNs;
     if (reply.response.isEmpty()) {
-        queueNoAnswer(received, arrivedNs, reply.note);
+        queueNoAnswer(received, arrivedNs, reply.note, readyNs);
         return;
     }
 
@@ -510,13 +434,13 @@ void SimPort::answer(const QByteArray &request, qint64 arrivedNs)
             c = char(quint8(c) ^ 0x5A);
     }
     QByteArray bytes = strayBytes(f.strayBytes) + response;
-    if (f.duplicateAnswers)
+    if (f.duplicateAnswers && f.duplicateGapMs == 0)
         bytes += response;
     const int split = f.splitAt > 0 ? f.strayBytes + f.splitAt : 0;
     SimExchange exchange{received, bytes, reply.note, arrivedNs, 0, firstByteSeenNs};
 
     qint64 due = std::max(
-        {arrivedNs + (f.delayMs + reply.extraDelayMs) * NsPerMs, txLineFreeNs, lastOutputDueNs});
+        {readyNs + (f.delayMs + reply.extraDelayMs) * NsPerMs, txLineFreeNs, lastOutputDueNs});
     QList<QByteArray> pieces;
     if (split > 0 && split < bytes.size())
         pieces = {bytes.left(split), bytes.mid(split)};
@@ -553,6 +477,14 @@ void SimPort::answer(const QByteArray &request, qint64 arrivedNs)
             out.exchange = exchange;
         outputs.push_back(out);
     }
+    if (f.duplicateAnswers && f.duplicateGapMs > 0) {
+        // The copy after a pause, ahead of whatever the target answers next.
+        due += f.duplicateGapMs * NsPerMs + wireNs(response.size(), rate);
+        Output copy;
+        copy.dueNs = due;
+        copy.bytes = response;
+        outputs.push_back(copy);
+    }
     txLineFreeNs = due;
     lastOutputDueNs = due;
 }
@@ -576,7 +508,8 @@ void SimPort::writeDueOutput()
             record(out.exchange);
         }
         while (!out.bytes.isEmpty()) {
-            const ssize_t n = ::write(masterFd, out.bytes.constData(), size_t(out.bytes.size()));
+            const ssize_t n =
+                ::write(terminal.master(), out.bytes.constData(), size_t(out.bytes.size()));
             if (n < 0) {
                 if (errno == EINTR)
                     continue;

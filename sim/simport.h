@@ -1,7 +1,9 @@
 #pragma once
 
+#include "sim/simbehaviour.h"
 #include "sim/simfaults.h"
 #include "sim/simtarget.h"
+#include "sim/simterminal.h"
 
 #include <QByteArray>
 #include <QList>
@@ -11,7 +13,9 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -51,6 +55,8 @@ public:
     bool makeLink(const QString &path, QString *error = nullptr);
 
     void setFaults(const SimFaults &faults);
+    // The target's freedoms (data in answers, short reads, Flash programming time, ...).
+    void setBehaviour(const SimBehaviour &behaviour);
     void setLineEmulation(bool on);
     // Exact timing: answers go out at their due time to within microseconds (nanosecond waits,
     // a spin over the last stretch) instead of whole milliseconds late. Costs a core's worth of
@@ -75,9 +81,16 @@ public:
     void vanish();
     // A USB adapter pulled out and plugged in again: unplug closes the terminal and removes the
     // link (the target keeps its memory and state); replug opens a new terminal behind the same
-    // link and serves it.
+    // link and serves it. Behind it is the same board (reset first when its behaviour has
+    // volatileRam: RAM zero, the UART at its starting rate, no download under way), or another
+    // board: a fresh target with the same behaviour, faults and starting rate, while the one
+    // pulled out is kept as previousTarget().
+    enum class Replug { SameBoard, NewBoard };
     void unplug();
-    bool replug(QString *error = nullptr);
+    bool replug(QString *error = nullptr, Replug board = Replug::SameBoard);
+    // The board that was pulled out before the last replug with a new board (its memory as it
+    // was when it was pulled out); nullopt before any.
+    std::optional<SimTarget> previousTarget() const;
 
     QList<SimExchange> exchanges() const;
     void clearExchanges();
@@ -110,14 +123,14 @@ private:
     void dropInput(int count);
     void dropStaleInput();
     void answer(const QByteArray &request, qint64 arrivedNs);
-    void queueNoAnswer(const QByteArray &request, qint64 arrivedNs, const QString &note);
+    // Records a request without an answer once it has arrived and the target is done with it.
+    void queueNoAnswer(const QByteArray &request, qint64 arrivedNs, const QString &note,
+                       qint64 doneNs = 0);
     void writeDueOutput();
     void record(const SimExchange &exchange);
-    qint32 portRate() const;
-    void closeAll();
-
-    mutable std::mutex targetMutex; // guards target, faults and the line settings
+    mutable std::mutex targetMutex; // guards target, previous, faults and the line settings
     SimTarget target;
+    std::unique_ptr<SimTarget> previous;
     SimFaults faults;
     bool lineEmulation = false;
     std::atomic<bool> exactTiming{false};
@@ -129,11 +142,7 @@ private:
     Lateness late;
     std::function<void(const SimExchange &)> observer;
 
-    int masterFd = -1;
-    int slaveFd = -1;
-    int wakeFd = -1;
-    QString slaveName;
-    QString linkPath;
+    SimTerminal terminal;
     std::thread worker;
     std::atomic<bool> running{false};
     std::atomic<bool> stopping{false};
@@ -147,6 +156,7 @@ private:
     qint64 lastInputNs = 0;
     qint64 txLineFreeNs = 0;
     qint64 lastOutputDueNs = 0;
+    qint64 busyUntilNs = 0;     // the target works on a request until then
     qint64 firstByteSeenNs = 0; // of the frame being answered
     QString garbageNote;        // why the bytes in rxBuffer received at a wrong rate are dropped
     std::deque<Output> outputs;

@@ -5,6 +5,7 @@
 #include "protocol/frame.h"
 #include "protocol/frameview.h"
 
+#include <algorithm>
 #include <array>
 
 namespace
@@ -61,12 +62,40 @@ bool SimTarget::Area::contains(quint32 address, qint64 size) const
     return size >= 0 && begin >= 0 && begin + size <= bytes.size();
 }
 
-SimTarget::SimTarget()
-    : ram{RamBaseAddress, QByteArray(int(RamAreaSize), '\0')},
-      flash{FlashBaseAddress, QByteArray(int(FlashAreaSize), static_cast<char>(0xFF))},
-      otp{OtpBaseAddress, QByteArray(int(OtpAreaSize), static_cast<char>(0xFF))}
+SimTarget::SimTarget() : SimTarget(SimBehaviour()) {}
+
+SimTarget::SimTarget(const SimBehaviour &behaviour)
+    : ram{RamBaseAddress, QByteArray()}, flash{FlashBaseAddress,
+                                               QByteArray(int(FlashAreaSize),
+                                                          static_cast<char>(0xFF))},
+      otp{OtpBaseAddress, QByteArray()}
 {
     registers.insert(PresetRegister, PresetRegisterValue);
+    setBehaviour(behaviour);
+}
+
+void SimTarget::setBehaviour(const SimBehaviour &b)
+{
+    behave = b;
+    const auto resize = [](Area &area, quint32 size, char fill) {
+        const int old = area.bytes.size();
+        area.bytes.resize(int(qMin(size, SimBehaviour::MaxAreaSize)));
+        if (area.bytes.size() > old)
+            std::fill(area.bytes.begin() + old, area.bytes.end(), fill);
+    };
+    resize(ram, b.ramSize, '\0');
+    resize(otp, b.otpSize, static_cast<char>(0xFF));
+}
+
+void SimTarget::reset()
+{
+    ram.bytes.fill('\0');
+    registers.clear();
+    registers.insert(PresetRegister, PresetRegisterValue);
+    rate = startRate;
+    clock = 0xFF;
+    nextChunkAddress.reset();
+    boot.reset();
 }
 
 SimTarget::Area *SimTarget::areaFor(quint32 address, qint64 size)
@@ -156,7 +185,8 @@ SimReply SimTarget::process(const QByteArray &request)
         reply.response.clear();
         reply.note =
             QStringLiteral("no answer: the switch's answer lost (switched: %1)").arg(reply.note);
-    } else if (chance(activeFaults.loseAnswers)) {
+    } else if ((activeFaults.lostAnswer > 0 && requestsSeen == activeFaults.lostAnswer) ||
+               chance(activeFaults.loseAnswers)) {
         reply.response.clear();
         reply.note = QStringLiteral("no answer: lost (%1)").arg(reply.note);
     }
@@ -190,6 +220,14 @@ SimReply SimTarget::carryOut(const QByteArray &request)
     }
 
     auto answer = [&](quint8 status, const QByteArray *data = nullptr) {
+        // Data of the target's own where the protocol fixes none (all but a read's status 0).
+        QByteArray own;
+        if (behave.answerData > 0 && !(code == Read && status == StatusOk)) {
+            own.resize(behave.answerData);
+            for (char &c : own)
+                c = char(answerDataCounter++);
+            data = &own;
+        }
         reply.response = responseFrame(status, parameter, data);
         if (reply.note.isEmpty())
             reply.note = QStringLiteral("status %1").arg(status);
@@ -224,8 +262,12 @@ SimReply SimTarget::carryOut(const QByteArray &request)
         case Handshake:
             reply.note = QStringLiteral("handshake");
             return StatusOk;
-        case Download:
-            return download(parameter, payload, &reply.note);
+        case Download: {
+            const quint8 s = download(parameter, payload, &reply.note);
+            if (s == StatusOk && (quint8(parameter >> 8) & 0x03) == Flash)
+                reply.busyMs = behave.flashChunkMs;
+            return s;
+        }
         case Erase:
             return erase(payload, &reply.note);
         case Boot:
@@ -282,7 +324,7 @@ quint8 SimTarget::download(quint16 parameter, const QByteArray &payload, QString
     }
     // Writes stay inside the area the memory type names.
     const Area *areas[] = {&ram, &flash, &otp};
-    if (!areas[type]->contains(address, bytes.size()) || !writeMemory(address, bytes)) {
+    if (!areas[type]->contains(address, bytes.size())) {
         *note = QStringLiteral("download: %1 bytes at 0x%2 outside the area of type %3")
                     .arg(bytes.size())
                     .arg(address, 8, 16, QChar('0'))
@@ -290,6 +332,13 @@ quint8 SimTarget::download(quint16 parameter, const QByteArray &payload, QString
         nextChunkAddress.reset();
         return StatusRefused;
     }
+    const bool erases = first && type == Flash && behave.firstChunkErases;
+    if (erases) {
+        const quint32 block = (address - FlashBaseAddress) / FlashBlockSize * FlashBlockSize;
+        flash.bytes.replace(int(block), int(FlashBlockSize),
+                            QByteArray(int(FlashBlockSize), char(0xFF)));
+    }
+    writeMemory(address, bytes);
     const std::optional<quint32> corrupt = activeFaults.corruptAddress;
     if (corrupt && *corrupt >= address && *corrupt - address < quint32(bytes.size()))
         writeMemory(*corrupt, QByteArray(1, char(~bytes.at(int(*corrupt - address)))));
@@ -297,7 +346,9 @@ quint8 SimTarget::download(quint16 parameter, const QByteArray &payload, QString
     *note = QStringLiteral("download: %1 bytes at 0x%2%3")
                 .arg(bytes.size())
                 .arg(address, 8, 16, QChar('0'))
-                .arg(first ? QStringLiteral(" (first chunk)") : QString());
+                .arg(first ? erases ? QStringLiteral(" (first chunk, its block erased first)")
+                                    : QStringLiteral(" (first chunk)")
+                           : QString());
     return StatusOk;
 }
 
@@ -372,9 +423,12 @@ quint8 SimTarget::read(quint16 parameter, const QByteArray &payload, QByteArray 
             return StatusRefused;
         }
         *data = memory(address, words * 4);
-        *note = QStringLiteral("memory read: %1 words at 0x%2")
+        if (behave.shortReads && *behave.shortReads < data->size())
+            data->truncate(qMax(0, *behave.shortReads));
+        *note = QStringLiteral("memory read: %1 words at 0x%2, %3 bytes answered")
                     .arg(words)
-                    .arg(address, 8, 16, QChar('0'));
+                    .arg(address, 8, 16, QChar('0'))
+                    .arg(data->size());
         return StatusOk;
     }
     *note = QStringLiteral("read: unknown parameter 0x%1").arg(parameter, 4, 16, QChar('0'));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/simbehaviour.h"
 #include "sim/simfaults.h"
 
 #include <QByteArray>
@@ -16,13 +17,18 @@ struct SimReply {
     QString note;          // why there is no answer, or what the request did (for logs)
     qint32 answerRate = 0; // the UART rate the response goes out at (the rate before a switch)
     int extraDelayMs = 0;  // a fault holds this answer back this much longer
+    int busyMs = 0;        // the target works this long on the request before it can answer
+                           // (and before it takes the next one): Flash programming time
 };
 
 // The boot loader of the virtual target as a pure model: no I/O, no threads, no clocks.
 //
-// Memory: RAM at 0x00001000 (64 KiB, zero at start), Flash at 0x10000000 (128 blocks of 4 KiB,
-// erased to 0xFF at start), OTP at 0x1F800000 (8 KiB, 0xFF at start, like unprogrammed cells).
-// Downloads write plainly into any of them; Flash needs no erase before a write.
+// Memory: RAM at 0x00001000 (zero at start), Flash at 0x10000000 (128 blocks of 4 KiB, erased to
+// 0xFF at start), OTP at 0x1F800000 (0xFF at start, like unprogrammed cells); RAM and OTP as large
+// as the behaviour says (64 KiB and 8 KiB by default). Downloads write plainly into any of them;
+// Flash needs no erase before a write. The behaviour (SimBehaviour) sets the freedoms the
+// protocol leaves to a target: data in answers, short reads, Flash programming time, a first
+// chunk that erases its block, RAM lost at a reset.
 //
 // Registers: a map of 32-bit registers, unknown ones read 0; 0x40000000 starts as 0x0000ABCD.
 // A bit field MSB..LSB reads as the field shifted down to bit 0; a field write replaces only
@@ -35,6 +41,7 @@ class SimTarget
 {
 public:
     SimTarget();
+    explicit SimTarget(const SimBehaviour &behaviour);
 
     // One complete request frame (header plus the body its length field gives) to one response
     // frame; empty when a fault says not to answer. A request with a wrong header checksum is
@@ -52,10 +59,22 @@ public:
 
     std::optional<quint32> bootAddress() const { return boot; }
 
-    // The target's UART: 115200 baud and clock source 0xFF (default) at start.
+    // The target's UART: 115200 baud and clock source 0xFF (default) at start. setUartRate sets
+    // the rate the target runs at now and starts at after a reset; the UART setting register
+    // changes only the rate it runs at.
     qint32 uartRate() const { return rate; }
-    void setUartRate(qint32 baud) { rate = baud; }
+    void setUartRate(qint32 baud) { rate = startRate = baud; }
+    qint32 startingRate() const { return startRate; }
     quint8 clockSource() const { return clock; }
+
+    // Replaces the behaviour; RAM and OTP take its sizes (what they held is kept as far as it
+    // fits, new bytes are as at start).
+    void setBehaviour(const SimBehaviour &b);
+    SimBehaviour behaviour() const { return behave; }
+    // The board is reset (power lost and back): RAM zero, registers as at start, the UART at its
+    // starting rate and clock source, no download under way, no boot address. Flash and OTP
+    // keep what they hold.
+    void reset();
 
     // Replaces the faults and restarts their counting.
     void setFaults(const SimFaults &f);
@@ -94,7 +113,10 @@ private:
     QHash<quint32, quint32> registers;
     std::optional<quint32> boot;
     qint32 rate = 115200;
+    qint32 startRate = 115200;
     quint8 clock = 0xFF;
+    SimBehaviour behave;
+    quint8 answerDataCounter = 0; // the running counter of the data of answers (answerData)
 
     // Download continuation: where the next chunk goes, while a download is under way.
     std::optional<quint32> nextChunkAddress;

@@ -1,12 +1,20 @@
 # bash completion for bootldr: commands, options, their values (memory types, clock sources,
-# rates, languages) and the ports from "bootldr ports".
+# rates, languages) and the ports from "bootldr ports", by path and by what they are (all-usb,
+# usb-serial:SERIAL, usb-path:LOCATION).
 
 _bootldr_ports()
 {
-    local line
+    local line word
+    printf '%s\n' all-usb
     while read -r line; do
-        [[ -n $line ]] && printf '%s\n' "${line%% *}"
-    done < <(command bootldr ports 2>/dev/null)
+        [[ -n $line ]] || continue
+        printf '%s\n' "${line%% *}"
+        # An adapter's identities, as -p takes them: "..., usb-serial:0001, usb-path:1-1.2:1.0".
+        for word in ${line#* }; do
+            word=${word%,}
+            [[ $word == usb-serial:?* || $word == usb-path:?* ]] && printf '%s\n' "$word"
+        done
+    done < <(command bootldr --lang en ports 2>/dev/null)
 }
 
 # The completions compgen gives for its arguments, one a line (names with blanks stay whole).
@@ -26,7 +34,7 @@ _bootldr()
         prev=${COMP_WORDS[COMP_CWORD - 2]}
     fi
 
-    local commands="ports ping detect reg-read reg-write read write verify erase boot otp-test uart run"
+    local commands="ports ping detect reg-read reg-write read write verify erase boot otp-test uart run help"
     local global="-p --port -b --baud --before --after --lang --trace --json -q --quiet --retries -h --help --version"
     local rates="1200 4800 9600 19200 56000 115200 128000 230400 256000 512000 1000000 1500000"
     local with_value="-p|--port|-b|--baud|--before|--after|--lang|--retries|-o|--output|--type|--key|--key-file|--fast-baud|--clock|--mode|--msb|--lsb|--report"
@@ -38,17 +46,33 @@ _bootldr()
         if [[ $word == @($with_value) ]]; then
             ((i++))
             [[ ${COMP_WORDS[i]} == = ]] && ((i++))
+            # A value that bash split at its colons (usb-serial:0001): all of its pieces.
+            while [[ ${COMP_WORDS[i + 1]-} == : ]]; do ((i += 2)); done
         elif [[ $word != -* && $word != = ]]; then
             command=$word
             break
         fi
     done
 
-    case $prev in
-    -p | --port)
-        _bootldr_reply -W "$(_bootldr_ports)" -- "$cur"
+    # A port's identity holds colons, where bash splits words: it is completed as typed, and the
+    # replies lose what stands before the last colon, which bash keeps.
+    local typed=${COMP_LINE:0:COMP_POINT}
+    typed=${typed##*[[:space:]]}
+    local before=${COMP_LINE:0:COMP_POINT-${#typed}}
+    before=${before%"${before##*[![:space:]]}"}
+    if [[ $typed == --port=* || ${before##*[[:space:]]} == @(-p|--port) ]]; then
+        typed=${typed#--port=}
+        _bootldr_reply -W "$(_bootldr_ports)" -- "$typed"
+        if [[ $typed == *:* ]]; then
+            local kept=${typed%"${typed##*:}"} i
+            for i in "${!COMPREPLY[@]}"; do
+                COMPREPLY[i]=${COMPREPLY[i]#"$kept"}
+            done
+        fi
         return
-        ;;
+    fi
+
+    case $prev in
     -b | --baud)
         _bootldr_reply -W "auto $rates" -- "$cur"
         return
@@ -98,6 +122,10 @@ _bootldr()
 
     local options=""
     case $command in
+    help)
+        [[ $cur == -* ]] || _bootldr_reply -W "${commands% help}" -- "$cur"
+        return
+        ;;
     reg-read | reg-write) options="--msb --lsb" ;;
     read) options="-o --output" ;;
     write) options="--type --key --key-file --verify --boot --fast-baud --clock" ;;

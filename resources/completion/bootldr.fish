@@ -1,11 +1,17 @@
 # fish completion for bootldr: commands, options, their values (memory types, clock sources,
-# rates, languages) and the ports from "bootldr ports".
+# rates, languages) and the ports from "bootldr ports", by path and by what they are (all-usb,
+# usb-serial:SERIAL, usb-path:LOCATION).
 
-set -l commands ports ping detect reg-read reg-write read write verify erase boot otp-test uart run
+set -l commands ports ping detect reg-read reg-write read write verify erase boot otp-test uart run help
 set -l rates 1200 4800 9600 19200 56000 115200 128000 230400 256000 512000 1000000 1500000
 
 function __bootldr_ports
-    bootldr ports 2>/dev/null | string replace -r ' .*' ''
+    echo all-usb
+    for line in (bootldr --lang en ports 2>/dev/null)
+        string replace -r ' .*' '' -- $line
+        # An adapter's identities: "..., usb-serial:0001, usb-path:1-1.2:1.0".
+        string match -r -a -- 'usb-(?:serial|path):[^ ,]+' $line
+    end
 end
 
 complete -c bootldr -f
@@ -22,8 +28,10 @@ complete -c bootldr -n "not __fish_seen_subcommand_from $commands" -a boot -d 'S
 complete -c bootldr -n "not __fish_seen_subcommand_from $commands" -a otp-test -d 'Test OTP memory'
 complete -c bootldr -n "not __fish_seen_subcommand_from $commands" -a uart -d 'Switch the target UART'
 complete -c bootldr -n "not __fish_seen_subcommand_from $commands" -a run -d 'Run a job file'
+complete -c bootldr -n "not __fish_seen_subcommand_from $commands" -a help -d 'Show the help of a command'
+complete -c bootldr -n '__fish_seen_subcommand_from help' -a "$commands[1..-2]"
 
-complete -c bootldr -s p -l port -x -a '(__bootldr_ports)' -d 'Serial port of the target'
+complete -c bootldr -s p -l port -x -a '(__bootldr_ports)' -d 'Serial port of the target: a path, all-usb, usb-serial:SERIAL or usb-path:LOCATION'
 complete -c bootldr -s b -l baud -x -a "auto $rates" -d 'Rate the target uses now'
 complete -c bootldr -l before -x -a 'none rts-reset-dtr-boot dtr-reset-rts-boot dtr-reset rts-reset' -d 'Modem lines before connecting'
 complete -c bootldr -l after -x -a 'none rts-reset-dtr-boot dtr-reset-rts-boot dtr-reset rts-reset' -d 'Modem lines after the command'

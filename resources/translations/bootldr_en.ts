@@ -287,6 +287,10 @@
         <source>作业</source>
         <translation>Job</translation>
     </message>
+    <message>
+        <source>无法保存设置：%1</source>
+        <translation>Cannot save the settings: %1</translation>
+    </message>
 </context>
 <context>
     <name>CloseGuard</name>
@@ -332,10 +336,6 @@
 </context>
 <context>
     <name>CommandLine</name>
-    <message>
-        <source>目标设备的串口。重复给出可同时在多个目标上运行命令。默认：BOOTLDR_PORT；否则为唯一的 USB 串口适配器或 BOOTLDR_PORTS 中唯一的条目。</source>
-        <translation>The serial port of the target. Repeat it to run the command on several targets at once. Default: BOOTLDR_PORT, else the only USB serial adapter or the only entry of BOOTLDR_PORTS.</translation>
-    </message>
     <message>
         <source>输出的语言：en（英文）或 zh（中文）。默认为英文，除非系统的首选界面语言是中文。JSON 消息总是英文。</source>
         <translation>The language of the output: en (English) or zh (Chinese). Default: English, unless the system&apos;s first UI language is Chinese. JSON messages are always English.</translation>
@@ -383,10 +383,6 @@
     <message>
         <source>校验发现了差异</source>
         <translation>verification found a difference</translation>
-    </message>
-    <message>
-        <source>运行成功，但结果无法写入（read -o FILE）</source>
-        <translation>the run went well, but its result could not be written (read -o FILE)</translation>
     </message>
     <message>
         <source>被中断：Ctrl-C 在当前帧之后停止</source>
@@ -457,10 +453,6 @@
         <translation>Environment:</translation>
     </message>
     <message>
-        <source>运行“bootldr 命令 --help”查看一个命令的参数和选项。</source>
-        <translation>Run &apos;bootldr COMMAND --help&apos; for a command&apos;s arguments and options.</translation>
-    </message>
-    <message>
         <source>示例：</source>
         <translation>Examples:</translation>
     </message>
@@ -483,6 +475,50 @@
     <message>
         <source>一帧的应答丢失或受损时重发的次数，0 到 10（默认：2；作业文件的 retries；0 为不重发）。</source>
         <translation>How often a frame whose answer was lost or damaged goes again, 0 to 10 (default: 2; a job file&apos;s retries; 0 never).</translation>
+    </message>
+    <message>
+        <source>%1：没有给出值</source>
+        <translation>%1: no value given</translation>
+    </message>
+    <message>
+        <source>运行成功，但结果无法写入（read -o FILE、标准输出）；或 run 无法使用序列号计数文件或报告</source>
+        <translation>the run went well, but its result could not be written (read -o FILE, standard output); or run could not use the serial number counter file or the report</translation>
+    </message>
+    <message>
+        <source>run 等待其他设备或进程占用的序列号计数文件或报告的锁的最长时间，以毫秒计（默认 10000）</source>
+        <translation>how long run waits for the lock of the serial number counter file or the report that another device or process holds, in milliseconds (default 10000)</translation>
+    </message>
+    <message>
+        <source>目标设备的串口：路径或名称，或按它是什么：usb-serial:序列号、usb-path:位置（USB 接口在系统中的位置，如 1-1.2:1.0）、all-usb（每个 USB 串口适配器）。重复给出可同时在多个目标上运行命令。默认：BOOTLDR_PORT；否则为唯一的 USB 串口适配器或 BOOTLDR_PORTS 中唯一的条目。</source>
+        <translation>The serial port of the target: a path or name, or a port by what it is: usb-serial:SERIAL, usb-path:LOCATION (where the USB interface is in the system, such as 1-1.2:1.0), all-usb (every USB serial adapter). Repeat it to run the command on several targets at once. Default: BOOTLDR_PORT, else the only USB serial adapter or the only entry of BOOTLDR_PORTS.</translation>
+    </message>
+    <message>
+        <source>其下的 bootldr/rates.json 记住每个串口上次使用的波特率（默认：~/.local/state）</source>
+        <translation>the folder whose bootldr/rates.json keeps the rate each port was used at last (default: ~/.local/state)</translation>
+    </message>
+    <message>
+        <source>help 只接受一个命令名</source>
+        <translation>help takes one command name</translation>
+    </message>
+    <message>
+        <source>显示帮助；help 命令：该命令的参数和选项。</source>
+        <translation>Show the help; help COMMAND: a command&apos;s arguments and options.</translation>
+    </message>
+    <message>
+        <source>运行“bootldr help 命令”查看一个命令的参数和选项，运行“bootldr --help”查看全局选项、退出码和环境变量。</source>
+        <translation>Run &apos;bootldr help COMMAND&apos; for a command&apos;s arguments and options, &apos;bootldr --help&apos; for the global options, the exit codes and the environment.</translation>
+    </message>
+    <message>
+        <source>运行“bootldr help 命令”或“bootldr 命令 --help”查看一个命令的参数和选项。</source>
+        <translation>Run &apos;bootldr help COMMAND&apos; or &apos;bootldr COMMAND --help&apos; for a command&apos;s arguments and options.</translation>
+    </message>
+    <message>
+        <source>全局选项（%1）见“bootldr --help”。</source>
+        <translation>Global options (%1): see &apos;bootldr --help&apos;.</translation>
+    </message>
+    <message>
+        <source>寄存器读写没有应答：它可能已执行，也可能未执行（从不重复发送）</source>
+        <translation>no answer to a register read or write: it may or may not have been done (it is never sent twice)</translation>
     </message>
 </context>
 <context>
@@ -809,16 +845,31 @@ The key may also come from the environment variable BOOTLDR_KEY.</translation>
         <source>镜像超出 %1 区域（结束于 0x%2）：%3</source>
         <translation>The image runs past the %1 area (it ends at 0x%2): %3</translation>
     </message>
+    <message>
+        <source>没有节头的 ELF 文件，其可加载段含有 ELF 文件头或程序头表，分不清段中哪些字节属于程序（请使用带节头的 ELF 文件，或由它生成的 HEX 文件）</source>
+        <translation>An ELF file without section headers whose loadable segment holds the ELF header or the program header table: which of the segment&apos;s bytes belong to the program cannot be told (use the ELF file with its section headers, or a HEX file made from it)</translation>
+    </message>
+</context>
+<context>
+    <name>ImageSelection</name>
+    <message>
+        <source>%1：@ 之后的地址“%2”不是 32 位数字</source>
+        <translation>%1: the address after @, &apos;%2&apos;, is not a 32-bit number</translation>
+    </message>
+    <message>
+        <source>%1：0x%2 不在 RAM、Flash 或 OTP 中；请给出 --type</source>
+        <translation>%1: 0x%2 is not in RAM, Flash or OTP; give --type</translation>
+    </message>
+    <message>
+        <source>%1：%2，地址 0x%3，%4 字节</source>
+        <translation>%1: %2 at 0x%3, %4 bytes</translation>
+    </message>
 </context>
 <context>
     <name>Job</name>
     <message>
         <source>%1 毫秒内未能加锁</source>
         <translation>could not lock it within %1 ms</translation>
-    </message>
-    <message>
-        <source>无法创建锁文件</source>
-        <translation>cannot create the lock file</translation>
     </message>
     <message>
         <source>无法读取任务文件 %1：%2</source>
@@ -1000,6 +1051,18 @@ The key may also come from the environment variable BOOTLDR_KEY.</translation>
         <source>序列号已用完</source>
         <translation>every serial number is used</translation>
     </message>
+    <message>
+        <source>无法创建锁文件 %1</source>
+        <translation>cannot create the lock file %1</translation>
+    </message>
+    <message>
+        <source>无法创建锁文件 %1：%2</source>
+        <translation>cannot create the lock file %1: %2</translation>
+    </message>
+    <message>
+        <source>不是普通文件</source>
+        <translation>not a regular file</translation>
+    </message>
 </context>
 <context>
     <name>JobFiles</name>
@@ -1099,6 +1162,14 @@ The key may also come from the environment variable BOOTLDR_KEY.</translation>
     <message>
         <source>运行期间打开的串口的锁文件。运行结束时删除，被 Ctrl-C、SIGTERM 或 SIGHUP 结束时也一样。</source>
         <translation>The lock files of the serial ports a run has open; removed when the run ends, also when it is ended by Ctrl-C, SIGTERM or SIGHUP.</translation>
+    </message>
+    <message>
+        <source>显示帮助，与 --help 相同；给出命令时显示该命令的参数、选项和示例，与“bootldr 命令 --help”相同。没有给出命令时 bootldr 显示用法并以退出码 2 结束。</source>
+        <translation>Shows the help, as --help does; with a command, that command&apos;s arguments, options and examples, as &apos;bootldr COMMAND --help&apos; does. Without a command bootldr shows the usage and ends with exit code 2.</translation>
+    </message>
+    <message>
+        <source>每个串口上次成功使用的波特率（没有设置 XDG_STATE_HOME 时为 ~/.local/state/bootldr/rates.json）。detect 和 -b auto 先试这个波特率。</source>
+        <translation>The rate each port was used at last by a successful command (~/.local/state/bootldr/rates.json when XDG_STATE_HOME is not set). detect and -b auto try this rate first.</translation>
     </message>
 </context>
 <context>
@@ -1375,6 +1446,14 @@ FILE is opened before anything is sent: a name that cannot be written is refused
         <source>无法写入 %1：%2</source>
         <translation>cannot write %1: %2</translation>
     </message>
+    <message>
+        <source>-o：串口 %1 和 %2 的字节会写到同一个文件 %3</source>
+        <translation>-o: the bytes of ports %1 and %2 would go to the same file %3</translation>
+    </message>
+    <message>
+        <source>ADDR 和 LENGTH：范围超出了地址空间的末尾</source>
+        <translation>ADDR and LENGTH: the range runs past the end of the address space</translation>
+    </message>
 </context>
 <context>
     <name>OTPDialog</name>
@@ -1447,6 +1526,10 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     <message>
         <source>不是普通文件、字符设备或管道</source>
         <translation>Not a regular file, a character device or a pipe</translation>
+    </message>
+    <message>
+        <source>管道没有读取端</source>
+        <translation>the pipe has no reader</translation>
     </message>
 </context>
 <context>
@@ -1688,6 +1771,17 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     </message>
 </context>
 <context>
+    <name>RegularFile</name>
+    <message>
+        <source>不是普通文件</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>文件太大（%1 字节）</source>
+        <translation>file too large (%1 bytes)</translation>
+    </message>
+</context>
+<context>
     <name>Reporter</name>
     <message>
         <source>运行“bootldr --help”了解更多信息。</source>
@@ -1748,6 +1842,10 @@ FILE is opened before anything is sent: a name that cannot be written is refused
         <source>退出码 %1</source>
         <translation>exit code %1</translation>
     </message>
+    <message>
+        <source>无法写入标准输出：%1</source>
+        <translation>cannot write to standard output: %1</translation>
+    </message>
 </context>
 <context>
     <name>ResponseStatus</name>
@@ -1783,18 +1881,60 @@ FILE is opened before anything is sent: a name that cannot be written is refused
         <source>错误[%1]：%2</source>
         <translation>Error [%1]: %2</translation>
     </message>
+    <message>
+        <source>目标拒绝了%1：%2</source>
+        <translation>The target refused %1: %2</translation>
+    </message>
+    <message>
+        <source>请求</source>
+        <translation>the request</translation>
+    </message>
+    <message>
+        <source>握手</source>
+        <translation>the handshake</translation>
+    </message>
+    <message>
+        <source>写到 %1 的下载块</source>
+        <translation>the download chunk to %1</translation>
+    </message>
+    <message>
+        <source>下载块</source>
+        <translation>a download chunk</translation>
+    </message>
+    <message>
+        <source>从 %1 起擦除 %2 个块</source>
+        <translation>the erase of %2 blocks from %1</translation>
+    </message>
+    <message>
+        <source>从 %1 启动</source>
+        <translation>the start at %1</translation>
+    </message>
+    <message>
+        <source>读取 %1 起的 %2 个字</source>
+        <translation>the read of %2 words at %1</translation>
+    </message>
+    <message>
+        <source>读取寄存器 %1</source>
+        <translation>the read of register %1</translation>
+    </message>
+    <message>
+        <source>UART 设置</source>
+        <translation>the UART setting</translation>
+    </message>
+    <message>
+        <source>写寄存器 %1</source>
+        <translation>the write of register %1</translation>
+    </message>
+    <message>
+        <source>测试 %1 起的 %2 个 OTP 字</source>
+        <translation>the OTP test of %2 words at %1</translation>
+    </message>
 </context>
 <context>
     <name>RunCommand</name>
     <message>
         <source>在每个端口上同时运行作业文件：镜像、校验、启动、序列号和报告；加 --loop 时一块板接一块板。</source>
         <translation>Run a job file on every port at once: its images, verification, start, serial numbers and report; with --loop board after board.</translation>
-    </message>
-    <message>
-        <source>作业在发送任何内容之前整体载入并检查。每个设备以一行 PASS 或 FAIL 结束，有报告时再写一条记录。加 --loop 时每个端口等待目标（端口出现，或目标应答握手），运行作业，等待板子移走（端口消失，或不再应答），然后重新开始；Ctrl-C 在正在烧录的板子完成后结束循环。
--p 也接受 usb-serial:序列号、usb-path:位置 和 all-usb（见 bootldr ports）。</source>
-        <translation>The job is loaded and checked whole before anything is sent. Every device ends with one PASS or FAIL line and, with a report, one record. With --loop every port waits for a target (its port appearing, or a target answering the handshake), runs the job, waits until the board is gone (its port gone, or no answer), and starts again; Ctrl-C ends the loop once the boards being programmed are done.
--p also takes usb-serial:SERIAL, usb-path:LOCATION and all-usb (see &apos;bootldr ports&apos;).</translation>
     </message>
     <message>
         <source>每个设备向 FILE 追加一条记录（.csv，或 JSON 行的 .jsonl），代替作业中的报告。</source>
@@ -1838,6 +1978,12 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     <message>
         <source>报告：%1</source>
         <translation>report: %1</translation>
+    </message>
+    <message>
+        <source>作业在发送任何内容之前整体载入并检查。每个设备以一行 PASS 或 FAIL 结束，有报告时再写一条记录。加 --loop 时每个端口等待目标（端口出现，或目标应答握手），运行作业，等待板子移走（端口消失，或不再应答），然后重新开始；Ctrl-C 在正在烧录的板子完成后结束循环。
+-p 也接受 usb-serial:序列号、usb-path:位置 和 all-usb（见 bootldr ports）。作业文件的格式（每个键和一个示例）见 man 5 bootldr-job。</source>
+        <translation>The job is loaded and checked whole before anything is sent. Every device ends with one PASS or FAIL line and, with a report, one record. With --loop every port waits for a target (its port appearing, or a target answering the handshake), runs the job, waits until the board is gone (its port gone, or no answer), and starts again; Ctrl-C ends the loop once the boards being programmed are done.
+-p also takes usb-serial:SERIAL, usb-path:LOCATION and all-usb (see bootldr ports). The job file&apos;s format (every key, and an example) is in man 5 bootldr-job.</translation>
     </message>
 </context>
 <context>
@@ -2128,6 +2274,10 @@ FILE is opened before anything is sent: a name that cannot be written is refused
         <source>%1（进程 %2）</source>
         <translation>%1 (process %2)</translation>
     </message>
+    <message>
+        <source>锁文件指向的进程并没有使用这个串口，已接管该锁文件，请重试</source>
+        <translation>the process its lock file names does not use the port: took over its lock file, try again</translation>
+    </message>
 </context>
 <context>
     <name>StationPort</name>
@@ -2167,6 +2317,30 @@ FILE is opened before anything is sent: a name that cannot be written is refused
         <source>板子已移走</source>
         <translation>board removed</translation>
     </message>
+    <message>
+        <source>等待序列号计数文件的锁时被中断</source>
+        <translation>Interrupted while waiting for the lock of the serial number counter file</translation>
+    </message>
+    <message>
+        <source>本端口停止：%1</source>
+        <translation>this port stops: %1</translation>
+    </message>
+    <message>
+        <source>序列号没有退回</source>
+        <translation>the serial number was not given back</translation>
+    </message>
+    <message>
+        <source>报告中没有这块板的记录</source>
+        <translation>the report has no record of this board</translation>
+    </message>
+    <message>
+        <source>停止时锁仍被占用：%1</source>
+        <translation>stopped while a lock was still held elsewhere: %1</translation>
+    </message>
+    <message>
+        <source>序列号 %1 没有退回</source>
+        <translation>serial number %1 not given back</translation>
+    </message>
 </context>
 <context>
     <name>StationRun</name>
@@ -2177,6 +2351,109 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     <message>
         <source>%1：通过 %2，失败 %3</source>
         <translation>%1: %2 passed, %3 failed</translation>
+    </message>
+</context>
+<context>
+    <name>SystemErrorText</name>
+    <message>
+        <source>没有那个文件或目录</source>
+        <translation>No such file or directory</translation>
+    </message>
+    <message>
+        <source>权限不够</source>
+        <translation>Permission denied</translation>
+    </message>
+    <message>
+        <source>不允许的操作</source>
+        <translation>Operation not permitted</translation>
+    </message>
+    <message>
+        <source>是一个目录</source>
+        <translation>Is a directory</translation>
+    </message>
+    <message>
+        <source>不是目录</source>
+        <translation>Not a directory</translation>
+    </message>
+    <message>
+        <source>文件已存在</source>
+        <translation>File exists</translation>
+    </message>
+    <message>
+        <source>设备上没有空间</source>
+        <translation>No space left on device</translation>
+    </message>
+    <message>
+        <source>超出磁盘配额</source>
+        <translation>Disk quota exceeded</translation>
+    </message>
+    <message>
+        <source>文件过大</source>
+        <translation>File too large</translation>
+    </message>
+    <message>
+        <source>只读文件系统</source>
+        <translation>Read-only file system</translation>
+    </message>
+    <message>
+        <source>设备或资源忙</source>
+        <translation>Device or resource busy</translation>
+    </message>
+    <message>
+        <source>文本文件忙</source>
+        <translation>Text file busy</translation>
+    </message>
+    <message>
+        <source>没有那个设备或地址</source>
+        <translation>No such device or address</translation>
+    </message>
+    <message>
+        <source>没有那个设备</source>
+        <translation>No such device</translation>
+    </message>
+    <message>
+        <source>输入/输出错误</source>
+        <translation>Input/output error</translation>
+    </message>
+    <message>
+        <source>断开的管道</source>
+        <translation>Broken pipe</translation>
+    </message>
+    <message>
+        <source>符号连接的层数过多</source>
+        <translation>Too many levels of symbolic links</translation>
+    </message>
+    <message>
+        <source>文件名过长</source>
+        <translation>File name too long</translation>
+    </message>
+    <message>
+        <source>打开的文件过多</source>
+        <translation>Too many open files</translation>
+    </message>
+    <message>
+        <source>系统中打开的文件过多</source>
+        <translation>Too many open files in system</translation>
+    </message>
+    <message>
+        <source>无效的参数</source>
+        <translation>Invalid argument</translation>
+    </message>
+    <message>
+        <source>资源暂时不可用</source>
+        <translation>Resource temporarily unavailable</translation>
+    </message>
+    <message>
+        <source>错误的文件描述符</source>
+        <translation>Bad file descriptor</translation>
+    </message>
+    <message>
+        <source>无法分配内存</source>
+        <translation>Cannot allocate memory</translation>
+    </message>
+    <message>
+        <source>文件夹 %1 不存在</source>
+        <translation>the folder %1 does not exist</translation>
     </message>
 </context>
 <context>

@@ -11,6 +11,7 @@
 #include "protocol/commands.h"
 #include "protocol/frameview.h"
 #include "protocol/requests.h"
+#include "sim/simbehaviour.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -247,25 +248,31 @@ void TestBadLine::adapterPulledOutAndBack_data()
 {
     QTest::addColumn<bool>("identified");
     // A pseudo-terminal has no USB serial number: what comes back under its name may be another
-    // board. An adapter that proves to be the same one gets the rest of the run.
-    QTest::newRow("nothing proves the same adapter") << false;
-    QTest::newRow("the same adapter's serial number") << true;
+    // board, and here it is one. An adapter that proves to be the same one gets the rest of the
+    // run; its board was reset (its RAM lost) meanwhile.
+    QTest::newRow("another board, nothing proves the same adapter") << false;
+    QTest::newRow("the same adapter's serial number, the board reset") << true;
 }
 
 void TestBadLine::adapterPulledOutAndBack()
 {
-    // The adapter drops off in the middle of a download and is back under the same name half a
-    // second later.
+    // The adapter drops off in the middle of a download and is back under the same name soon
+    // after.
     QFETCH(bool, identified);
     SimPort sim;
-    QVERIFY(startTarget(sim, SimFaults(), true)); // line timing: 16 KiB take about 1.5 s
+    SimBehaviour volatileRam;
+    volatileRam.volatileRam = true;
+    sim.setBehaviour(volatileRam);
+    QVERIFY(startTarget(sim, SimFaults(), true)); // line timing: 20 KiB take about 1.8 s
     const QString link = dir.filePath(QStringLiteral("ttyAdapter"));
     QVERIFY(sim.makeLink(link));
     if (identified)
         LocalPort::setIdentityLookup([link](const QString &name) {
             return name == link ? QStringLiteral("A1B2C3") : QString();
         });
+    const QByteArray ram = pattern(4 * 1024, 6);
     const QByteArray image = pattern(16 * 1024, 5);
+    const QString ramPath = file(QStringLiteral("ram.bin"), ram);
     const QString path = file(QStringLiteral("sixteen.bin"), image);
     // Timers of this test's own, so that none outlives it.
     QTimer pull;
@@ -273,34 +280,40 @@ void TestBadLine::adapterPulledOutAndBack()
     pull.setSingleShot(true);
     back.setSingleShot(true);
     QObject::connect(&pull, &QTimer::timeout, [&sim] { sim.unplug(); });
-    QObject::connect(&back, &QTimer::timeout, [&sim] {
+    QObject::connect(&back, &QTimer::timeout, [&sim, identified] {
         QString error;
-        QVERIFY2(sim.replug(&error), qPrintable(error));
+        QVERIFY2(
+            sim.replug(&error, identified ? SimPort::Replug::SameBoard : SimPort::Replug::NewBoard),
+            qPrintable(error));
     });
     runner.whileRunning = [&pull, &back](BootldrCli &) {
-        pull.start(400);
-        back.start(900);
+        pull.start(700);
+        back.start(1100);
     };
-    const CliRun run = runner.run({"-p", link, "--json", "write", path});
+    const CliRun run = runner.run({"-p", link, "--json", "write", ramPath + "@0x00001000", path});
     runner.whileRunning = nullptr;
     LocalPort::setIdentityLookup(nullptr);
     if (!identified) {
-        // The run ends at once; whatever appears under the name later gets nothing.
+        // The run ends at once; the board that appears under the name later gets nothing, the
+        // first one holds half an image, and no success says otherwise.
         QVERIFY2(run.exitCode == 4, qPrintable(run.out + run.err));
         QVERIFY2(run.out.contains(QStringLiteral("\"port-lost\"")), qPrintable(run.out));
-        QVERIFY(back.isActive());
+        QTRY_VERIFY(!back.isActive());
+        QTest::qWait(200);
+        QCOMPARE(flash(sim, image.size()), QByteArray(image.size(), char(0xFF)));
+        QVERIFY(sim.previousTarget());
+        QVERIFY(sim.previousTarget()->memory(FlashBaseAddress, image.size()) != image);
         return;
     }
     QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
     QCOMPARE(flash(sim, image.size()), image);
+    // The reset lost the RAM image written before: read back, found wanting, sent again.
+    QCOMPARE(sim.withTarget([&](SimTarget &t) { return t.memory(RamBaseAddress, ram.size()); }),
+             ram);
     QVERIFY2(endOf(run).value("retries").toInt() >= 1, qPrintable(run.out));
-    // The board may have been reset with the adapter: the image went again from its first
-    // chunk and was read back whole.
+    // The image under way went again from its first chunk and was read back whole.
     const QList<QByteArray> sent = requestsSeen(sim);
-    QByteArray firstChunk;
-    for (const QByteArray &request : sent)
-        if (firstChunk.isEmpty() && FrameView(request).code() == Download)
-            firstChunk = request;
+    const Frame firstChunk = downloadChunkRequest(Flash, true, FlashBaseAddress, image.left(1024));
     QCOMPARE(sent.count(firstChunk), 2);
     QVERIFY(sent.contains(memoryReadRequest(FlashBaseAddress, quint16(image.size() / 4))));
 }

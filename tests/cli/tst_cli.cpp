@@ -167,6 +167,8 @@ private slots:
     void trace();
     void portChoice_data();
     void portChoice();
+    void usageBeforePorts_data();
+    void usageBeforePorts();
     void portsCommand();
     void baudFromTheEnvironment();
     void oneLanguagePerRun_data();
@@ -349,9 +351,9 @@ void TestCli::exitCodes_data()
     SimFaults readRefused;
     readRefused.errorCommand = Read;
     SimFaults readUnanswered;
-    // Every answer 100 ms late: a register read (24 ms) or a start (22 ms) times out; neither
+    // Every answer 400 ms late: a register read (256 ms) or a start (254 ms) times out; neither
     // goes twice.
-    readUnanswered.delayMs = 100;
+    readUnanswered.delayMs = 400;
     SimFaults silent;
     silent.ignoreHandshakes = 100000;
     SimFaults corrupt;
@@ -360,7 +362,6 @@ void TestCli::exitCodes_data()
     QTest::newRow("0 success") << QStringList{"ping"} << none << 0 << "Done" << true;
     QTest::newRow("1 error status") << QStringList{"reg-read", "0x40000000"} << readRefused << 1
                                     << "Error [3]: Unknown error" << true;
-    QTest::newRow("2 no command") << QStringList{} << none << 2 << "no command" << false;
     QTest::newRow("2 unknown command")
         << QStringList{"flash"} << none << 2 << "unknown command" << false;
     QTest::newRow("2 unknown option")
@@ -389,7 +390,7 @@ void TestCli::exitCodes_data()
         << QStringList{"write", d + "tail.bin@0x1007F800"} << none << 2
         << "runs past the Flash area" << false;
     QTest::newRow("2 raw image outside every area")
-        << QStringList{"write", d + "tail.bin@0x30000000"} << none << 2 << "give --type" << false;
+        << QStringList{"write", d + "tail.bin@0x18000000"} << none << 2 << "give --type" << false;
     QTest::newRow("2 UART word without a rate") << QStringList{"reg-write", "0x41001111", "0x12345"}
                                                 << none << 2 << "no rate code" << false;
     QTest::newRow("3 time-out") << QStringList{"boot", "0x10000000"} << readUnanswered << 3
@@ -687,7 +688,9 @@ void TestCli::jsonEvents()
     QCOMPARE(errors.last().value("event").toString(), QStringLiteral("error"));
     QCOMPARE(errors.last().value("exit_code").toInt(), 1);
     QCOMPARE(errors.last().value("outcome").toString(), QStringLiteral("error-status"));
-    QCOMPARE(errors.last().value("message").toString(), QStringLiteral("Error [3]: Unknown error"));
+    QCOMPARE(errors.last().value("message").toString(),
+             QStringLiteral("The target refused the read of register 0x40000000: Error [3]: "
+                            "Unknown error"));
     const CliRun usage = runner.run({"--json", "read", "0x1000"});
     const QList<QJsonObject> usageEvents = usage.events(&ok);
     QVERIFY(ok);
@@ -744,7 +747,9 @@ void TestCli::severalPortsOneFailing()
 
     // Every line about a port starts with it; the table ends with the worst code.
     const QStringList lines = run.errLines();
-    QVERIFY(lines.contains(refusing.slavePath() + ": Error [4]: Download checksum error"));
+    QVERIFY(lines.contains(refusing.slavePath() +
+                           ": The target refused the download chunk to 0x10000000: Error [4]: "
+                           "Download checksum error"));
     QVERIFY(lines.contains(good.slavePath() + ": Done"));
     const int table = lines.indexOf(QRegularExpression("^port +exit +time +result$"));
     QVERIFY2(table >= 0, qPrintable(run.err));
@@ -965,6 +970,9 @@ void TestCli::portChoice_data()
     QTest::newRow("a plain system port is never taken unasked")
         << QStringList{"TARGET;;0;"} << QStringList() << false << 2
         << "no USB serial adapter found";
+    QTest::newRow("a system port named in BOOTLDR_PORTS is named")
+        << QStringList{"OTHER;CP2102;0;", "TARGET;;0;"} << QStringList{"TARGET"} << false << 0
+        << "using TARGET (named in BOOTLDR_PORTS)";
     QTest::newRow("two candidates: the list")
         << QStringList{"TARGET;CP2102;1;"} << QStringList{"OTHER"} << false << 2
         << "2 ports could be the target's";
@@ -1011,13 +1019,43 @@ void TestCli::portChoice()
     }
 }
 
+void TestCli::usageBeforePorts_data()
+{
+    // With no port to be found: a command that is not whole hears of that first.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("says");
+
+    QTest::newRow("missing argument") << QStringList{"reg-read"} << "missing arguments";
+    QTest::newRow("missing image")
+        << QStringList{"write", dir.filePath("missing.hex")} << "Cannot read the image file";
+    QTest::newRow("bad number, port by identity")
+        << QStringList{"-p", "usb-serial:NONE", "erase", "0xG", "1"} << "is not a 32-bit number";
+    QTest::newRow("a whole command: the ports")
+        << QStringList{"reg-read", "0x40000000"} << "no USB serial adapter found";
+    QTest::newRow("a whole command: the identity")
+        << QStringList{"-p", "usb-serial:NONE", "ping"} << "usb-serial:NONE: no such port found";
+}
+
+void TestCli::usageBeforePorts()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, says);
+    runner.systemPorts = {{"ttyS0", "/dev/ttyS0", QString(), true, false, QString()}};
+    const CliRun run = runner.run(arguments);
+    runner.systemPorts.clear();
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.errLines().value(0).startsWith("bootldr: ") &&
+                 run.errLines().value(0).contains(says),
+             qPrintable(run.err));
+}
+
 void TestCli::portsCommand()
 {
     runner.systemPorts = {
         {"ttyUSB0", "/dev/ttyUSB0", "CP2102 USB to UART Bridge", true, true, "0001"},
         {"ttyS0", "/dev/ttyS0", QString(), true, false, QString()}};
-    runner.environment.insert(QStringLiteral("BOOTLDR_PORTS"),
-                              "/tmp/v0:/dev/ttyUSB0:ttyUSB0:/tmp/v1");
+    // A port the system lists too is named there all the same, and listed once.
+    runner.environment.insert(QStringLiteral("BOOTLDR_PORTS"), "/tmp/v0:/dev/ttyS0:ttyS0:/tmp/v1");
     runner.environment.insert(QStringLiteral("BOOTLDR_PORT"), "/tmp/v2");
     const CliRun run = runner.run({"ports"});
     bool ok = false;
@@ -1031,7 +1069,7 @@ void TestCli::portsCommand()
 
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, QStringLiteral("/dev/ttyUSB0  CP2102 USB to UART Bridge, usb-serial:0001\n"
-                                     "/dev/ttyS0    no USB adapter\n"
+                                     "/dev/ttyS0    named in BOOTLDR_PORTS\n"
                                      "/tmp/v0       named in BOOTLDR_PORTS\n"
                                      "/tmp/v1       named in BOOTLDR_PORTS\n"
                                      "/tmp/v2       named in BOOTLDR_PORT (default)\n"));
@@ -1048,6 +1086,8 @@ void TestCli::portsCommand()
     QCOMPARE(adapter.value("usb_adapter").toBool(), true);
     QCOMPARE(adapter.value("listed_by_system").toBool(), true);
     QVERIFY(adapter.value("named_in").isNull());
+    QCOMPARE(ports.at(1).toObject().value("named_in").toString(), QStringLiteral("BOOTLDR_PORTS"));
+    QCOMPARE(ports.at(1).toObject().value("listed_by_system").toBool(), true);
     QCOMPARE(ports.at(3).toObject().value("named_in").toString(), QStringLiteral("BOOTLDR_PORTS"));
     QCOMPARE(ports.at(4).toObject().value("named_in").toString(), QStringLiteral("BOOTLDR_PORT"));
     QCOMPARE(ports.at(4).toObject().value("default").toBool(), true);
@@ -1133,7 +1173,9 @@ void TestCli::oneLanguagePerRun()
     const QList<QJsonObject> list = events.events(&ok);
     QVERIFY(ok);
     QVERIFY(events.err.isEmpty());
-    QCOMPARE(list.last().value("message").toString(), QStringLiteral("Error [3]: Unknown error"));
+    QCOMPARE(list.last().value("message").toString(),
+             QStringLiteral("The target refused the read of register 0x40000000: Error [3]: "
+                            "Unknown error"));
     QCOMPARE(list.last().value("outcome").toString(), QStringLiteral("error-status"));
 }
 
@@ -1162,13 +1204,40 @@ void TestCli::helpAndVersion()
     QCOMPARE(badLanguage.exitCode, 2);
     QVERIFY(badLanguage.err.startsWith("bootldr: --lang: 'fr' is not en or zh"));
 
+    // A command's help: its own options, and where the global ones are.
     const CliRun write = runner.run({"write", "--help"});
     QCOMPARE(write.exitCode, 0);
     QVERIFY(write.out.startsWith("Usage: bootldr [options] write FILE[@ADDR]..."));
     QVERIFY(write.out.contains("--key-file <FILE>"));
     QVERIFY(write.out.contains("Exit codes:"));
+    QVERIFY2(!write.out.contains("--port") && !write.out.contains("--retries <N>"),
+             qPrintable(write.out));
+    QVERIFY2(write.out.simplified().contains(
+                 "Global options (-p, -b, --before, --after, --lang, --trace, "
+                 "--json, -q, --retries): see 'bootldr --help'."),
+             qPrintable(write.out));
     QCOMPARE(runner.run({"--help", "read"}).out.section('\n', 0, 0),
              QStringLiteral("Usage: bootldr [options] read ADDR LENGTH [-o FILE]"));
+    QCOMPARE(runner.run({"help", "write"}).out, write.out);
+    QCOMPARE(runner.run({"help"}).out, help.out);
+    const CliRun unknown = runner.run({"help", "flash"});
+    QCOMPARE(unknown.exitCode, 2);
+    QVERIFY(unknown.err.startsWith("bootldr: unknown command 'flash'"));
+    // -p takes ports by what they are too.
+    QVERIFY(help.out.contains("usb-serial:SERIAL"));
+
+    // bootldr alone: the usage, on stderr, with the exit code of bad usage.
+    const CliRun alone = runner.run({});
+    QCOMPARE(alone.exitCode, 2);
+    QVERIFY(alone.out.isEmpty());
+    QVERIFY2(alone.err.startsWith("Usage: bootldr [options] COMMAND [ARGUMENTS]\n"),
+             qPrintable(alone.err));
+    QVERIFY(alone.err.contains("\n  write ") && alone.err.contains("'bootldr help COMMAND'"));
+    bool ok = false;
+    const QList<QJsonObject> events = runner.run({"--json"}).events(&ok);
+    QVERIFY(ok);
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(events.first().value("outcome").toString(), QStringLiteral("usage"));
 
     const CliRun version = runner.run({"--version"});
     QCOMPARE(version.exitCode, 0);

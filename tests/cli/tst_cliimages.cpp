@@ -2,10 +2,12 @@
 // are no images, run in-process against the virtual target: what lands in its memory is compared
 // byte for byte, over every area, with what the toolchain's own HEX of the file holds.
 
+#include "cli/exitcode.h"
 #include "clirunner.h"
 
 #include "protocol/commands.h"
 #include "protocol/frameview.h"
+#include "sim/simbehaviour.h"
 #include "toolchainfiles.h"
 
 #include <QTemporaryDir>
@@ -32,9 +34,9 @@ struct Area {
     char fill; // what the virtual target's area holds at start
 };
 
-const Area Areas[] = {{Ram, RamBaseAddress, RamAreaSize, '\0'},
+const Area Areas[] = {{Ram, RamBaseAddress, SimBehaviour::DefaultRamSize, '\0'},
                       {Flash, FlashBaseAddress, FlashAreaSize, char(0xFF)},
-                      {Otp, OtpBaseAddress, OtpAreaSize, char(0xFF)}};
+                      {Otp, OtpBaseAddress, SimBehaviour::DefaultOtpSize, char(0xFF)}};
 
 } // namespace
 
@@ -49,6 +51,8 @@ private slots:
     void refusedBeforeSending_data();
     void refusedBeforeSending();
     void fileNameWithAt();
+    void pastTheTargetsEnd_data();
+    void pastTheTargetsEnd();
 
 private:
     QString file(const QString &name, const QByteArray &bytes);
@@ -192,8 +196,9 @@ void TestCliImages::refusedBeforeSending_data()
     QTest::newRow("5 GiB for Flash")
         << QStringList{"write", big}
         << "The image runs past the Flash area (it ends at 0x10080000): big.bin";
-    QTest::newRow("5 GiB for RAM") << QStringList{"write", "--type", "ram", big}
-                                   << "big.bin: the file is too large (5368709120 bytes)";
+    QTest::newRow("5 GiB for RAM")
+        << QStringList{"write", "--type", "ram", big}
+        << "The image runs past the RAM area (it ends at 0x10000000): big.bin";
     QTest::newRow("a bad address after @")
         << QStringList{"write", d + "img.bin@zz"}
         << "img.bin@zz: the address after @, 'zz', is not a 32-bit number";
@@ -228,6 +233,64 @@ void TestCliImages::fileNameWithAt()
     const CliRun run = runOn(sim, {QStringLiteral("write"), path});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QCOMPARE(sim.withTarget([&](SimTarget &t) { return t.memory(FlashBaseAddress, 300); }), bytes);
+}
+
+void TestCliImages::pastTheTargetsEnd_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<quint32>("ramSize"); // what the target has
+    QTest::addColumn<quint32>("otpSize");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says"); // the last line on stderr
+
+    const QString img = file(QStringLiteral("img.bin"), pattern(4096, 6));
+    const quint32 ram = SimBehaviour::DefaultRamSize;
+    const quint32 otp = SimBehaviour::DefaultOtpSize;
+    const QString passed = QStringLiteral("Verification passed");
+    QTest::newRow("RAM at 0x00020000, a target with 64 KiB")
+        << QStringList{"write", "--verify", "--type", "ram", img + "@0x00020000"} << ram << otp
+        << int(ExitTargetError)
+        << "The target refused the download chunk to 0x00020000: Error [3]: Unknown error";
+    QTest::newRow("RAM at 0x00020000, a target with 256 KiB")
+        << QStringList{"write", "--verify", "--type", "ram", img + "@0x00020000"} << 0x40000u << otp
+        << int(ExitSuccess) << passed;
+    QTest::newRow("OTP at 0x1F804000, a target with 8 KiB")
+        << QStringList{"write", "--verify", "--type", "otp", img + "@0x1F804000"} << ram << otp
+        << int(ExitTargetError)
+        << "The target refused the download chunk to 0x1F804000: Error [3]: Unknown error";
+    QTest::newRow("OTP at 0x1F804000, a target with 32 KiB")
+        << QStringList{"write", "--verify", "--type", "otp", img + "@0x1F804000"} << ram << 0x8000u
+        << int(ExitSuccess) << passed;
+    QTest::newRow("a read-back across the target's end of RAM")
+        << QStringList{"verify", "--type", "ram", img + "@0x00010800"} << ram << otp
+        << int(ExitTargetError)
+        << "The target refused the read of 1024 words at 0x00010800: Error [3]: Unknown error";
+    QTest::newRow("a read past the target's end of OTP, in Chinese")
+        << QStringList{"--lang", "zh", "read", "0x1F801FF0", "32"} << ram << otp
+        << int(ExitTargetError) << "目标拒绝了读取 0x1F801FF0 起的 8 个字：错误[3]：Unknown error";
+}
+
+// RAM and OTP images are planned wherever their areas reach; the target's own end is its to
+// tell, and its refusal is reported as what it refused, with its status.
+void TestCliImages::pastTheTargetsEnd()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(quint32, ramSize);
+    QFETCH(quint32, otpSize);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+
+    SimPort sim;
+    SimBehaviour behaviour;
+    behaviour.ramSize = ramSize;
+    behaviour.otpSize = otpSize;
+    sim.setBehaviour(behaviour);
+    const CliRun run = runOn(sim, arguments);
+    QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));
+    const QStringList lines = run.errLines() + run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
+                         [&](const QString &line) { return line.endsWith(says); }),
+             qPrintable(run.err + run.out));
 }
 
 QTEST_GUILESS_MAIN(TestCliImages)

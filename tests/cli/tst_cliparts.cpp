@@ -20,6 +20,8 @@ private slots:
     void initTestCase();
     void parse_data();
     void parse();
+    void emptyValueRefused_data();
+    void emptyValueRefused();
     void outputFileFor_data();
     void outputFileFor();
     void manualPage();
@@ -99,26 +101,65 @@ void TestCliParts::parse()
     QCOMPARE(line.parser().isSet("boot") ? line.parser().value("boot") : QStringLiteral("-"), boot);
 }
 
+void TestCliParts::emptyValueRefused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("option"); // as the refusal names it
+
+    // An empty value is never taken for an option not given (-b '' ran at the default rate).
+    QTest::newRow("-b ''") << QStringList{"-b", "", "ping"} << "-b/--baud";
+    QTest::newRow("--baud=") << QStringList{"--baud=", "ping"} << "-b/--baud";
+    QTest::newRow("-p ''") << QStringList{"ping", "-p", ""} << "-p/--port";
+    QTest::newRow("--retries ''") << QStringList{"--retries", "", "ping"} << "--retries";
+    QTest::newRow("--before ''") << QStringList{"ping", "--before", ""} << "--before";
+    QTest::newRow("--after ''") << QStringList{"ping", "--after="} << "--after";
+    QTest::newRow("a command's: --key-file ''")
+        << QStringList{"write", "fw.bin", "--key-file", ""} << "--key-file";
+    QTest::newRow("a command's: --type ''")
+        << QStringList{"write", "fw.bin", "--type="} << "--type";
+}
+
+void TestCliParts::emptyValueRefused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, option);
+    const CliLanguage english(CliLanguage::Language::English);
+    PingCommand ping;
+    ImageCommand write(ImageCommand::Mode::Write);
+    CommandLine line({&ping, &write});
+    QCOMPARE(line.parse(QStringList{"bootldr"} + arguments), CommandLine::Action::Error);
+    QCOMPARE(line.errorText(), option + QStringLiteral(": no value given"));
+}
+
 void TestCliParts::outputFileFor_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<int>("ports");
+    QTest::addColumn<QStringList>("ports"); // the first one's file is looked at
     QTest::addColumn<QString>("written");
 
-    QTest::newRow("one port: as given") << "out/dump.bin" << 1 << "out/dump.bin";
+    const QString usb1 = QStringLiteral("/dev/ttyUSB1");
+    QTest::newRow("one port: as given") << "out/dump.bin" << QStringList{usb1} << "out/dump.bin";
     QTest::newRow("several: the port before the extension")
-        << "out/dump.bin" << 2 << "out/dump.ttyUSB1.bin";
-    QTest::newRow("several, no extension") << "dump" << 3 << "dump.ttyUSB1";
-    QTest::newRow("several, a double extension") << "/tmp/a.tar.gz" << 2 << "/tmp/a.ttyUSB1.tar.gz";
+        << "out/dump.bin" << QStringList{usb1, "/dev/ttyUSB0"} << "out/dump.ttyUSB1.bin";
+    QTest::newRow("several, no extension")
+        << "dump" << QStringList{usb1, "/dev/ttyUSB0", "/dev/ttyUSB2"} << "dump.ttyUSB1";
+    QTest::newRow("several, a double extension")
+        << "/tmp/a.tar.gz" << QStringList{usb1, "/dev/ttyUSB0"} << "/tmp/a.ttyUSB1.tar.gz";
+    // Names that end alike in different folders: each port its own file, by its whole path.
+    QTest::newRow("names alike, relative")
+        << "two.bin" << QStringList{"a/port", "b/port"} << "two.a_port.bin";
+    QTest::newRow("names alike, the other one")
+        << "two.bin" << QStringList{"b/port", "a/port"} << "two.b_port.bin";
+    QTest::newRow("names alike, absolute")
+        << "two.bin" << QStringList{"/dev/serial/x/port", "/tmp/port"} << "two.serial_x_port.bin";
 }
 
 void TestCliParts::outputFileFor()
 {
     QFETCH(QString, file);
-    QFETCH(int, ports);
+    QFETCH(QStringList, ports);
     QFETCH(QString, written);
-    QCOMPARE(MemoryReadCommand::outputFileFor(file, QStringLiteral("/dev/ttyUSB1"), ports),
-             written);
+    QCOMPARE(MemoryReadCommand::outputFileFor(file, ports.first(), ports), written);
 }
 
 void TestCliParts::manualPage()

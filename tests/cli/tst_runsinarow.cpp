@@ -6,13 +6,16 @@
 
 #include "clirunner.h"
 
+#include "link/portlock.h"
 #include "operations/download.h"
 #include "operations/loadedimage.h"
 #include "protocol/commands.h"
 #include "protocol/frameview.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -57,9 +60,13 @@ class TestRunsInARow : public QObject
 
 private slots:
     void initTestCase();
+    void lockFileOfAnotherProgram_data();
+    void lockFileOfAnotherProgram();
     void aDownloadAfterATimedOutRead_data();
     void aDownloadAfterATimedOutRead();
     void duplicatedAnswersWithVerification();
+    void copiesAfterAGap_data();
+    void copiesAfterAGap();
     void targetRefusingReadsAfterSilentHandshakes();
     void oneProgramPerDevice();
 
@@ -180,6 +187,56 @@ void TestRunsInARow::duplicatedAnswersWithVerification()
     QVERIFY2(refused.err.contains(QStringLiteral("Error [4]")), qPrintable(refused.err));
 }
 
+void TestRunsInARow::copiesAfterAGap_data()
+{
+    QTest::addColumn<int>("gapMs");
+    // The copy comes before the next request's answer is due, or after the next request went out.
+    QTest::newRow("copy 1 ms behind") << 1;
+    QTest::newRow("copy 5 ms behind") << 5;
+}
+
+void TestRunsInARow::copiesAfterAGap()
+{
+    // Every answer comes twice, the copy a few milliseconds after it: no run may succeed on an
+    // answer taken for another frame's. A read of 128 KiB (two reads) returns the target's bytes,
+    // a refused start is reported refused, a verification never finds a false difference.
+    QFETCH(int, gapMs);
+    SimFaults faults;
+    faults.duplicateAnswers = true;
+    faults.duplicateGapMs = gapMs;
+    SimPort sim;
+    QVERIFY(startTarget(sim, faults));
+    QByteArray ram(128 * 1024, '\0');
+    for (int i = 0; i < ram.size(); ++i)
+        ram[i] = char((i * 31 + i / 4096) & 0xFF);
+    SimBehaviour big;
+    big.ramSize = 256 * 1024;
+    sim.setBehaviour(big);
+    QVERIFY(sim.withTarget([&](SimTarget &t) { return t.writeMemory(0x2000, ram); }));
+
+    const QString out = dir.filePath(QStringLiteral("copies-%1.bin").arg(gapMs));
+    for (int round = 0; round < 2; ++round) {
+        const CliRun read =
+            runner.run({"-p", sim.slavePath(), "read", "0x2000", "128k", "-o", out});
+        QVERIFY2(read.exitCode == 0 || read.exitCode == 1, qPrintable(read.err));
+        if (read.exitCode == 0) {
+            QFile file(out);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.readAll() == ram); // the target's bytes, never a copy's
+        }
+    }
+    const QString image = imageFile(QStringLiteral("copies.bin"), pattern(3000, 4));
+    const CliRun verify = runner.run({"-p", sim.slavePath(), "write", "--verify", image});
+    QVERIFY2(verify.exitCode == 0 || verify.exitCode == 1, qPrintable(verify.err));
+    QVERIFY2(!verify.err.contains("Verification failed"), qPrintable(verify.err));
+
+    faults.errorCommand = Boot;
+    sim.setFaults(faults);
+    const CliRun boot = runner.run({"-p", sim.slavePath(), "boot", "0x10000000"});
+    QVERIFY2(boot.exitCode == 1, qPrintable(boot.err));
+    QVERIFY(sim.withTarget([](SimTarget &t) { return !t.bootAddress().has_value(); }));
+}
+
 void TestRunsInARow::targetRefusingReadsAfterSilentHandshakes()
 {
     // The barrier is a read; a target that refuses reads still answers it in order, after
@@ -229,6 +286,56 @@ void TestRunsInARow::oneProgramPerDevice()
     for (const QByteArray &request : requestsSeen(sim))
         handshakes += FrameView(request).code() == Handshake ? 1 : 0;
     QCOMPARE(handshakes, 1);
+}
+
+void TestRunsInARow::lockFileOfAnotherProgram_data()
+{
+    QTest::addColumn<bool>("holdsDevice");
+    QTest::newRow("named by it, holding the device") << true;
+    QTest::newRow("named by it, not holding the device") << false;
+}
+
+void TestRunsInARow::lockFileOfAnotherProgram()
+{
+    // The lock file QSerialPort keeps names a live process (a number reused after a crash, or a
+    // program that holds the port). One that holds the device is named; one that does not is
+    // not let to keep the port: its lock file is taken over.
+    QFETCH(bool, holdsDevice);
+    SimPort sim;
+    QVERIFY(startTarget(sim));
+    const QString lock = PortLock::lockFilePath(sim.slavePath());
+    if (lock.isEmpty())
+        QSKIP("no folder for QSerialPort's lock files here");
+    QProcess other;
+    if (holdsDevice)
+        other.setStandardInputFile(sim.slavePath());
+    other.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    QVERIFY(other.waitForStarted());
+    const QString pid = QString::number(other.processId());
+    {
+        QFile file(lock);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write((pid + "\nsleep\n" + QSysInfo::machineHostName() + "\n").toUtf8());
+    }
+    const CliRun first = runner.run({"-p", sim.slavePath(), "ping"});
+    const CliRun second = runner.run({"-p", sim.slavePath(), "ping"});
+    const bool lockLeft = QFile::exists(lock);
+    QFile::remove(lock);
+    other.kill();
+    other.waitForFinished();
+
+    if (holdsDevice) {
+        QVERIFY2(first.exitCode == 4, qPrintable(first.err));
+        QVERIFY2(first.err.contains("in use by another program (process " + pid + " sleep)"),
+                 qPrintable(first.err));
+        QVERIFY(lockLeft);
+        QCOMPARE(second.exitCode, 4);
+        QVERIFY(requestsSeen(sim).isEmpty());
+    } else {
+        // Taken over before the port is opened: the first run goes through.
+        QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+        QVERIFY2(second.exitCode == 0, qPrintable(second.err));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRunsInARow)

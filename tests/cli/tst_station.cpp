@@ -1,16 +1,21 @@
 // bootldr run end to end against virtual targets on real pseudo-terminals: a job on several
 // targets at once with serial numbers, counter and report; a failed device's number given
 // back; the same requests as bootldr write; malformed jobs refused before anything is sent; the
-// station loop board after board; ports by identity.
+// station loop board after board; a counter that cannot be used ending the station, a signal
+// while it waits for a lock; ports by identity; the digests in the records.
 
 #include "clirunner.h"
 
 #include "protocol/commands.h"
 #include "protocol/frameview.h"
 #include "tests/operations/imagewriter.h"
+#include "tests/support/fulldisk.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLockFile>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -91,7 +96,13 @@ private slots:
     void loopBoardAfterBoard();
     void interruptFinishesTheBoardInFlight();
     void interruptStopsASingleRun();
+    void unusableCounterEndsTheStation_data();
+    void unusableCounterEndsTheStation();
+    void signalWhileWaitingForTheLock_data();
+    void signalWhileWaitingForTheLock();
+    void unwritableReportStopsTheStation();
     void devicesByIdentity();
+    void recordsTheBytesSent();
 
 private:
     QString file(const QString &name, const QByteArray &bytes);
@@ -99,6 +110,9 @@ private:
     QString serialJob(const QString &name, const QString &counter, const QString &extra = {});
     // Whether a target holds both images, apart from the serial number's bytes.
     bool holdsImages(SimPort &sim);
+    // bootldr itself on the target's port, with arguments after -p; started, or a failed check.
+    void startProgram(QProcess &process, SimPort &sim, const QStringList &arguments,
+                      const QProcessEnvironment &environment = QProcessEnvironment());
 
     QTemporaryDir dir;
     CliRunner runner;
@@ -213,7 +227,8 @@ void TestStation::failedDeviceGivesItsNumberBack()
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(serialIn(good), 5000);
     QVERIFY2(run.out.contains(
-                 QStringLiteral("######## FAIL ######## %1: Error [4]: Download checksum error; "
+                 QStringLiteral("######## FAIL ######## %1: The target refused the download "
+                                "chunk to 0x00001000: Error [4]: Download checksum error; "
                                 "serial number 00005003 given back")
                      .arg(refusing.slavePath())),
              qPrintable(run.out));
@@ -292,6 +307,20 @@ void TestStation::malformedJobSendsNothing()
     QVERIFY(ok);
     QCOMPARE(events.size(), 1);
     QCOMPARE(events.first().value("outcome").toString(), QStringLiteral("usage"));
+
+    // A report in a folder that does not exist yet (reports/line1.csv in a fresh folder): the
+    // whole path, and what is missing.
+    const QString elsewhere = serialJob("elsewhere.bljob", "elsewhere.counter",
+                                        ",\n    \"report\": \"reports/line1.csv\"");
+    const CliRun missing = runner.run({"-p", sim.slavePath(), "run", elsewhere});
+    QCOMPARE(missing.exitCode, 2);
+    QVERIFY2(missing.err.startsWith(
+                 QStringLiteral("bootldr: Report file %1: the folder %2 does "
+                                "not exist")
+                     .arg(dir.filePath("reports/line1.csv"), dir.filePath("reports"))),
+             qPrintable(missing.err));
+    QTest::qWait(50);
+    QVERIFY(requestsSeen(sim).isEmpty());
 }
 
 void TestStation::loopBoardAfterBoard_data()
@@ -437,6 +466,171 @@ void TestStation::interruptStopsASingleRun()
     QCOMPARE(contents(dir.filePath("single.counter")), QByteArray("next=8\nunused=7\n"));
 }
 
+void TestStation::startProgram(QProcess &process, SimPort &sim, const QStringList &arguments,
+                               const QProcessEnvironment &environment)
+{
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(BOOTLDR_EXECUTABLE),
+                  QStringList{"-p", sim.slavePath()} + arguments);
+    QVERIFY(process.waitForStarted(30000));
+}
+
+void TestStation::unusableCounterEndsTheStation_data()
+{
+    QTest::addColumn<QString>("counter");
+    QTest::addColumn<bool>("loop");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("reason");
+
+    // A station that cannot hand out a number ends with the reason (a looping one stops that
+    // port), whether the counter has no room, sits in a read-only or missing folder, is locked
+    // by another process for longer than the wait, or has no numbers left.
+    for (const bool loop : {false, true}) {
+        const QString mode = loop ? QStringLiteral(", looping") : QString();
+        QTest::newRow(qPrintable("no room" + mode)) << "full" << loop << 6 << "No space left";
+        QTest::newRow(qPrintable("read-only folder" + mode))
+            << "read-only" << loop << 6 << "Read-only file system";
+        QTest::newRow(qPrintable("missing folder" + mode))
+            << "missing" << loop << 6 << "does not exist";
+        QTest::newRow(qPrintable("lock held" + mode)) << "held" << loop << 6 << "300 ms";
+        QTest::newRow(qPrintable("numbers used up" + mode))
+            << "used-up" << loop << 2 << "every serial number is used";
+    }
+}
+
+void TestStation::unusableCounterEndsTheStation()
+{
+    QFETCH(QString, counter);
+    QFETCH(bool, loop);
+    QFETCH(int, exitCode);
+    QFETCH(QString, reason);
+
+    FullDisk disk;
+    QString counterPath = dir.filePath(QStringLiteral("station-%1.counter").arg(counter));
+    std::unique_ptr<QLockFile> held;
+    if (counter == QLatin1String("full") || counter == QLatin1String("read-only")) {
+        if (!disk.isMounted())
+            QSKIP("no file system of the test's own here (mounting a tmpfs needs root)");
+        counterPath = disk.path(QStringLiteral("station.counter"));
+        QFile old(counterPath);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("next=5000\n") > 0);
+        old.close();
+        QVERIFY(counter == QLatin1String("full") ? disk.fill() : disk.makeReadOnly());
+    } else if (counter == QLatin1String("missing")) {
+        counterPath = dir.filePath(QStringLiteral("no-such-folder/station.counter"));
+    } else if (counter == QLatin1String("held")) {
+        held = std::make_unique<QLockFile>(counterPath + QStringLiteral(".lock"));
+        QVERIFY(held->tryLock(0)); // this process, alive: never taken for a stale lock
+    } else {
+        file(QFileInfo(counterPath).fileName(), "next=none\n");
+    }
+    const QByteArray before = contents(counterPath);
+    const QString job = serialJob("station-" + counter + ".bljob", counterPath);
+    SimPort sim;
+    QVERIFY(startTarget(sim));
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("BOOTLDR_LOCK_WAIT_MS"), QStringLiteral("300"));
+    QProcess process;
+    startProgram(process, sim, loop ? QStringList{"run", "--loop", job} : QStringList{"run", job},
+                 environment);
+    const bool ended = process.waitForFinished(15000);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished();
+    }
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(ended, qPrintable(out + err));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == exitCode, qPrintable(out + err));
+    // Said on the board's FAIL line, with the counter's path and the reason.
+    QVERIFY2(out.contains("######## FAIL ######## " + sim.slavePath() +
+                          ": Serial number counter file " + counterPath) &&
+                 out.contains(reason),
+             qPrintable(out));
+    if (loop)
+        QVERIFY2(err.contains("port stops"), qPrintable(err));
+    QCOMPARE(countCode(requestsSeen(sim), Download), 0);
+    QCOMPARE(contents(counterPath), before);
+}
+
+void TestStation::signalWhileWaitingForTheLock_data()
+{
+    QTest::addColumn<bool>("loop");
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("once, Ctrl-C") << false << int(SIGINT) << 130;
+    QTest::newRow("looping, SIGTERM") << true << int(SIGTERM) << 0;
+}
+
+void TestStation::signalWhileWaitingForTheLock()
+{
+    // Another process holds the counter's lock (for longer than the 10 s a station waits): a
+    // signal ends the station at once, not after the wait.
+    QFETCH(bool, loop);
+    QFETCH(int, signalNumber);
+    QFETCH(int, exitCode);
+    const QString counter = dir.filePath(loop ? "waiting-loop.counter" : "waiting.counter");
+    QLockFile held(counter + QStringLiteral(".lock"));
+    QVERIFY(held.tryLock(0));
+    const QString job = serialJob(loop ? "waiting-loop.bljob" : "waiting.bljob", counter);
+    SimPort sim;
+    QVERIFY(startTarget(sim));
+    QProcess process;
+    startProgram(process, sim, loop ? QStringList{"run", "--loop", job} : QStringList{"run", job});
+    // It waits once the target has answered (the loop's look for a board), or at once.
+    QVERIFY(QTest::qWaitFor([&] { return !loop || !requestsSeen(sim).isEmpty(); }, 10000));
+    QTest::qWait(300);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(::kill(pid_t(process.processId()), signalNumber) == 0);
+    const bool ended = process.waitForFinished(5000);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished();
+    }
+    const QString said =
+        QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+    QVERIFY2(ended && clock.elapsed() < 2000, qPrintable(said));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == exitCode, qPrintable(said));
+    QCOMPARE(countCode(requestsSeen(sim), Download), 0);
+    QVERIFY(!QFile::exists(counter)); // no number taken
+}
+
+void TestStation::unwritableReportStopsTheStation()
+{
+    // A board programmed, its record with no room in the report: the board passes as it did,
+    // and the looping port stops rather than program boards whose records are lost.
+    FullDisk disk;
+    if (!disk.isMounted())
+        QSKIP("no file system of the test's own here (mounting a tmpfs needs root)");
+    const QString report = disk.path(QStringLiteral("line.csv"));
+    QVERIFY(disk.fill());
+    const QString job = file("reported.bljob", "{\"bootldr_job\": 1, \"images\": [{\"file\": "
+                                               "\"cal.bin\", \"address\": \"0x10000000\"}]}");
+    SimPort sim;
+    QVERIFY(startTarget(sim));
+    QProcess process;
+    startProgram(process, sim, {"run", "--loop", job, "--report", report});
+    const bool ended = process.waitForFinished(15000);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished();
+    }
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(ended, qPrintable(out + err));
+    QVERIFY2(process.exitCode() == 6, qPrintable(out + err));
+    QCOMPARE(out.count("======== PASS ========"), 1);
+    QVERIFY2(err.contains("Report file " + report + ": ") &&
+                 err.contains("No space left on device") &&
+                 err.contains("port stops"),
+             qPrintable(err));
+    QCOMPARE(countCode(requestsSeen(sim), Download), 1);
+    QCOMPARE(contents(report), QByteArray());
+}
+
 void TestStation::devicesByIdentity()
 {
     SimPort a;
@@ -478,6 +672,38 @@ void TestStation::devicesByIdentity()
         QCOMPARE(record.value("usb_serial").toString(), isA ? "A1" : "B2");
         QCOMPARE(record.value("usb_location").toString(), isA ? "1-1.2:1.0" : "1-1.3:1.0");
     }
+}
+
+void TestStation::recordsTheBytesSent()
+{
+    // The report's digest of an image is that of the bytes loaded and sent, never of the file
+    // read once more: here a file whose content changes at every read (the process's own I/O
+    // counts), as a file replaced while the station runs would.
+    const QString changing = QStringLiteral("/proc/self/io");
+    if (QFile(changing).open(QIODevice::ReadOnly) == false)
+        QSKIP("no /proc/self/io here");
+    const QString job = file("changing.bljob",
+                             QStringLiteral("{\"bootldr_job\": 1, \"images\": [{\"file\": \"%1\", "
+                                            "\"address\": \"0x10000000\"}]}")
+                                 .arg(changing)
+                                 .toUtf8());
+    const QString report = dir.filePath("changing.jsonl");
+    SimPort sim;
+    QVERIFY(startTarget(sim));
+    const CliRun run = runner.run({"-p", sim.slavePath(), "run", job, "--report", report});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QByteArray sent;
+    for (const QByteArray &request : requestsSeen(sim)) {
+        const FrameView frame(request);
+        if (frame.code() == Download)
+            sent += (frame.parameter() & FirstChunkFlag) ? frame.data().mid(4) : frame.data();
+    }
+    QVERIFY(!sent.isEmpty());
+    const QJsonObject record =
+        QJsonDocument::fromJson(contents(report).split('\n').first()).object();
+    QCOMPARE(
+        record.value("images").toArray().first().toObject().value("sha256").toString(),
+        QString::fromLatin1(QCryptographicHash::hash(sent, QCryptographicHash::Sha256).toHex()));
 }
 
 QTEST_GUILESS_MAIN(TestStation)

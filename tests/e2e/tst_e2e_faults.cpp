@@ -121,8 +121,8 @@ void TestE2eFaults::runsStayTrue_data()
     // Answers of earlier handshakes still come while the run goes on: drained, never taken
     // for a chunk's.
     QTest::newRow("late answers") << late << "download" << QString();
-    // The start request waits less than the 100 ms the target takes.
-    QTest::newRow("late answers, automatic start") << late << "download and start" << TimedOut;
+    // A start, which never goes twice, is given time for a slow reply.
+    QTest::newRow("late answers, automatic start") << late << "download and start" << QString();
     QTest::newRow("late answers, a chunk refused")
         << lateRefused << "download" << QStringLiteral("错误[4]：下载写入校验和错误");
     QTest::newRow("very late answers") << veryLate << "download" << TimedOut;
@@ -225,7 +225,7 @@ void TestE2eFaults::runsStayTrue()
 
     const QStringList texts = lines();
     if (end.isEmpty()) {
-        QCOMPARE(texts.count(RunDone), 1);
+        QVERIFY2(texts.count(RunDone) == 1, qPrintable(texts.join(QStringLiteral(" | "))));
         QCOMPARE(texts.last(), RunDone);
     } else {
         QCOMPARE(texts.count(RunDone), 0);

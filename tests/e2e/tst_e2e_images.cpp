@@ -9,6 +9,7 @@
 #include "protocol/commands.h"
 #include "protocol/frameview.h"
 #include "protocol/requests.h"
+#include "sim/simbehaviour.h"
 #include "tests/operations/imagewriter.h"
 #include "toolchainfiles.h"
 
@@ -395,9 +396,9 @@ void TestE2eImages::toolchainElf()
         quint32 base;
         quint32 size;
         char fill;
-    } areas[] = {{RamBaseAddress, RamAreaSize, '\0'},
+    } areas[] = {{RamBaseAddress, SimBehaviour::DefaultRamSize, '\0'},
                  {FlashBaseAddress, FlashAreaSize, char(0xFF)},
-                 {OtpBaseAddress, OtpAreaSize, char(0xFF)}};
+                 {OtpBaseAddress, SimBehaviour::DefaultOtpSize, char(0xFF)}};
     for (const auto &area : areas)
         QVERIFY2(memoryAt(area.base, int(area.size)) ==
                      tools.areaImage(reference, area.base, area.size, area.fill),

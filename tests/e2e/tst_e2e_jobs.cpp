@@ -75,7 +75,7 @@ QByteArray memoryOf(SimPort &target)
 {
     return target.withTarget([](SimTarget &t) {
         const std::optional<quint32> boot = t.bootAddress();
-        return t.memory(RamBaseAddress, int(RamAreaSize)) +
+        return t.memory(RamBaseAddress, int(t.behaviour().ramSize)) +
                t.memory(FlashBaseAddress, int(FlashAreaSize)) +
                (boot ? QByteArray::number(*boot) : QByteArray("no start"));
     });

@@ -1,5 +1,5 @@
 // Image files named on the window's command line (or by a file manager through the desktop entry)
-// land in the image list as if added with the add button.
+// land in the image list as if added with the add button; a job file opens.
 
 #include "app/bootldrtool.h"
 #include "protocol/commands.h"
@@ -20,6 +20,7 @@ class TestOpenFiles : public QObject
 private slots:
     void initTestCase();
     void filesLandInTheImageList();
+    void jobFileOpens();
 
 private:
     QTemporaryDir dir;
@@ -61,6 +62,30 @@ void TestOpenFiles::filesLandInTheImageList()
     QVERIFY2(addresses.join(' ').contains("10002000", Qt::CaseInsensitive) &&
                  addresses.join(' ').contains("10004000", Qt::CaseInsensitive),
              qPrintable(addresses.join(' ')));
+}
+
+void TestOpenFiles::jobFileOpens()
+{
+    // A job file, as a file manager hands it over through its MIME type: the job opens.
+    const QString raw = dir.filePath(QStringLiteral("cal.bin"));
+    QFile rawFile(raw);
+    QVERIFY(rawFile.open(QIODevice::WriteOnly));
+    rawFile.write(QByteArray(64, 'c'));
+    rawFile.close();
+    const QString job = dir.filePath(QStringLiteral("line.bljob"));
+    QFile jobFile(job);
+    QVERIFY(jobFile.open(QIODevice::WriteOnly));
+    jobFile.write("{\"bootldr_job\": 1, \"images\": [{\"file\": \"cal.bin\", "
+                  "\"address\": \"0x1F800100\"}], \"verify\": true}\n");
+    jobFile.close();
+
+    BootldrTool window;
+    window.show();
+    window.openImageFiles({job});
+    QAbstractItemModel *rows = part<QTableView>(window, "binsTable")->model();
+    QTRY_COMPARE(rows->rowCount(), 1);
+    QVERIFY(rows->index(0, 2).data().toString().contains("cal.bin"));
+    QVERIFY(rows->index(0, 1).data().toString().contains("1F800100", Qt::CaseInsensitive));
 }
 
 QTEST_MAIN(TestOpenFiles)

@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 namespace
 {
 
@@ -55,6 +57,35 @@ QByteArray withImages(const QString &first, const QString &second)
         .toUtf8();
 }
 
+QByteArray sourceFile(const char *path)
+{
+    QFile file(QStringLiteral(BOOTLDR_SOURCE_DIR "/") + QLatin1String(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Text of the manual page as it reads: roff's escapes of '-' and '\\' undone.
+QString roffText(QString text)
+{
+    return text.replace(QStringLiteral("\\-"), QStringLiteral("-"))
+        .replace(QStringLiteral("\\e"), QStringLiteral("\\"));
+}
+
+// The job file's manual page (bootldr-job(5)) as the build installs it, before its fields are
+// filled in.
+QString jobManualPage()
+{
+    return QString::fromUtf8(sourceFile("resources/man/bootldr-job.5.in"));
+}
+
+// The page's example job.
+QByteArray manualExample()
+{
+    const QString page = jobManualPage();
+    const QRegularExpression example(QStringLiteral("\\.SH EXAMPLE\\n\\.EX\\n(.*?)\\n\\.EE"),
+                                     QRegularExpression::DotMatchesEverythingOption);
+    return roffText(example.match(page).captured(1)).toUtf8();
+}
+
 } // namespace
 
 class TestJobFile : public QObject
@@ -73,6 +104,7 @@ private slots:
     void windowListSavedAsJob();
     void largeImageSavedAsJobOpens();
     void schemaAgrees();
+    void keysDescribedEverywhere();
 
 private:
     QString write(const QString &name, const QByteArray &bytes);
@@ -192,7 +224,7 @@ void TestJobFile::refusals_data()
         << withImages("{\"file\": \"app.bin\"}", "{\"file\": \"fw.hex\"}") << 4
         << "images[0].address";
     QTest::newRow("raw image outside the areas")
-        << withImages("{\"file\": \"app.bin\", \"address\": \"0x20000000\"}",
+        << withImages("{\"file\": \"app.bin\", \"address\": \"0x18000000\"}",
                       "{\"file\": \"fw.hex\"}")
         << 4 << "images[0].address";
     QTest::newRow("segment of a raw image")
@@ -215,8 +247,13 @@ void TestJobFile::refusals_data()
                      "        \"format\": \"u32le\",", "        \"start\": 1,",
                      "        \"counter\": \"n.counter\"", "    }"})
         << 8 << "serial_number.address";
+    QTest::newRow("serial number across RAM's end into Flash")
+        << withHead({serialHead, "        \"address\": \"0x0FFFFFFE\",",
+                     "        \"format\": \"u32le\",", "        \"start\": 1,",
+                     "        \"counter\": \"n.counter\"", "    }"})
+        << 8 << "serial_number.address";
     QTest::newRow("serial number outside the areas")
-        << withHead({serialHead, "        \"address\": \"0x20000000\",",
+        << withHead({serialHead, "        \"address\": \"0x18000000\",",
                      "        \"format\": \"u32le\",", "        \"start\": 1,",
                      "        \"counter\": \"n.counter\"", "    }"})
         << 8 << "serial_number.address";
@@ -356,6 +393,13 @@ void TestJobFile::serialNumberInThePlan_data()
         << 0x10001004u << QByteArray("00001234") << false;
     QTest::newRow("hex in OTP") << "\"address\": \"0x1F800000\", \"format\": \"hex\", \"width\": 6"
                                 << quint64(0xABC) << 0x1F800000u << QByteArray("000ABC") << true;
+    // RAM and OTP reach as far as a target may have them.
+    QTest::newRow("u32le in RAM past 64 KiB")
+        << "\"address\": \"0x00020000\", \"format\": \"u32le\"" << quint64(7) << 0x00020000u
+        << QByteArray::fromHex("07000000") << true;
+    QTest::newRow("u32le at the end of OTP")
+        << "\"address\": \"0xFFFFFFFC\", \"format\": \"u32le\"" << quint64(7) << 0xFFFFFFFCu
+        << QByteArray::fromHex("07000000") << true;
 }
 
 void TestJobFile::serialNumberInThePlan()
@@ -525,8 +569,14 @@ void TestJobFile::schemaAgrees()
     const JobFile::Parsed parsed = JobFile::parse(readmeJob, dir.filePath("example.bljob"));
     QVERIFY2(parsed.ok(), qPrintable(parsed.error));
 
+    const QByteArray manualJob = manualExample();
+    QVERIFY2(!manualJob.isEmpty(), "bootldr-job(5) has no example job");
+    const JobFile::Parsed fromManual = JobFile::parse(manualJob, dir.filePath("manual.bljob"));
+    QVERIFY2(fromManual.ok(), qPrintable(fromManual.error));
+
     const QList<QPair<QByteArray, bool>> jobs = {
         {readmeJob, true},
+        {manualJob, true},
         {JobFile::text(parsed.job, dir.filePath("example.bljob")), true},
         {withHead({"    \"verfy\": true"}), false},
         {withHead({"    \"key\": \"5A5AA5A5\""}), false},
@@ -565,6 +615,52 @@ void TestJobFile::schemaAgrees()
     QVERIFY(python.waitForFinished(60000));
     QVERIFY2(python.exitCode() == 0,
              qPrintable(python.readAllStandardOutput() + python.readAllStandardError()));
+}
+
+void TestJobFile::keysDescribedEverywhere()
+{
+    // Every key the loader takes, and no other, is in the schema and in bootldr-job(5).
+    QStringList loaded = JobFile::keys();
+    loaded.sort();
+    QVERIFY(loaded.contains("images[].segment") && loaded.contains("serial_number.counter") &&
+            loaded.contains("key.env"));
+
+    const QJsonObject schema =
+        QJsonDocument::fromJson(sourceFile("job/bootldr-job.schema.json")).object();
+    const QJsonObject defs = schema.value("$defs").toObject();
+    auto resolve = [&defs](QJsonObject node) {
+        while (node.contains("$ref"))
+            node = defs.value(node.value("$ref").toString().section('/', -1)).toObject();
+        return node;
+    };
+    QStringList inSchema;
+    std::function<void(const QJsonObject &, const QString &)> walk = [&](const QJsonObject &node,
+                                                                         const QString &at) {
+        const QJsonObject properties = node.value("properties").toObject();
+        for (auto it = properties.begin(); it != properties.end(); ++it) {
+            const QString path = at.isEmpty() ? it.key() : at + '.' + it.key();
+            inSchema << path;
+            const QJsonObject value = resolve(it.value().toObject());
+            walk(value, path);
+            if (value.contains("items"))
+                walk(resolve(value.value("items").toObject()), path + "[]");
+        }
+    };
+    walk(schema, QString());
+    inSchema.sort();
+    QCOMPARE(inSchema, loaded);
+
+    // The page's KEYS section: one .TP entry a key, its path in bold.
+    const QString page = jobManualPage();
+    const QString keysSection = page.section(".SH KEYS\n", 1).section("\n.SH ", 0, 0);
+    QStringList inPage;
+    const QRegularExpression entry(QStringLiteral("^\\.TP\\n\\.B (\\S+)$"),
+                                   QRegularExpression::MultilineOption);
+    for (auto it = entry.globalMatch(keysSection); it.hasNext();)
+        inPage << roffText(it.next().captured(1));
+    QCOMPARE(inPage, JobFile::keys());
+    // The schema it names is the one installed beside it.
+    QVERIFY(page.contains("@BOOTLDR_DATADIR@/bootldr\\-tool/bootldr\\-job.schema.json"));
 }
 
 QTEST_GUILESS_MAIN(TestJobFile)

@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -37,6 +38,7 @@ private slots:
     void reportRecords();
     void reportUnderContention();
     void stationConsumesOnlyOnSuccess();
+    void stationWaitsWithoutBlocking();
 
 private:
     QString file(const QString &name, const QByteArray &bytes);
@@ -330,6 +332,58 @@ void TestJobStation::stationConsumesOnlyOnSuccess()
     QCOMPARE(failed.value("outcome").toString(), QStringLiteral("verify-failed"));
     QCOMPARE(failed.value("exit_code").toInt(), 5);
     QCOMPARE(failed.value("job_sha256").toString(), QString::fromLatin1(download.sha256().toHex()));
+}
+
+void TestJobStation::stationWaitsWithoutBlocking()
+{
+    // A lock another process holds: the steps that need it say "not yet" at once, go on when it
+    // is free, and fail with the reason once the wait is over.
+    file("img2.bin", QByteArray(64, '\x22'));
+    const QString jobPath =
+        file("waiting.bljob",
+             "{\"bootldr_job\": 1, \"images\": [{\"file\": \"img2.bin\", \"address\": \"0x1000\"}],"
+             " \"serial_number\": {\"address\": \"0x1008\", \"format\": \"u32le\", \"start\": 9,"
+             " \"counter\": \"waiting.counter\"}, \"report\": \"waiting.csv\"}");
+    const JobDownload download = JobDownload::load(jobPath, QProcessEnvironment());
+    QVERIFY2(download.ok(), qPrintable(download.error()));
+    constexpr int WaitMs = 150;
+    JobStation station(download, download.job().report, WaitMs);
+
+    auto counterLock = std::make_unique<QLockFile>(dir.filePath("waiting.counter.lock"));
+    QVERIFY(counterLock->tryLock(0));
+    JobStation::Device device = station.device("a");
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!station.tryBegin(device));
+    QVERIFY(clock.elapsed() < WaitMs / 2); // a try, not a wait
+    counterLock.reset();
+    QVERIFY(station.tryBegin(device));
+    QCOMPARE(device.serialNumber, std::optional<quint64>(9));
+    QVERIFY(device.plan.ok());
+
+    // The report's lock held longer than the wait: the device ends, and says what it lost.
+    QLockFile reportLock(dir.filePath("waiting.csv.lock"));
+    QVERIFY(reportLock.tryLock(0));
+    const JobStation::Ending ended{5, "verify-failed", "x", 0, -1};
+    QString trouble;
+    int tries = 0;
+    while (!station.tryFinish(device, ended, &trouble)) {
+        ++tries;
+        QThread::msleep(5);
+    }
+    QVERIFY(tries > 0 && clock.elapsed() >= WaitMs);
+    QVERIFY2(trouble.contains("waiting.csv") && trouble.contains(QString::number(WaitMs)),
+             qPrintable(trouble));
+    QCOMPARE(read(dir.filePath("waiting.counter")), QByteArray("next=10\nunused=9\n"));
+
+    // The counter's lock held throughout: the device is refused, as the counter's failure.
+    QLockFile again(dir.filePath("waiting.counter.lock"));
+    QVERIFY(again.tryLock(0));
+    JobStation::Device refused = station.device("b");
+    while (!station.tryBegin(refused))
+        QThread::msleep(5);
+    QVERIFY(!refused.plan.ok() && refused.counterFailed && !refused.serialNumber);
+    QVERIFY2(refused.plan.error.contains("waiting.counter"), qPrintable(refused.plan.error));
 }
 
 QTEST_GUILESS_MAIN(TestJobStation)

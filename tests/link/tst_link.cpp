@@ -135,7 +135,8 @@ void TestLink::responseTimeout_data()
     QTest::addColumn<qint32>("baud");
     QTest::addColumn<int>("expectedMs");
 
-    // Wait = base + 10 bits for every byte of request and expected response, rounded up, + 20.
+    // Wait = base + 10 bits for every byte of request and expected response, rounded up, + 20,
+    // + 32 for an adapter's latency both ways (but for a handshake).
     const QByteArray image(1024, '\x5A');
     QByteArray memoryPayload;
     appendLe32(memoryPayload, 0x20000000);
@@ -148,29 +149,29 @@ void TestLink::responseTimeout_data()
     QTest::newRow("handshake, 1200") << handshakeRequest() << 1200 << 220;
     QTest::newRow("handshake, no rate known") << handshakeRequest() << 0 << 220;
     QTest::newRow("register read, 115200")
-        << registerReadRequest(0x40000000, 31, 0) << 115200 << 24;
-    QTest::newRow("register read, 1200") << registerReadRequest(0x40000000, 31, 0) << 1200 << 370;
+        << registerReadRequest(0x40000000, 31, 0) << 115200 << 56;
+    QTest::newRow("register read, 1200") << registerReadRequest(0x40000000, 31, 0) << 1200 << 402;
     QTest::newRow("register write, 115200")
-        << registerWriteRequest(0x40000000, 1, 31, 0) << 115200 << 24;
+        << registerWriteRequest(0x40000000, 1, 31, 0) << 115200 << 56;
     QTest::newRow("memory read 256 words, 115200")
-        << memoryReadRequest(0x20000000, 256) << 115200 << 313;
+        << memoryReadRequest(0x20000000, 256) << 115200 << 345;
     QTest::newRow("memory read 64 words, 1200")
-        << memoryReadRequest(0x20000000, 64) << 1200 << 2670;
-    QTest::newRow("memory read 0 words, 9600") << memoryReadRequest(0x20000000, 0) << 9600 << 260;
+        << memoryReadRequest(0x20000000, 64) << 1200 << 2702;
+    QTest::newRow("memory read 0 words, 9600") << memoryReadRequest(0x20000000, 0) << 9600 << 292;
     QTest::newRow("largest memory read, 1200")
-        << memoryReadRequest(0x20000000, MaxMemoryReadWords) << 1200 << 546604;
+        << memoryReadRequest(0x20000000, MaxMemoryReadWords) << 1200 << 546636;
     QTest::newRow("memory read told by the parameter's low byte")
-        << encodeFrame(Read, memoryPayload, 0x0110) << 1200 << 2670;
+        << encodeFrame(Read, memoryPayload, 0x0110) << 1200 << 2702;
     QTest::newRow("memory read header without a word count")
-        << encodeFrame(Read, QByteArray(), ReadMemory) << 115200 << 223;
+        << encodeFrame(Read, QByteArray(), ReadMemory) << 115200 << 255;
     QTest::newRow("first download chunk, 115200")
-        << downloadChunkRequest(Flash, true, FlashBaseAddress, image) << 115200 << 1112;
+        << downloadChunkRequest(Flash, true, FlashBaseAddress, image) << 115200 << 1144;
     QTest::newRow("first download chunk, 1200")
-        << downloadChunkRequest(Flash, true, FlashBaseAddress, image) << 1200 << 9820;
-    QTest::newRow("erase, 115200") << eraseRequest(FlashBaseAddress, 1) << 115200 << 1024;
-    QTest::newRow("boot, 9600") << bootRequest(FlashBaseAddress) << 9600 << 54;
+        << downloadChunkRequest(Flash, true, FlashBaseAddress, image) << 1200 << 9852;
+    QTest::newRow("erase, 115200") << eraseRequest(FlashBaseAddress, 1) << 115200 << 1056;
+    QTest::newRow("boot, 9600") << bootRequest(FlashBaseAddress) << 9600 << 86;
     QTest::newRow("OTP test, 57600")
-        << otpTestRequest(OtpTestAllOnes, OtpBaseAddress, 16) << 57600 << 26;
+        << otpTestRequest(OtpTestAllOnes, OtpBaseAddress, 16) << 57600 << 58;
 }
 
 void TestLink::responseTimeout()

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QtEndian>
 
 namespace
 {
@@ -168,6 +169,36 @@ QString ToolchainFiles::objcopy(const QString &input, const QString &format, con
 {
     const QString output = filePath(name);
     return run(Objcopy, {QStringLiteral("-O"), format, input, output}) ? output : QString();
+}
+
+QString ToolchainFiles::withoutSectionHeaders(const QString &elf, const QString &name)
+{
+    QFile input(elf);
+    if (!input.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray bytes = input.readAll();
+    // The fields of an ELF32 file header and program header used here, little-endian.
+    constexpr int PhOff = 28, ShOff = 32, PhEntSize = 42, PhNum = 44, ShEntSize = 46;
+    constexpr int POffset = 4, PFileSz = 16;
+    if (bytes.size() < 52)
+        return QString();
+    const quint32 table = qFromLittleEndian<quint32>(bytes.constData() + PhOff);
+    const quint16 entry = qFromLittleEndian<quint16>(bytes.constData() + PhEntSize);
+    const quint16 count = qFromLittleEndian<quint16>(bytes.constData() + PhNum);
+    quint64 end = table + quint64(entry) * count;
+    if (end > quint64(bytes.size()))
+        return QString();
+    for (int i = 0; i < count; ++i) {
+        const char *header = bytes.constData() + table + i * entry;
+        end = qMax(end, quint64(qFromLittleEndian<quint32>(header + POffset)) +
+                            qFromLittleEndian<quint32>(header + PFileSz));
+    }
+    if (end > quint64(bytes.size()))
+        return QString();
+    bytes.replace(ShOff, 4, QByteArray(4, '\0'));
+    bytes.replace(ShEntSize, 6, QByteArray(6, '\0')); // entry size, count, names' index
+    bytes.truncate(int(end));
+    return write(name, bytes);
 }
 
 QString ToolchainFiles::srecCat(const QString &rawFile, quint32 offset, const QString &format,

@@ -30,6 +30,11 @@ public:
     // arm-none-eabi-objcopy -O format (ihex, srec, binary) of a file.
     QString objcopy(const QString &input, const QString &format, const QString &name);
 
+    // A 32-bit ELF file without its section headers, byte for byte what llvm-objcopy
+    // --strip-sections makes of a linked file (binutils' objcopy has no such option): no section
+    // header table, the file cut after the last segment's data.
+    QString withoutSectionHeaders(const QString &elf, const QString &name);
+
     // srec_cat of a raw file placed at offset, in format (-Motorola, -Intel); no start address,
     // so no S7/S8/S9 end record.
     QString srecCat(const QString &rawFile, quint32 offset, const QString &format,

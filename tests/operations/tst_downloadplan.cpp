@@ -140,11 +140,20 @@ void TestDownloadPlan::areas_data()
     QTest::newRow("Flash: the key's completing bytes past the end")
         << Images{given("a", Flash, flashEnd - 2, 2)} << 1u
         << "镜像超出 Flash 区域（结束于 0x10080000）：a.bin";
-    // Targets differ in how much RAM and OTP they have: an image may run past the nominal area.
-    QTest::newRow("RAM: past the nominal area")
-        << Images{given("a", Ram, RamBaseAddress + RamAreaSize - 8, 9)} << 0u << "";
-    QTest::newRow("OTP: whole area")
-        << Images{given("a", Otp, OtpBaseAddress, OtpAreaSize)} << 0u << "";
+    // Targets differ in how much RAM and OTP they have: RAM runs up to Flash, OTP to the end of
+    // the address space.
+    QTest::newRow("RAM: at 0x00020000") << Images{given("a", Ram, 0x00020000, 4096)} << 0u << "";
+    QTest::newRow("RAM: up to Flash")
+        << Images{given("a", Ram, FlashBaseAddress - 8, 8)} << 0u << "";
+    QTest::newRow("RAM: one byte into Flash")
+        << Images{given("a", Ram, FlashBaseAddress - 8, 9)} << 0u
+        << "镜像超出 RAM 区域（结束于 0x10000000）：a.bin";
+    QTest::newRow("OTP: at 0x1F804000") << Images{given("a", Otp, 0x1F804000, 4096)} << 0u << "";
+    QTest::newRow("OTP: up to the last address")
+        << Images{given("a", Otp, 0xFFFFFFF8, 8)} << 0u << "";
+    QTest::newRow("OTP: the key's completing bytes past the address space")
+        << Images{given("a", Otp, 0xFFFFFFFE, 2)} << 1u
+        << "镜像超出 OTP 区域（结束于 0x100000000）：a.bin";
     QTest::newRow("a RAM image at a Flash address")
         << Images{given("a", Ram, FlashBaseAddress, 4)} << 0u
         << "镜像地址 0x10000000 不在 RAM 区域内：a.bin";
@@ -176,7 +185,8 @@ void TestDownloadPlan::rawFiles_data()
     QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(5) << 30)); // sparse
     QTest::newRow("5 GiB for Flash")
         << big << quint8(Flash) << "镜像超出 Flash 区域（结束于 0x10080000）：big.bin";
-    QTest::newRow("5 GiB for OTP") << big << quint8(Otp) << "big.bin：文件太大（5368709120 字节）";
+    QTest::newRow("5 GiB for OTP")
+        << big << quint8(Otp) << "镜像超出 OTP 区域（结束于 0x100000000）：big.bin";
     QTest::newRow("a device") << "/dev/zero" << quint8(Ram) << "zero 不是普通文件，不能用作镜像";
     const QString fifo = dir.filePath(QStringLiteral("fifo"));
     QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
@@ -221,6 +231,8 @@ void TestDownloadPlan::readBacks_data()
         << Reads{{RamBaseAddress + RamAreaSize - 8, 2}};
     QTest::newRow("OTP's first byte")
         << quint8(Otp) << OtpBaseAddress << 1 << Reads{{OtpBaseAddress, 1}};
+    QTest::newRow("the last bytes of the address space, in OTP")
+        << quint8(Otp) << 0xFFFFFFFBu << 5 << Reads{{0xFFFFFFF8u, 2}};
     QTest::newRow("more than one answer holds, from an odd address")
         << quint8(Flash) << FlashBaseAddress + 3 << 4 * most + 2
         << Reads{{FlashBaseAddress, most}, {FlashBaseAddress + 4 * quint32(most), 2}};
@@ -249,7 +261,7 @@ void TestDownloadPlan::readBacks()
     QCOMPARE(plan.readBacks.size(), reads.size());
 
     const quint64 areaBegin = memoryBaseAddress(type);
-    const quint64 areaEnd = areaBegin + memoryAreaSize(type);
+    const quint64 areaEnd = memoryAreaEnd(type);
     QByteArray compared;
     for (int i = 0; i < reads.size(); ++i) {
         const TaskRun::ReadBack &check = plan.readBacks.at(i);

@@ -133,6 +133,7 @@ private slots:
     void toolchainRecordFiles();
     void armToolchainFiles_data();
     void armToolchainFiles();
+    void elfWithoutSectionHeaders();
     void framesFromLoadedImage();
 
 private:
@@ -483,14 +484,15 @@ void TestImageLoader::refused_data()
 
     // Memory areas, whatever the format.
     QTest::newRow("outside every area")
-        << "c.hex" << lines({intelHexRecord(0, 0x04, word16(0x2000)), good, HexEnd})
-        << "c.hex：地址 0x20001000 不在 RAM、Flash 或 OTP 内";
+        << "c.hex" << lines({intelHexRecord(0, 0x04, word16(0x1800)), good, HexEnd})
+        << "c.hex：地址 0x18001000 不在 RAM、Flash 或 OTP 内";
     QTest::newRow("below RAM") << "c.srec" << lines({sRecord(1, 0x0FF0, a), SEnd})
                                << "c.srec：地址 0x00000FF0 不在 RAM、Flash 或 OTP 内";
-    QTest::newRow("past the end of RAM")
+    QTest::newRow("RAM's data running on into Flash")
         << "c.hex"
-        << lines({intelHexRecord(0, 0x04, word16(0x0001)), intelHexRecord(0x0FF8, 0, a), HexEnd})
-        << "c.hex：地址 0x00010FF8 起的数据越过了 RAM 的末尾 0x00010FFF";
+        << lines({intelHexRecord(0, 0x04, word16(0x0FFF)), intelHexRecord(0xFFF8, 0, a.left(8)),
+                  intelHexRecord(0, 0x04, word16(0x1000)), intelHexRecord(0, 0, a.left(8)), HexEnd})
+        << "c.hex：地址 0x0FFFFFF8 起的数据越过了 RAM 的末尾 0x0FFFFFFF";
     QTest::newRow("a run joined across the end of Flash")
         << "c.srec" << lines({sRecord(3, 0x1007FFF0, a), sRecord(3, 0x10080000, a), SEnd})
         << "c.srec：地址 0x1007FFF0 起的数据越过了 Flash 的末尾 0x1007FFFF";
@@ -562,9 +564,10 @@ void TestImageLoader::tooLarge_data()
     const qint64 fiveGiB = qint64(5) << 30;
     QTest::newRow("5 GiB for Flash") << "big.bin" << fiveGiB << int(Flash) << FlashBaseAddress
                                      << "镜像超出 Flash 区域（结束于 0x10080000）：big.bin";
-    // Targets differ in RAM and OTP: images there may be as large as any file taken.
+    // RAM ends where Flash begins; OTP only at the end of the address space, so that a file there
+    // meets the limit of every image file first.
     QTest::newRow("5 GiB for RAM") << "big.bin" << fiveGiB << int(Ram) << RamBaseAddress + 0x100
-                                   << "big.bin：文件太大（5368709120 字节）";
+                                   << "镜像超出 RAM 区域（结束于 0x10000000）：big.bin";
     QTest::newRow("over the limit for OTP")
         << "otp.bin" << ImageLoader::MaxFileBytes + 1 << int(Otp) << OtpBaseAddress + 0x100
         << "otp.bin：文件太大（268435457 字节）";
@@ -638,25 +641,32 @@ void TestImageLoader::areas_data()
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("type"); // -1 when refused
 
+    // Flash has its blocks' size; RAM runs up to Flash's base, OTP to the end of the address
+    // space, whatever a target has of them.
     const struct {
         const char *name;
         quint8 type;
         quint32 base;
-        quint32 size;
-    } areas[] = {{"RAM", Ram, RamBaseAddress, RamAreaSize},
-                 {"Flash", Flash, FlashBaseAddress, FlashAreaSize},
-                 {"OTP", Otp, OtpBaseAddress, OtpAreaSize}};
+        quint64 end;
+    } areas[] = {{"RAM", Ram, RamBaseAddress, FlashBaseAddress},
+                 {"Flash", Flash, FlashBaseAddress, 0x10080000},
+                 {"OTP", Otp, OtpBaseAddress, quint64(1) << 32}};
     for (const auto &area : areas) {
         const int type = area.type;
-        QTest::addRow("%s: whole area", area.name) << area.base << int(area.size) << type;
-        QTest::addRow("%s: first byte", area.name) << area.base << 1 << type;
-        QTest::addRow("%s: last byte", area.name) << area.base + area.size - 1 << 1 << type;
-        QTest::addRow("%s: byte before", area.name) << area.base - 1 << 1 << -1;
-        QTest::addRow("%s: byte after", area.name) << area.base + area.size << 1 << -1;
-        QTest::addRow("%s: one byte too many", area.name) << area.base << int(area.size) + 1 << -1;
+        QTest::addRow("%s: first bytes", area.name) << area.base << 16 << type;
+        QTest::addRow("%s: last bytes", area.name) << quint32(area.end - 16) << 16 << type;
+        if (area.end < quint64(1) << 32)
+            QTest::addRow("%s: one byte too many", area.name) << quint32(area.end - 16) << 17 << -1;
     }
+    QTest::newRow("below RAM") << RamBaseAddress - 1 << 1 << -1;
+    QTest::newRow("RAM's last byte, next to Flash") << FlashBaseAddress - 1 << 1 << int(Ram);
+    QTest::newRow("past Flash") << 0x10080000u << 1 << -1;
+    QTest::newRow("below OTP") << OtpBaseAddress - 1 << 1 << -1;
+    QTest::newRow("Flash: whole area") << FlashBaseAddress << int(FlashAreaSize) << int(Flash);
+    QTest::newRow("RAM past 64 KiB") << 0x00020000u << 4096 << int(Ram);
+    QTest::newRow("OTP past 8 KiB") << 0x1F804000u << 4096 << int(Otp);
     QTest::newRow("address 0") << 0u << 1 << -1;
-    QTest::newRow("last address") << 0xFFFFFFFFu << 1 << -1;
+    QTest::newRow("last address") << 0xFFFFFFFFu << 1 << int(Otp);
 }
 
 void TestImageLoader::areas()
@@ -773,7 +783,7 @@ void TestImageLoader::elfRefused_data()
             {"file size over memory size", "e.elf：ELF 段的文件大小超过了内存大小"},
             {"segments overlap", "e.elf：地址 0x00001010 处的数据在两个 ELF 段中重复出现"},
             {"past 32 bits", "e.elf：地址 0xFFFFFF00 起的 ELF 段超出了 32 位地址范围"},
-            {"outside every area", "e.elf：地址 0x20000000 不在 RAM、Flash 或 OTP 内"},
+            {"outside every area", "e.elf：地址 0x18000000 不在 RAM、Flash 或 OTP 内"},
             {"section outside its segment", "e.elf：已分配的节 .flash 不在任何可加载段内"},
         };
         for (const auto &row : rows)
@@ -824,7 +834,7 @@ void TestImageLoader::elfRefused()
     else if (fault == "past 32 bits")
         setField(offsetof(Elf32_Phdr, p_paddr), offsetof(Elf64_Phdr, p_paddr), 0xFFFFFF00);
     else if (fault == "outside every area")
-        setField(offsetof(Elf32_Phdr, p_paddr), offsetof(Elf64_Phdr, p_paddr), 0x20000000);
+        setField(offsetof(Elf32_Phdr, p_paddr), offsetof(Elf64_Phdr, p_paddr), 0x18000000);
     else if (fault == "section outside its segment")
         QVERIFY(moveSection(elf, wide, 0x20000000, 0x30000000));
 
@@ -844,7 +854,9 @@ void TestImageLoader::toolchainRecordFiles_data()
 
     QTest::newRow("HEX, Flash, over 64 KiB boundaries")
         << "ihex" << 0x10000010u << 140000 << int(Flash);
-    QTest::newRow("HEX, OTP") << "ihex" << 0x1F800000u << int(OtpAreaSize) << int(Otp);
+    QTest::newRow("HEX, OTP") << "ihex" << 0x1F800000u << 8192 << int(Otp);
+    QTest::newRow("HEX, OTP past 8 KiB") << "ihex" << 0x1F804000u << 12288 << int(Otp);
+    QTest::newRow("HEX, RAM past 64 KiB") << "ihex" << 0x00020000u << 4096 << int(Ram);
     QTest::newRow("S-record, S1 in RAM") << "srec" << 0x1000u << 3000 << int(Ram);
     QTest::newRow("S-record, S2 in RAM") << "srec" << 0x10000u << 3000 << int(Ram);
     QTest::newRow("S-record, S3 in Flash") << "srec" << 0x10000000u << 70000 << int(Flash);
@@ -931,6 +943,74 @@ void TestImageLoader::armToolchainFiles()
     const ImageLoader::Result result = ImageLoader::load(path);
     QCOMPARE(result.error, QString());
     QCOMPARE(result.images, expected);
+}
+
+// Without section headers a file gives its segments' file data: the program's bytes and the
+// zero padding between its sections, at the segments' physical addresses, never the ELF header
+// or the program header table. Where the linker put those in front of the program, in its segment
+// (an application linked behind a 1 KiB boot area), nothing tells the program from them and the
+// padding: the file is refused, naming why.
+void TestImageLoader::elfWithoutSectionHeaders()
+{
+    if (!ToolchainFiles::missing().isEmpty())
+        QSKIP(qPrintable(ToolchainFiles::missing().join(", ") +
+                         " not found when the build was configured (scripts/setup.sh installs "
+                         "them)"));
+    ToolchainFiles tools(dir.path());
+
+    // Linked at Flash's base: the headers fit in no segment.
+    const QString atBase = tools.armElf(QStringLiteral("base.elf"), FlashBaseAddress);
+    const QString reference = tools.objcopy(atBase, "ihex", "base.hex");
+    const QString stripped = tools.withoutSectionHeaders(atBase, QStringLiteral("base-s.elf"));
+    QVERIFY(!reference.isEmpty() && !stripped.isEmpty());
+    const ImageLoader::Result sections = ImageLoader::load(reference);
+    QCOMPARE(sections.error, QString());
+    QVERIFY(sections.images.size() > 1); // gaps between sections
+    const quint32 begin = sections.images.first().address;
+    QCOMPARE(begin, FlashBaseAddress);
+    QByteArray whole(
+        int(sections.images.last().address - begin) + sections.images.last().bytes.size(), '\0');
+    for (const LoadedImage &run : sections.images)
+        whole.replace(int(run.address - begin), run.bytes.size(), run.bytes);
+    const ImageLoader::Result segments = ImageLoader::load(stripped);
+    QCOMPARE(segments.error, QString());
+    QCOMPARE(segments.images, QList<LoadedImage>{image(Flash, begin, whole)});
+
+    // Linked behind a boot area: the segment at 0x10000000 starts with the headers.
+    const QString behind = tools.withoutSectionHeaders(
+        tools.armElf(QStringLiteral("app.elf"), 0x10000400), QStringLiteral("app-s.elf"));
+    QVERIFY(!behind.isEmpty());
+    const ImageLoader::Result refused = ImageLoader::load(behind);
+    QCOMPARE(refused.error,
+             QStringLiteral("app-s.elf：没有节头的 ELF 文件，其可加载段含有 ELF 文件头或程序头表，"
+                            "分不清段中哪些字节属于程序（请使用带节头的 ELF 文件，或由它生成的 "
+                            "HEX 文件）"));
+    QVERIFY(refused.images.isEmpty());
+
+    // A segment of nothing but the headers sends nothing and is no reason to refuse.
+    QFile file(behind);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray elf = file.readAll();
+    const quint32 table = qFromLittleEndian<quint32>(elf.constData() + 28);
+    const int entry = qFromLittleEndian<quint16>(elf.constData() + 42);
+    const int count = qFromLittleEndian<quint16>(elf.constData() + 44);
+    int flash = -1;
+    for (int i = 0; i < count; ++i) {
+        const char *header = elf.constData() + table + i * entry;
+        if (qFromLittleEndian<quint32>(header) == PT_LOAD &&
+            qFromLittleEndian<quint32>(header + offsetof(Elf32_Phdr, p_offset)) == 0)
+            flash = i;
+    }
+    QVERIFY(flash >= 0);
+    char *header = elf.data() + table + flash * entry;
+    const quint32 headerBytes = table + quint32(count * entry);
+    qToLittleEndian<quint32>(headerBytes, header + offsetof(Elf32_Phdr, p_filesz));
+    const QString onlyHeaders = writeFile(QStringLiteral("headers.elf"), elf);
+    const ImageLoader::Result rest = ImageLoader::load(onlyHeaders);
+    QCOMPARE(rest.error, QString());
+    QVERIFY(!rest.images.isEmpty());
+    for (const LoadedImage &run : rest.images)
+        QVERIFY(run.address >= 0x10000400);
 }
 
 // Frames from loaded bytes are those the same bytes give from a raw file.

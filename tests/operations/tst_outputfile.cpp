@@ -1,6 +1,6 @@
 // Output files as the user names them: a regular file is replaced whole or not at all; a device or
-// a pipe is written into and stays what it is; a write the device refuses is an error; names that
-// cannot be written are refused when opened, before any work.
+// a pipe is written into and stays what it is, and never waited for; a write the device refuses
+// is an error; names that cannot be written are refused when opened, before any work.
 
 #include "operations/outputfile.h"
 
@@ -52,6 +52,7 @@ private slots:
     void refusedWhenOpened();
     void terminalWrittenInto();
     void pipeWrittenInto();
+    void pipeNeverWaitedFor();
     void readerGoneIsAnError();
     void refusingDeviceIsAnError();
     void unwrittenFileLeavesTheOldOne();
@@ -158,16 +159,22 @@ void TestOutputFile::pipeWrittenInto()
 {
     const QString fifo = dir.filePath(QStringLiteral("fifo"));
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // The reader is there first, as a shell's pipeline has it.
+    const int readEnd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(readEnd >= 0);
+    OutputFile file(fifo);
+    QVERIFY2(file.open(), qPrintable(file.errorString()));
     QByteArray arrived;
-    std::thread reader([&arrived, fifo] {
-        QFile in(fifo);
-        if (in.open(QIODevice::ReadOnly))
-            arrived = in.readAll();
+    std::thread reader([&arrived, readEnd] {
+        ::fcntl(readEnd, F_SETFL, 0); // the writer is there: reads until it closes
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::read(readEnd, buffer, sizeof buffer)) > 0)
+            arrived.append(buffer, int(n));
+        ::close(readEnd);
     });
     const QByteArray bytes = pattern(200000); // more than a pipe holds
-    OutputFile file(fifo);
-    const bool opened = file.open();
-    const bool written = opened && file.write(bytes);
+    const bool written = file.write(bytes);
     reader.join();
     QVERIFY2(written, qPrintable(file.errorString()));
     QCOMPARE(arrived, bytes);
@@ -175,20 +182,42 @@ void TestOutputFile::pipeWrittenInto()
     QVERIFY(::stat(QFile::encodeName(fifo).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
 }
 
+void TestOutputFile::pipeNeverWaitedFor()
+{
+    // Without a reader a pipe is refused at once, not waited on; with one that reads nothing the
+    // write ends when it is stopped (a signal), not when the reader reads.
+    const QString fifo = dir.filePath(QStringLiteral("fifo-unread"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QElapsedTimer clock;
+    clock.start();
+    OutputFile alone(fifo);
+    QVERIFY(!alone.open());
+    QVERIFY2(alone.errorString().contains(QStringLiteral("管道没有读取端")),
+             qPrintable(alone.errorString()));
+
+    const int readEnd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(readEnd >= 0);
+    OutputFile file(fifo);
+    QVERIFY2(file.open(), qPrintable(file.errorString()));
+    QElapsedTimer writing;
+    file.setStopped([&writing] { return writing.elapsed() > 100; });
+    writing.start();
+    QVERIFY(!file.write(pattern(200000)));
+    QCOMPARE(file.errorString(), reason(EINTR));
+    QVERIFY(clock.elapsed() < OutputFile::StallMs / 2);
+    ::close(readEnd);
+}
+
 void TestOutputFile::readerGoneIsAnError()
 {
-    // The reader closes at once: the write gets EPIPE (and the program lives on).
+    // The reader closes before the bytes come: the write gets EPIPE (and the program lives on).
     const QString fifo = dir.filePath(QStringLiteral("fifo-gone"));
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    std::thread reader([fifo] {
-        const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY);
-        if (fd >= 0)
-            ::close(fd);
-    });
+    const int readEnd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(readEnd >= 0);
     OutputFile file(fifo);
-    const bool opened = file.open();
-    reader.join();
-    QVERIFY(opened);
+    QVERIFY2(file.open(), qPrintable(file.errorString()));
+    ::close(readEnd);
     QVERIFY(!file.write(pattern(200000)));
     QCOMPARE(file.errorString(), reason(EPIPE));
 }

@@ -72,6 +72,8 @@ private slots:
     void handshakeAnswered();
     void dumpOnSigusr1AndLog();
     void faultOptionsApply();
+    void behaviourOptionsApply();
+    void volatileRamOnSigusr2();
 
 private:
     // Starts the program and returns the first line of its output.
@@ -141,6 +143,12 @@ void TestSimExe::badOptionsExit2_data()
     QTest::newRow("missing value") << QStringList{"--split-at"};
     QTest::newRow("dump outside") << QStringList{"--dump", "0x20000000:16:/tmp/x"};
     QTest::newRow("dump malformed") << QStringList{"--dump", "0x1000:16"};
+    QTest::newRow("dump past the RAM the target has")
+        << QStringList{"--ram-size", "0x10000", "--dump", "0x10FFC:8:/tmp/x"};
+    QTest::newRow("answer data 1025") << QStringList{"--answer-data", "1025"};
+    QTest::newRow("short reads negative") << QStringList{"--short-reads", "-1"};
+    QTest::newRow("RAM larger than the target holds") << QStringList{"--ram-size", "0x10000000"};
+    QTest::newRow("OTP size text") << QStringList{"--otp-size", "big"};
 }
 
 void TestSimExe::badOptionsExit2()
@@ -162,9 +170,27 @@ void TestSimExe::helpDescribesOptions()
     QVERIFY(p.waitForFinished(5000));
     QCOMPARE(p.exitCode(), 0);
     const QByteArray text = p.readAllStandardOutput();
-    for (const char *option : {"--link", "--baud", "--any-rate", "--ignore-handshakes",
-                               "--silent-request", "--stray-bytes", "--split-at", "--split-pause",
-                               "--error-command", "--error-status", "--delay", "--log", "--dump"})
+    for (const char *option : {"--link",
+                               "--baud",
+                               "--any-rate",
+                               "--ignore-handshakes",
+                               "--silent-request",
+                               "--stray-bytes",
+                               "--split-at",
+                               "--split-pause",
+                               "--error-command",
+                               "--error-status",
+                               "--delay",
+                               "--log",
+                               "--dump",
+                               "--answer-data",
+                               "--short-reads",
+                               "--flash-ms",
+                               "--first-chunk-erases",
+                               "--volatile-ram",
+                               "--ram-size",
+                               "--otp-size",
+                               "SIGUSR2"})
         QVERIFY2(text.contains(option), option);
 }
 
@@ -225,6 +251,80 @@ void TestSimExe::faultOptionsApply()
     const QList<QByteArray> lines = logLines(log, 6);
     QCOMPARE(lines.size(), 6);
     QVERIFY2(lines[1].startsWith("< (no answer:"), lines[1].constData());
+}
+
+void TestSimExe::behaviourOptionsApply()
+{
+    QTemporaryDir dir;
+    const QString dump = dir.filePath("ram.bin");
+    const QString path = startSim({"--answer-data", "4", "--short-reads", "2", "--flash-ms", "150",
+                                   "--first-chunk-erases", "--ram-size", "0x40000", "--otp-size",
+                                   "0x8000", "--dump", "0x20000:4:" + dump});
+    QSerialPort port(path);
+    port.setBaudRate(115200);
+    QVERIFY(port.open(QIODevice::ReadWrite));
+    const QByteArray handshake = exchange(port, handshakeRequest(), 20);
+    QCOMPARE(FrameView(handshake).status(), quint8(0));
+    QCOMPARE(FrameView(handshake).data(), QByteArray("\x00\x01\x02\x03", 4));
+    const QByteArray read = exchange(port, memoryReadRequest(0x1F807FFC, 1), 18);
+    QCOMPARE(FrameView(read).status(), quint8(0));
+    QCOMPARE(FrameView(read).data(), QByteArray(2, char(0xFF)));
+    QCOMPARE(FrameView(exchange(port, memoryReadRequest(0x1F808000, 1), 20)).status(), quint8(3));
+    QCOMPARE(
+        FrameView(exchange(port, downloadChunkRequest(Ram, true, 0x20000, "ram!"), 20)).status(),
+        quint8(0));
+
+    // The Flash chunk erases its block and takes its programming time.
+    QCOMPARE(FrameView(exchange(port, downloadChunkRequest(Flash, true, FlashBaseAddress, "x"), 20))
+                 .status(),
+             quint8(0));
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(
+        FrameView(exchange(port, downloadChunkRequest(Flash, true, FlashBaseAddress + 8, "y"), 20))
+            .status(),
+        quint8(0));
+    QVERIFY2(clock.elapsed() >= 140, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(FrameView(exchange(port, memoryReadRequest(FlashBaseAddress, 1), 18)).data(),
+             QByteArray("\xFF\xFF", 2));
+
+    ::kill(pid_t(sim->processId()), SIGUSR1);
+    QVERIFY(waitFor([&] { return QFileInfo(dump).size() == 4; }));
+    QFile file(dump);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("ram!"));
+}
+
+// SIGUSR2 pulls the board out and plugs it in again behind the same link; a volatile board
+// comes back with its RAM cleared.
+void TestSimExe::volatileRamOnSigusr2()
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath("ttyBOOT");
+    const QString first = startSim({"--volatile-ram", "--link", link});
+    QVERIFY(!first.isEmpty());
+    {
+        QSerialPort port(link);
+        port.setBaudRate(115200);
+        QVERIFY(port.open(QIODevice::ReadWrite));
+        QCOMPARE(
+            FrameView(exchange(port, downloadChunkRequest(Ram, true, RamBaseAddress, "ram!"), 12))
+                .status(),
+            quint8(0));
+    }
+    ::kill(pid_t(sim->processId()), SIGUSR2);
+    QVERIFY(waitFor([&] {
+        sim->waitForReadyRead(50);
+        return sim->canReadLine();
+    }));
+    const QString second = QString::fromLocal8Bit(sim->readLine()).trimmed();
+    QVERIFY2(second.startsWith("/dev/"), qPrintable(second));
+    QCOMPARE(QFileInfo(link).symLinkTarget(), second);
+    QSerialPort port(link);
+    port.setBaudRate(115200);
+    QVERIFY(port.open(QIODevice::ReadWrite));
+    QCOMPARE(FrameView(exchange(port, memoryReadRequest(RamBaseAddress, 1), 20)).data(),
+             QByteArray(4, '\0'));
 }
 
 QTEST_GUILESS_MAIN(TestSimExe)

@@ -5,6 +5,7 @@
 #include "sim/simport.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -82,6 +83,11 @@ private slots:
     void withTargetSeesWrites();
     void restartKeepsTerminal();
     void incompleteFrameDropped();
+    void flashProgrammingTime_data();
+    void flashProgrammingTime();
+    void replugSameBoard_data();
+    void replugSameBoard();
+    void replugNewBoard();
 
 private:
     std::unique_ptr<QSerialPort> openPort(qint32 baud = 115200);
@@ -402,6 +408,127 @@ void TestSimPort::incompleteFrameDropped()
     QVERIFY(sim->exchanges().at(0).note.contains("incomplete"));
     QVERIFY(writeAll(*port, handshakeRequest()));
     QCOMPARE(readFor(*port, 12, 2000), handshakeResponse());
+}
+
+void TestSimPort::flashProgrammingTime_data()
+{
+    QTest::addColumn<bool>("emulate");
+    QTest::addColumn<bool>("lost");
+    QTest::newRow("answers at once") << false << false;
+    QTest::newRow("line emulation") << true << false;
+    QTest::newRow("answers lost") << false << true;
+}
+
+// A Flash chunk is answered once it is programmed, and the request behind it only after that,
+// whether or not the chunk's answer is lost.
+void TestSimPort::flashProgrammingTime()
+{
+    QFETCH(bool, emulate);
+    QFETCH(bool, lost);
+    constexpr qint64 ProgrammingNs = 200 * 1000000LL;
+    SimBehaviour behaviour;
+    behaviour.flashChunkMs = 200;
+    sim->setBehaviour(behaviour);
+    sim->setLineEmulation(emulate);
+    if (lost) {
+        SimFaults faults;
+        faults.loseAnswers = 1;
+        sim->setFaults(faults);
+    }
+    auto port = openPort();
+    const QByteArray chunk = downloadChunkRequest(Flash, true, FlashBaseAddress, "ab");
+    QVERIFY(writeAll(*port, chunk + handshakeRequest()));
+    QVERIFY(sim->waitForExchanges(2, 3000));
+    const QList<SimExchange> seen = sim->exchanges();
+    QCOMPARE(seen.at(0).request, chunk);
+    QCOMPARE(seen.at(0).answered(), !lost);
+    QVERIFY(seen.at(0).answeredNs - seen.at(0).receivedNs >= ProgrammingNs);
+    QVERIFY(seen.at(1).answeredNs - seen.at(0).receivedNs >= ProgrammingNs);
+    if (!lost)
+        QCOMPARE(readFor(*port, 24, 2000).size(), 24);
+}
+
+void TestSimPort::replugSameBoard_data()
+{
+    QTest::addColumn<bool>("volatileRam");
+    QTest::newRow("the board keeps its state") << false;
+    QTest::newRow("the board resets") << true;
+}
+
+// Pulled and plugged in again behind the same link, the board keeps RAM, its UART rate and the
+// download under way, unless its RAM is volatile: then it starts afresh (Flash kept).
+void TestSimPort::replugSameBoard()
+{
+    QFETCH(bool, volatileRam);
+    SimBehaviour behaviour;
+    behaviour.volatileRam = volatileRam;
+    sim->setBehaviour(behaviour);
+    QTemporaryDir dir;
+    const QString link = dir.filePath("ttyBOOT");
+    QVERIFY(sim->makeLink(link));
+    auto port = openPort();
+    for (const QByteArray &request :
+         {downloadChunkRequest(Ram, true, RamBaseAddress, "ram"),
+          downloadChunkRequest(Flash, true, FlashBaseAddress, "flash"), uartSettingRequest(156)}) {
+        QVERIFY(writeAll(*port, request));
+        QCOMPARE(FrameView(readFor(*port, 12, 2000)).status(), quint8(0));
+    }
+    port.reset();
+
+    sim->unplug();
+    QVERIFY(!QFileInfo(link).isSymLink());
+    QString error;
+    QVERIFY2(sim->replug(&error), qPrintable(error));
+    QCOMPARE(QFileInfo(link).symLinkTarget(), sim->slavePath());
+    QVERIFY(!sim->previousTarget());
+    const qint32 rate = volatileRam ? 115200 : 9600;
+    QCOMPARE(sim->withTarget([](SimTarget &t) { return t.uartRate(); }), rate);
+    QCOMPARE(sim->withTarget([](SimTarget &t) { return t.memory(RamBaseAddress, 3); }),
+             volatileRam ? QByteArray(3, '\0') : QByteArray("ram"));
+    QCOMPARE(sim->withTarget([](SimTarget &t) { return t.memory(FlashBaseAddress, 5); }),
+             QByteArray("flash"));
+
+    // The download goes on only on the board that kept it.
+    port = openPort(rate);
+    QVERIFY(writeAll(*port, downloadChunkRequest(Flash, false, 0, "!")));
+    QCOMPARE(FrameView(readFor(*port, 12, 2000)).status(), quint8(volatileRam ? 3 : 0));
+}
+
+// Another board behind the same link: a fresh target with the same behaviour and starting rate;
+// the one pulled out keeps what it was given.
+void TestSimPort::replugNewBoard()
+{
+    SimBehaviour behaviour;
+    behaviour.answerData = 4;
+    sim->setBehaviour(behaviour);
+    sim->withTarget([](SimTarget &t) { t.setUartRate(56000); });
+    auto port = openPort(56000);
+    QVERIFY(writeAll(*port, downloadChunkRequest(Flash, true, FlashBaseAddress, "half")));
+    QCOMPARE(FrameView(readFor(*port, 20, 2000)).status(), quint8(0));
+    QVERIFY(writeAll(*port, uartSettingRequest(156)));
+    QCOMPARE(FrameView(readFor(*port, 20, 2000)).status(), quint8(0));
+    port.reset();
+    QVERIFY(!sim->previousTarget());
+
+    sim->unplug();
+    QString error;
+    QVERIFY2(sim->replug(&error, SimPort::Replug::NewBoard), qPrintable(error));
+    const std::optional<SimTarget> pulled = sim->previousTarget();
+    QVERIFY(pulled);
+    QCOMPARE(pulled->memory(FlashBaseAddress, 4), QByteArray("half"));
+    QCOMPARE(pulled->uartRate(), 9600);
+    QCOMPARE(sim->withTarget([](SimTarget &t) { return t.memory(FlashBaseAddress, 4); }),
+             QByteArray(4, char(0xFF)));
+    QCOMPARE(sim->withTarget([](SimTarget &t) { return t.uartRate(); }), 56000);
+
+    // The new board knows no download, and answers with data of its own from its own count.
+    port = openPort(56000);
+    QVERIFY(writeAll(*port, downloadChunkRequest(Flash, false, 0, "rest")));
+    const QByteArray refused = readFor(*port, 20, 2000);
+    QCOMPARE(FrameView(refused).status(), quint8(3));
+    QCOMPARE(FrameView(refused).data(), QByteArray("\x00\x01\x02\x03", 4));
+    QCOMPARE(sim->withTarget([](SimTarget &t) { return t.memory(FlashBaseAddress, 4); }),
+             QByteArray(4, char(0xFF)));
 }
 
 QTEST_GUILESS_MAIN(TestSimPort)

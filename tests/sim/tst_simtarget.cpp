@@ -48,7 +48,23 @@ int checkedStatus(const QByteArray &request, const QByteArray &response)
     return view.status();
 }
 
+// What answerData gives a fresh target's answers: a running byte counter from 0.
+QByteArray counted(int size, int from = 0)
+{
+    QByteArray bytes;
+    for (int i = 0; i < size; ++i)
+        bytes.append(char(from + i));
+    return bytes;
+}
+
+quint8 statusOf(SimTarget &target, const QByteArray &request)
+{
+    return FrameView(target.handleRequest(request)).status();
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(SimBehaviour)
 
 class TestSimTarget : public QObject
 {
@@ -67,6 +83,13 @@ private slots:
     void uartUnknownCodeKeepsRate();
     void faults();
     void memoryAccessors();
+    void behaviour_data();
+    void behaviour();
+    void firstChunkErases_data();
+    void firstChunkErases();
+    void flashProgrammingTime();
+    void reset();
+    void areaSizes();
 };
 
 void TestSimTarget::answers_data()
@@ -376,6 +399,207 @@ void TestSimTarget::memoryAccessors()
     QVERIFY(!target.bootAddress());
     target.handleRequest(bootRequest(0x00001234));
     QCOMPARE(target.bootAddress().value_or(0), 0x00001234u);
+}
+
+void TestSimTarget::behaviour_data()
+{
+    QTest::addColumn<SimBehaviour>("behaviour");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("data"); // expected data; "-" when the response has no body
+
+    const QByteArray none("-");
+    SimBehaviour word;
+    word.answerData = 4;
+    QTest::newRow("data: handshake") << word << handshakeRequest() << 0 << counted(4);
+    QTest::newRow("data: download chunk")
+        << word << downloadChunkRequest(Ram, true, RamBaseAddress, "abcd") << 0 << counted(4);
+    QTest::newRow("data: erase") << word << eraseRequest(FlashBaseAddress, 1) << 0 << counted(4);
+    QTest::newRow("data: boot") << word << bootRequest(0x1000) << 0 << counted(4);
+    QTest::newRow("data: register write")
+        << word << registerWriteRequest(0x40000004, 7, 31, 0) << 0 << counted(4);
+    QTest::newRow("data: UART setting") << word << uartSettingRequest(13) << 0 << counted(4);
+    QTest::newRow("data: OTP test")
+        << word << otpTestRequest(OtpTestAllOnes, OtpBaseAddress, 4) << 0 << counted(4);
+    QTest::newRow("data: a refusal") << word << memoryReadRequest(0x20000000, 1) << 3 << counted(4);
+    QTest::newRow("data: a damaged header")
+        << word << withBadHeaderChecksum(handshakeRequest()) << 1 << counted(4);
+    QTest::newRow("data: register read keeps its value")
+        << word << registerReadRequest(0x40000000, 31, 0) << 0 << le32(0x0000ABCD);
+    QTest::newRow("data: memory read keeps its bytes")
+        << word << memoryReadRequest(FlashBaseAddress, 2) << 0 << QByteArray(8, char(0xFF));
+    SimBehaviour most;
+    most.answerData = SimBehaviour::MaxAnswerData;
+    QTest::newRow("data: 1024 bytes") << most << handshakeRequest() << 0 << counted(1024);
+
+    SimBehaviour empty;
+    empty.shortReads = 0;
+    QTest::newRow("short reads 0: no data")
+        << empty << memoryReadRequest(FlashBaseAddress, 4) << 0 << QByteArray();
+    QTest::newRow("short reads 0: register read whole")
+        << empty << registerReadRequest(0x40000000, 31, 0) << 0 << le32(0x0000ABCD);
+    QTest::newRow("short reads 0: refusal as before")
+        << empty << memoryReadRequest(0x20000000, 1) << 3 << none;
+    SimBehaviour six;
+    six.shortReads = 6;
+    QTest::newRow("short reads 6: cut")
+        << six << memoryReadRequest(FlashBaseAddress, 4) << 0 << QByteArray(6, char(0xFF));
+    QTest::newRow("short reads 6: a shorter read whole")
+        << six << memoryReadRequest(FlashBaseAddress, 1) << 0 << QByteArray(4, char(0xFF));
+
+    const SimBehaviour plain;
+    SimBehaviour large;
+    large.ramSize = 0x40000;
+    large.otpSize = 0x8000;
+    QTest::newRow("RAM 64 KiB: 0x00020000 refused")
+        << plain << memoryReadRequest(0x00020000, 1) << 3 << none;
+    QTest::newRow("RAM 256 KiB: 0x00020000")
+        << large << memoryReadRequest(0x00020000, 1) << 0 << QByteArray(4, '\0');
+    QTest::newRow("RAM 256 KiB: last word")
+        << large << memoryReadRequest(0x00040FFC, 1) << 0 << QByteArray(4, '\0');
+    QTest::newRow("RAM 256 KiB: past the end")
+        << large << memoryReadRequest(0x00040FFC, 2) << 3 << none;
+    QTest::newRow("RAM 256 KiB: a download past the end")
+        << large << downloadChunkRequest(Ram, true, 0x00040FF0, QByteArray(17, 'x')) << 3 << none;
+    QTest::newRow("OTP 8 KiB: 0x1F804000 refused")
+        << plain << memoryReadRequest(0x1F804000, 1) << 3 << none;
+    QTest::newRow("OTP 32 KiB: 0x1F804000")
+        << large << memoryReadRequest(0x1F804000, 1) << 0 << QByteArray(4, char(0xFF));
+    QTest::newRow("OTP 32 KiB: test to the end")
+        << large << otpTestRequest(OtpTestRandom, 0x1F804000, 4096) << 0 << none;
+    QTest::newRow("OTP 32 KiB: past the end")
+        << large << memoryReadRequest(0x1F808000, 1) << 3 << none;
+}
+
+void TestSimTarget::behaviour()
+{
+    QFETCH(SimBehaviour, behaviour);
+    QFETCH(QByteArray, request);
+    QFETCH(int, status);
+    QFETCH(QByteArray, data);
+
+    SimTarget target(behaviour);
+    const QByteArray response = target.handleRequest(request);
+    QCOMPARE(checkedStatus(request, response), status);
+    if (data == "-") {
+        QCOMPARE(response.size(), HeaderSize);
+    } else {
+        QCOMPARE(int(FrameView(response).length()), 4 + data.size());
+        QCOMPARE(FrameView(response).data(), data);
+    }
+}
+
+void TestSimTarget::firstChunkErases_data()
+{
+    QTest::addColumn<bool>("erases");
+    QTest::newRow("written over") << false;
+    QTest::newRow("the block erased first") << true;
+}
+
+// A Flash first chunk erases the block holding its load address (only that one, even when the
+// chunk runs on into the next), then writes; later chunks and RAM chunks erase nothing.
+void TestSimTarget::firstChunkErases()
+{
+    QFETCH(bool, erases);
+    SimBehaviour behaviour;
+    behaviour.firstChunkErases = erases;
+    SimTarget target(behaviour);
+    const quint32 block = FlashBaseAddress + FlashBlockSize;
+    QVERIFY(target.writeMemory(FlashBaseAddress, QByteArray(3 * FlashBlockSize, '\0')));
+    QVERIFY(target.writeMemory(RamBaseAddress, "ram"));
+
+    QCOMPARE(statusOf(target, downloadChunkRequest(Flash, true, block + 100, "abc")), quint8(0));
+    QCOMPARE(statusOf(target, downloadChunkRequest(Flash, false, 0, "def")), quint8(0));
+    const char rest = erases ? char(0xFF) : '\0';
+    QCOMPARE(target.memory(block, 106), QByteArray(100, rest) + QByteArray("abcdef"));
+    QCOMPARE(target.memory(block + 106, FlashBlockSize - 106),
+             QByteArray(FlashBlockSize - 106, rest));
+    QCOMPARE(target.memory(FlashBaseAddress, FlashBlockSize), QByteArray(FlashBlockSize, '\0'));
+
+    QCOMPARE(
+        statusOf(target, downloadChunkRequest(Flash, true, block + FlashBlockSize - 2, "wxyz")),
+        quint8(0));
+    QCOMPARE(target.memory(block + FlashBlockSize - 2, 4), QByteArray("wxyz"));
+    QCOMPARE(target.memory(block + FlashBlockSize + 2, FlashBlockSize - 2),
+             QByteArray(FlashBlockSize - 2, '\0'));
+
+    QCOMPARE(statusOf(target, downloadChunkRequest(Ram, true, RamBaseAddress + 3, "!")), quint8(0));
+    QCOMPARE(target.memory(RamBaseAddress, 5), QByteArray("ram!\0", 5));
+}
+
+// A Flash chunk that is written takes the programming time; nothing else does.
+void TestSimTarget::flashProgrammingTime()
+{
+    SimBehaviour behaviour;
+    behaviour.flashChunkMs = 120;
+    SimTarget target(behaviour);
+    const struct {
+        const char *what;
+        QByteArray request;
+        int busyMs;
+    } rows[] = {
+        {"Flash first chunk", downloadChunkRequest(Flash, true, FlashBaseAddress, "ab"), 120},
+        {"Flash later chunk", downloadChunkRequest(Flash, false, 0, "cd"), 120},
+        {"RAM chunk", downloadChunkRequest(Ram, true, RamBaseAddress, "ab"), 0},
+        {"OTP chunk", downloadChunkRequest(Otp, true, OtpBaseAddress, "ab"), 0},
+        {"refused Flash chunk", downloadChunkRequest(Flash, true, RamBaseAddress, "ab"), 0},
+        {"erase", eraseRequest(FlashBaseAddress, 1), 0},
+    };
+    for (const auto &row : rows)
+        QVERIFY2(target.process(row.request).busyMs == row.busyMs, row.what);
+}
+
+// A reset loses RAM, registers, the UART's rate and the download under way; Flash and OTP stay.
+void TestSimTarget::reset()
+{
+    SimTarget target;
+    target.setUartRate(56000);
+    QVERIFY(target.writeMemory(RamBaseAddress, "ram"));
+    QVERIFY(target.writeMemory(OtpBaseAddress, "otp"));
+    QCOMPARE(statusOf(target, downloadChunkRequest(Flash, true, FlashBaseAddress, "ab")),
+             quint8(0));
+    QCOMPARE(statusOf(target, registerWriteRequest(0x40000000, 1, 31, 0)), quint8(0));
+    QCOMPARE(statusOf(target, uartSettingRequest(156)), quint8(0));
+    QCOMPARE(statusOf(target, bootRequest(0x1000)), quint8(0));
+    QCOMPARE(target.uartRate(), 9600);
+
+    target.reset();
+    QCOMPARE(target.uartRate(), 56000);
+    QCOMPARE(target.clockSource(), quint8(0xFF));
+    QCOMPARE(target.memory(RamBaseAddress, 3), QByteArray(3, '\0'));
+    QCOMPARE(target.registerValue(0x40000000), 0x0000ABCDu);
+    QVERIFY(!target.bootAddress());
+    QCOMPARE(target.memory(FlashBaseAddress, 2), QByteArray("ab"));
+    QCOMPARE(target.memory(OtpBaseAddress, 3), QByteArray("otp"));
+    QCOMPARE(statusOf(target, downloadChunkRequest(Flash, false, 0, "cd")), quint8(3));
+}
+
+// RAM and OTP take the behaviour's sizes, keeping what they hold as far as it fits.
+void TestSimTarget::areaSizes()
+{
+    SimTarget target;
+    QVERIFY(target.writeMemory(RamBaseAddress, "ram"));
+    QVERIFY(target.writeMemory(OtpBaseAddress, "otp"));
+    QVERIFY(target.memory(0x00020000, 4).isEmpty());
+
+    SimBehaviour behaviour;
+    behaviour.ramSize = 0x20000;
+    behaviour.otpSize = 0x4000;
+    target.setBehaviour(behaviour);
+    QCOMPARE(target.memory(RamBaseAddress, 3), QByteArray("ram"));
+    QCOMPARE(target.memory(0x00020FFC, 4), QByteArray(4, '\0'));
+    QVERIFY(target.memory(0x00021000, 1).isEmpty());
+    QCOMPARE(target.memory(OtpBaseAddress, 3), QByteArray("otp"));
+    QCOMPARE(target.memory(0x1F803FFC, 4), QByteArray(4, char(0xFF)));
+    QVERIFY(target.memory(0x1F804000, 1).isEmpty());
+
+    behaviour.ramSize = 2;
+    behaviour.otpSize = 0;
+    target.setBehaviour(behaviour);
+    QCOMPARE(target.memory(RamBaseAddress, 2), QByteArray("ra"));
+    QVERIFY(target.memory(RamBaseAddress, 3).isEmpty());
+    QVERIFY(target.memory(OtpBaseAddress, 1).isEmpty());
+    QCOMPARE(target.behaviour().ramSize, 2u);
 }
 
 QTEST_GUILESS_MAIN(TestSimTarget)
