@@ -227,8 +227,7 @@ void RunLogPanel::showTrace(bool on)
 void RunLogPanel::refill()
 {
     fillTimer->stop();
-    filling.clear();
-    fillAt = 0;
+    filling.reset();
     text->clear();
     text->setLineWrapMode(traceShown ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
     if (!traceShown) {
@@ -236,40 +235,46 @@ void RunLogPanel::refill()
         return;
     }
     if (traceRunning)
-        filling = QStringList{tr("（运行中：结束后显示本次运行的帧跟踪）")};
+        appendLines({tr("（运行中：结束后显示本次运行的帧跟踪）")});
     else if (trace.isEmpty())
-        filling = QStringList{
-            traceWanted() ? tr("（还没有记录帧跟踪的运行）")
-                          : tr("（未记录帧跟踪：勾选“记录帧跟踪”后，下次运行的帧会显示在这里）")};
-    else
-        filling = trace.lines();
-    fillSlice();
+        appendLines({traceWanted()
+                         ? tr("（还没有记录帧跟踪的运行）")
+                         : tr("（未记录帧跟踪：勾选“记录帧跟踪”后，下次运行的帧会显示在这里）")});
+    else {
+        filling = std::make_unique<RunTrace::Reader>(trace);
+        fillSlice();
+    }
 }
 
 void RunLogPanel::fillSlice()
 {
-    // A long trace goes in over several passes of the event loop, so that the window never
-    // stalls.
+    // A long trace is decoded and put in over several passes of the event loop, so that the
+    // window never stalls: a download's lines are a few KiB each.
+    if (!filling)
+        return;
     QElapsedTimer clock;
     clock.start();
-    while (fillAt < filling.size()) {
-        const int end = int(qMin<qsizetype>(fillAt + SliceLines, filling.size()));
-        appendLines(filling.mid(fillAt, end - fillAt));
-        fillAt = end;
+    while (!filling->atEnd()) {
+        QStringList lines;
+        qsizetype chars = 0;
+        while (!filling->atEnd() && chars < SliceChars) {
+            lines << filling->next();
+            chars += lines.last().size();
+        }
+        appendLines(lines);
         if (clock.elapsed() >= SliceBudgetMs)
             break;
     }
-    if (fillAt < filling.size()) {
+    if (!filling->atEnd()) {
         fillTimer->start(0);
         return;
     }
-    filling.clear();
-    fillAt = 0;
+    filling.reset();
 }
 
 bool RunLogPanel::isFilling() const
 {
-    return fillAt < filling.size();
+    return filling != nullptr;
 }
 
 QString RunLogPanel::shownText() const
@@ -286,8 +291,8 @@ void RunLogPanel::copyAll()
             QString(selected).replace(QChar::ParagraphSeparator, QLatin1Char('\n')));
         return;
     }
-    QApplication::clipboard()->setText(traceShown && !filling.isEmpty() ? filling.join('\n')
-                                                                        : text->toPlainText());
+    QApplication::clipboard()->setText(traceShown && filling ? trace.lines().join('\n')
+                                                             : text->toPlainText());
 }
 
 void RunLogPanel::askAndSave()

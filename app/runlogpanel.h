@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QPlainTextEdit;
@@ -29,7 +30,7 @@ class RunLogPanel : public QWidget
 public:
     static constexpr int PanelHeight = 190; // px
     static constexpr int SliceBudgetMs = 4; // GUI-thread time of one pass filling the trace
-    static constexpr int SliceLines = 64;   // trace lines put in between looks at the clock
+    static constexpr int SliceChars = 8192; // trace text put in between looks at the clock
 
     // Asks for a file to save to: (caption, start path, filter) -> path, empty when cancelled.
     using AskSavePath = std::function<QString(const QString &, const QString &, const QString &)>;
@@ -97,6 +98,6 @@ private:
     QCheckBox *traceCheck = nullptr;
     QPlainTextEdit *text = nullptr;
     QTimer *fillTimer = nullptr;
-    QStringList filling; // trace lines still to be put in
-    int fillAt = 0;
+    // The trace lines still to be put in, decoded as they go in.
+    std::unique_ptr<RunTrace::Reader> filling;
 };

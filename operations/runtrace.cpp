@@ -38,18 +38,35 @@ void RunTrace::clear()
 
 QStringList RunTrace::lines() const
 {
-    // One formatter for all of them: an answer is named after the request before it.
-    TraceFormatter formatter(startNs, keyed);
     QStringList lines;
-    for (const LinkEvent &event : head)
-        lines << formatter.line(event);
-    const qint64 left = seen - head.size() - tail.size();
-    if (left > 0) {
-        lines << tr("…… 略去 %1 条 ……").arg(left);
-        if (droppedRequest.kind == LinkEvent::Kind::Sent)
-            formatter.line(droppedRequest);
-    }
-    for (int i = 0; i < tail.size(); ++i)
-        lines << formatter.line(tail.at((tailStart + i) % tail.size()));
+    for (Reader reader(*this); !reader.atEnd();)
+        lines << reader.next();
     return lines;
+}
+
+// One formatter for all of them: an answer is named after the request before it.
+RunTrace::Reader::Reader(const RunTrace &trace)
+    : events(trace), formatter(trace.startNs, trace.keyed)
+{
+    const qint64 left = events.seen - events.head.size() - events.tail.size();
+    total = int(events.head.size() + events.tail.size()) + (left > 0 ? 1 : 0);
+}
+
+QString RunTrace::Reader::next()
+{
+    const int headSize = int(events.head.size());
+    const qint64 left = events.seen - headSize - events.tail.size();
+    const int index = at++;
+    if (index < headSize)
+        return formatter.line(events.head.at(index));
+    int tailIndex = index - headSize;
+    if (left > 0) {
+        if (tailIndex == 0) {
+            if (events.droppedRequest.kind == LinkEvent::Kind::Sent)
+                formatter.line(events.droppedRequest);
+            return RunTrace::tr("…… 略去 %1 条 ……").arg(left);
+        }
+        --tailIndex;
+    }
+    return formatter.line(events.tail.at((events.tailStart + tailIndex) % events.tail.size()));
 }

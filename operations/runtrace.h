@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/linkevent.h"
+#include "operations/traceformatter.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -31,6 +32,9 @@ public:
     // The decoded lines, with one line for the events left out.
     QStringList lines() const;
 
+    // The same lines one at a time, each decoded only when it is taken.
+    class Reader;
+
 private:
     qint64 startNs = 0;
     bool keyed = false;
@@ -39,4 +43,21 @@ private:
     int tailStart = 0;
     qint64 seen = 0;
     LinkEvent droppedRequest; // the last request left out, when one was
+};
+
+// The same lines one at a time, each decoded only when it is taken: a long trace's text
+// (thousands of frames of a KiB each) is made over several passes of an event loop. Reads
+// the trace as it was when made.
+class RunTrace::Reader
+{
+public:
+    explicit Reader(const RunTrace &trace);
+    bool atEnd() const { return at >= total; }
+    QString next();
+
+private:
+    RunTrace events; // a cheap copy: the lists are shared
+    TraceFormatter formatter;
+    int at = 0;    // of the lines
+    int total = 0; // the events kept, and the line of those left out
 };
