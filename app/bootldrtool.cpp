@@ -2,6 +2,7 @@
 
 #include "ui_bootldrtool.h"
 
+#include "app/closeguard.h"
 #include "app/comboaccessible.h"
 #include "app/dialogs/addrbooter.h"
 #include "app/dialogs/flasherasedialog.h"
@@ -9,25 +10,31 @@
 #include "app/dialogs/otpdialog.h"
 #include "app/dialogs/uartsetting.h"
 #include "app/imagelist.h"
+#include "app/jobfiles.h"
 #include "app/portchoice.h"
 #include "app/portcombobox.h"
 #include "app/portwatcher.h"
 #include "app/registerpanel.h"
+#include "app/runlogpanel.h"
 #include "app/runpresenter.h"
 #include "app/settingsformat.h"
 #include "app/spinimage.h"
 #include "app/statusbar.h"
 #include "app/tabaccessible.h"
 #include "app/widgetlook.h"
+#include "app/windowactions.h"
 #include "link/linesequence.h"
 #include "operations/downloadplan.h"
 #include "operations/portcatalog.h"
+#include "operations/runsummary.h"
 #include "protocol/requests.h"
 
 #include <QAccessible>
+#include <QAction>
+#include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QFont>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -37,6 +44,7 @@
 #include <QThreadPool>
 #include <QWindow>
 
+#include <chrono>
 #include <iterator>
 
 #ifdef Q_OS_WIN
@@ -55,6 +63,8 @@ const QString PortKey = QStringLiteral("Port");
 // The modem-line sequences of every run (a preset's name or steps), from the UART dialog.
 const QString LinesBeforeKey = QStringLiteral("LinesBefore");
 const QString LinesAfterKey = QStringLiteral("LinesAfter");
+// Whether the run log is shown.
+const QString LogShownKey = QStringLiteral("RunLogShown");
 
 // The port to choose at start, whatever port was saved; listed like those above if need be.
 const char *const StartPortVariable = "BOOTLDR_PORT";
@@ -67,27 +77,11 @@ constexpr WPARAM DeviceArrival = 0x8000;
 constexpr WPARAM DeviceRemoveComplete = 0x8004;
 #endif
 
-// The style sheet names Windows fonts; elsewhere an installed CJK family, and a fixed-width one
-// for the memory viewer, take their places.
-void substituteStyleFont()
+qint64 steadyNowNs()
 {
-    QFont::insertSubstitutions(
-        QStringLiteral("Microsoft YaHei"),
-        {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
-         QStringLiteral("Source Han Sans SC"), QStringLiteral("Droid Sans Fallback")});
-    QFont::insertSubstitutions(QStringLiteral("Consolas"),
-                               {QStringLiteral("DejaVu Sans Mono"),
-                                QStringLiteral("Liberation Mono"), QStringLiteral("Noto Sans Mono"),
-                                QStringLiteral("Noto Mono"),
-                                QStringLiteral("WenQuanYi Micro Hei Mono")});
-}
-
-QString styleSheetText()
-{
-    QFile file(QStringLiteral(":/bootldrtool.qss"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 QPoint localPosition(const QMouseEvent *event)
@@ -106,7 +100,7 @@ BootldrTool::BootldrTool(QWidget *parent)
       startPort(QString::fromLocal8Bit(qgetenv(StartPortVariable)))
 {
     initResources();
-    substituteStyleFont();
+    substituteStyleFonts();
     openFileNames = [](QWidget *owner, const QString &caption, const QString &dir,
                        const QString &filter) {
         return QFileDialog::getOpenFileNames(owner, caption, dir, filter);
@@ -162,10 +156,12 @@ BootldrTool::BootldrTool(QWidget *parent)
             return openFileNames(this, caption, dir, filter);
         },
         this);
+    jobs = new JobFiles(imageList, settings, this);
     registerPanel = new RegisterPanel(ui, imageList->currentMemoryType(), this);
     connect(imageList, &ImageList::memoryTypeChanged, registerPanel,
             &RegisterPanel::followMemoryType);
     connect(imageList, &ImageList::showMessage, this, &BootldrTool::showMessage);
+    connect(jobs, &JobFiles::showMessage, this, &BootldrTool::showMessage);
     connect(registerPanel, &RegisterPanel::showMessage, this, &BootldrTool::showMessage);
     connect(runPresenter, &RunPresenter::showMessage, this, &BootldrTool::showMessage);
     SettingsFormat::watch(&settings);
@@ -173,6 +169,9 @@ BootldrTool::BootldrTool(QWidget *parent)
         SettingsFormat::instance(), &SettingsFormat::writeFailed, this,
         [this](const QString &reason) { emit showMessage(tr("无法保存设置：%1").arg(reason)); });
     connect(runPresenter, &RunPresenter::cancelRequested, this, &BootldrTool::cancelRun);
+    connect(runPresenter, &RunPresenter::runEnded, this, &BootldrTool::showOutcome);
+    closeGuard = new CloseGuard(runPresenter, this);
+    connect(closeGuard, &CloseGuard::stopAndClose, this, &BootldrTool::closeAfterRun);
     connect(runPresenter, &RunPresenter::busyChanged, this, [this](bool busy) {
         if (memView)
             memView->setReadEnabled(!busy);
@@ -185,9 +184,15 @@ BootldrTool::BootldrTool(QWidget *parent)
                                    ui->regWriteBtn, ui->binWriteBtn, ui->binEraseBtn,
                                    ui->binBootBtn, ui->otpTestBtn});
 
-    connect(this, &BootldrTool::showMessage, this,
-            [this](const QString &text) { ui->statusbar->showMessage(text, StatusTimeout); });
+    connect(this, &BootldrTool::showMessage, this, &BootldrTool::showLine);
+    // The last run's outcome stays: when a line of the moment is gone, it is shown again.
+    connect(ui->statusbar, &QStatusBar::messageChanged, this, [this](const QString &text) {
+        if (text.isEmpty() && !outcome.isEmpty())
+            ui->statusbar->showMessage(outcome);
+    });
     connectEngine();
+    setUpLog();
+    setUpActions();
     connect(devices, &PortWatcher::portsChanged, this, &BootldrTool::refreshPorts);
     // Without device events (a sandbox, no udev) the list is still right when it is opened.
     connect(ui->portCombo, &PortComboBox::popupAboutToShow, this, &BootldrTool::refreshPorts);
@@ -200,14 +205,20 @@ BootldrTool::BootldrTool(QWidget *parent)
     // Tab follows the reading order: the device row, the register panel, the memory tabs and
     // options, the image list and its buttons, and the title bar's buttons last.
     const QList<QWidget *> reading = {
-        ui->portCombo,     ui->baudCombo,   ui->baudBtn,     ui->regReadBtn,    ui->regWriteBtn,
-        ui->memoryBtn,     ui->regAddrEdit, ui->msbSpin,     ui->lsbSpin,       ui->regValEdit,
-        ui->ramBtn,        ui->flashBtn,    ui->otpBtn,      ui->encFlashCheck, ui->binEncEdit,
-        ui->autoBootCheck, ui->verifyCheck, ui->binsTable,   ui->binAddBtn,     ui->binDelBtn,
-        ui->jobBtn,        ui->otpTestBtn,  ui->binWriteBtn, ui->binEraseBtn,   ui->binBootBtn,
-        ui->btnMin,        ui->btnClose};
+        ui->portCombo,     ui->baudCombo,      ui->baudBtn,     ui->regReadBtn,    ui->regWriteBtn,
+        ui->memoryBtn,     ui->regAddrEdit,    ui->msbSpin,     ui->lsbSpin,       ui->regValEdit,
+        ui->ramBtn,        ui->flashBtn,       ui->otpBtn,      ui->encFlashCheck, ui->binEncEdit,
+        ui->autoBootCheck, ui->verifyCheck,    ui->binsTable,   ui->binAddBtn,     ui->binDelBtn,
+        ui->jobBtn,        ui->otpTestBtn,     ui->binWriteBtn, ui->binEraseBtn,   ui->binBootBtn,
+        logPanel,          logPanel->button(), ui->btnMin,      ui->btnClose};
     for (int i = 1; i < reading.size(); ++i)
         setTabOrder(reading.at(i - 1), reading.at(i));
+    // The window opens with the focus on its first control, never on the title bar's buttons,
+    // which the pointer serves (the keyboard reaches them last).
+    ui->portCombo->setFocus(Qt::OtherFocusReason);
+
+    // The list of the last start, once everything that shows its messages is wired.
+    imageList->restoreRemembered();
 }
 
 BootldrTool::~BootldrTool()
@@ -215,6 +226,7 @@ BootldrTool::~BootldrTool()
     // The widgets outlive the form object until QWidget's destructor: no slot may reach them
     // through it once it is gone, and the parts that work on them go first.
     disconnect(engine, nullptr, this, nullptr);
+    disconnect(ui->statusbar, nullptr, this, nullptr);
     delete runPresenter;
     delete registerPanel;
     delete imageList;
@@ -234,8 +246,62 @@ void BootldrTool::connectEngine()
             [this](qint32 baud) { ui->baudCombo->setCurrentText(QString::number(baud)); });
 }
 
-void BootldrTool::startTaskRun(const QList<TaskRun::ReadBack> &readBacks,
-                               const QString &announcement)
+void BootldrTool::setUpLog()
+{
+    logPanel = new RunLogPanel(settings, centralWidget());
+    logPanel->hide();
+    ui->ctrlLayout->addWidget(logPanel);
+    connect(logPanel, &RunLogPanel::showMessage, this, &BootldrTool::showMessage);
+    logPanel->follow(engine);
+    connect(imageList, &ImageList::notable, logPanel, &RunLogPanel::addEvent);
+    connect(jobs, &JobFiles::notable, logPanel, &RunLogPanel::addEvent);
+    // Its button, at the right end of the status bar.
+    ui->statusbar->addPermanentWidget(logPanel->button(), 0);
+    connect(logPanel->button(), &QPushButton::toggled, this, &BootldrTool::setLogShown);
+}
+
+void BootldrTool::setUpActions()
+{
+    actions = new WindowActions(ui, jobs, imageList, this, [this] { refuseWhileBusy(); });
+    connect(actions, &WindowActions::showMessage, this, &BootldrTool::showMessage);
+    connect(actions, &WindowActions::logToggled, this, &BootldrTool::setLogShown);
+    if (settings.value(LogShownKey, false).toBool())
+        setLogShown(true);
+}
+
+bool BootldrTool::isLogShown() const
+{
+    return logPanel && logPanel->isVisibleTo(const_cast<BootldrTool *>(this));
+}
+
+void BootldrTool::setLogShown(bool on)
+{
+    {
+        const QSignalBlocker buttonBlocker(logPanel->button());
+        const QSignalBlocker actionBlocker(actions->logAction());
+        logPanel->button()->setChecked(on);
+        actions->logAction()->setChecked(on);
+    }
+    if (on == isLogShown())
+        return;
+    settings.setValue(LogShownKey, on);
+    logPanel->setShown(on, ui->ctrlLayout->spacing());
+}
+
+void BootldrTool::showLine(const QString &text)
+{
+    ui->statusbar->showMessage(text, StatusTimeout);
+}
+
+void BootldrTool::showOutcome(const RunRecord &record)
+{
+    outcome = RunSummary::line(record);
+    ui->statusbar->showMessage(outcome);
+    logPanel->addRun(record);
+}
+
+void BootldrTool::startTaskRun(const RunRecord &record, const QList<TaskRun::ReadBack> &readBacks,
+                               const QString &announcement, bool keyed)
 {
     TaskRun run;
     run.announcement = announcement;
@@ -243,13 +309,21 @@ void BootldrTool::startTaskRun(const QList<TaskRun::ReadBack> &readBacks,
     run.readBacks = readBacks;
     run.portName = ui->portCombo->currentData(Qt::UserRole).toString();
     run.baud = ui->baudCombo->currentData(Qt::UserRole).toInt();
+    // The rate in the box is the rate of this run, also on the port in use.
+    run.applyBaud = true;
     run.pendingBaud = pendingBaud;
     pendingBaud.reset();
     run.linesBefore =
         LineSequence::parse(settings.value(LinesBeforeKey).toString()).value_or(LineSequence());
     run.linesAfter =
         LineSequence::parse(settings.value(LinesAfterKey).toString()).value_or(LineSequence());
-    runPresenter->runStarting(run);
+    // The outcome of the last run stays until this one starts.
+    outcome.clear();
+    RunRecord started = record;
+    started.started = QDateTime::currentDateTime();
+    runPresenter->runStarting(run, started);
+    if (logPanel->traceWanted())
+        logPanel->startTrace(steadyNowNs(), keyed);
     engine->startTaskRun(run);
 }
 
@@ -277,6 +351,16 @@ void BootldrTool::closeAfterRun()
         return;
     }
     runPresenter->requestCancel();
+}
+
+void BootldrTool::closeEvent(QCloseEvent *event)
+{
+    // During a run the user is asked first; after closeAfterRun, the run's end closes it.
+    if (closingAfterRun ? !runPresenter->isBusy() : closeGuard->allowsClose()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
 }
 
 void BootldrTool::refreshPorts()
@@ -374,29 +458,31 @@ bool BootldrTool::nativeEvent(const QByteArray &eventType, void *message, Native
 void BootldrTool::on_regReadBtn_clicked()
 {
     if (const std::optional<Frame> frame = registerPanel->request(true))
-        runTask(*frame);
+        runTask(RunRecord::Kind::RegisterRead, *frame);
 }
 
 void BootldrTool::on_regWriteBtn_clicked()
 {
     if (const std::optional<Frame> frame = registerPanel->request(false))
-        runTask(*frame);
+        runTask(RunRecord::Kind::RegisterWrite, *frame);
 }
 
 void BootldrTool::openImageFiles(const QStringList &paths)
 {
     if (paths.size() == 1 && ImageList::isJobFile(paths.first()))
-        imageList->openJob(paths.first());
+        jobs->openJob(paths.first());
     else
         imageList->addImageFiles(paths);
 }
 
-void BootldrTool::runTask(const Frame &frame, const QString &announcement)
+void BootldrTool::runTask(RunRecord::Kind kind, const Frame &frame, const QString &announcement)
 {
     if (refuseWhileBusy())
         return;
     taskQueue = FrameList{frame};
-    startTaskRun({}, announcement);
+    RunRecord record;
+    record.kind = kind;
+    startTaskRun(record, {}, announcement);
 }
 
 void BootldrTool::on_binWriteBtn_clicked()
@@ -426,11 +512,15 @@ void BootldrTool::downloadImages()
         if (!self)
             return;
         QMetaObject::invokeMethod(
-            self, [self, plan] { self->startDownload(plan); }, Qt::QueuedConnection);
+            self,
+            [self, plan, verify = options.verify, keyed = options.key != 0] {
+                self->startDownload(plan, verify, keyed);
+            },
+            Qt::QueuedConnection);
     });
 }
 
-void BootldrTool::startDownload(const DownloadPlan &plan)
+void BootldrTool::startDownload(const DownloadPlan &plan, bool verify, bool keyed)
 {
     preparingDownload = false;
     if (downloadCancelled || !plan.ok()) {
@@ -439,8 +529,12 @@ void BootldrTool::startDownload(const DownloadPlan &plan)
         return;
     }
     taskQueue = plan.frames;
+    RunRecord record;
+    record.kind = RunRecord::Kind::Download;
+    record.images = plan.images;
+    record.verify = verify;
     // Busy without a break: the run is handed over before the preparation ends.
-    startTaskRun(plan.readBacks);
+    startTaskRun(record, plan.readBacks, QString(), keyed);
     runPresenter->setPreparing(false);
 }
 
@@ -458,7 +552,7 @@ void BootldrTool::eraseFlash()
     const int blocks = dialog.blockCount();
     if (blocks < 1)
         return;
-    runTask(eraseRequest(dialog.address(), quint16(blocks)));
+    runTask(RunRecord::Kind::Erase, eraseRequest(dialog.address(), quint16(blocks)));
 }
 
 void BootldrTool::on_otpTestBtn_clicked()
@@ -466,7 +560,8 @@ void BootldrTool::on_otpTestBtn_clicked()
     OTPDialog dialog(this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    runTask(otpTestRequest(dialog.testMode(), dialog.address(), dialog.wordCount()));
+    runTask(RunRecord::Kind::OtpTest,
+            otpTestRequest(dialog.testMode(), dialog.address(), dialog.wordCount()));
 }
 
 void BootldrTool::on_binBootBtn_clicked()
@@ -481,7 +576,7 @@ void BootldrTool::bootFromAddress()
         return;
     const quint32 address = dialog.address();
     // Shown while the run connects, after the engine's first lines; its later lines replace it.
-    runTask(bootRequest(address),
+    runTask(RunRecord::Kind::Boot, bootRequest(address),
             tr("正在从地址 0x%1启动").arg(QString::number(address, 16).toUpper()));
 }
 
@@ -499,7 +594,7 @@ void BootldrTool::on_baudBtn_clicked()
     if (refuseWhileBusy())
         return;
     pendingBaud = dialog.selectedBaud();
-    runTask(uartSettingRequest(dialog.uartSettingWord()));
+    runTask(RunRecord::Kind::UartSetting, uartSettingRequest(dialog.uartSettingWord()));
 }
 
 void BootldrTool::on_memoryBtn_clicked()
@@ -523,5 +618,5 @@ void BootldrTool::onViewMem(uint32_t addr, uint16_t len)
         emit showMessage(tr("请检查长度是否合法（最多 %1 Word）").arg(MaxMemoryReadWords));
         return;
     }
-    runTask(memoryReadRequest(addr, len));
+    runTask(RunRecord::Kind::MemoryRead, memoryReadRequest(addr, len));
 }

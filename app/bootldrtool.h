@@ -2,6 +2,7 @@
 
 #include "engine/framelist.h"
 #include "engine/taskengine.h"
+#include "operations/runrecord.h"
 #include "protocol/commands.h"
 
 #include <QByteArray>
@@ -18,18 +19,25 @@
 
 struct DownloadPlan;
 class ImageList;
+class JobFiles;
 class MemView;
+class CloseGuard;
 class PortWatcher;
+class QPushButton;
 class RegisterPanel;
+class RunLogPanel;
 class RunPresenter;
+class WindowActions;
 
 namespace Ui
 {
 class BootldrTool;
 }
 
-// The main window: frameless form and port list; wires the register panel, the image list and
-// the run's presentation to the task engine, and starts the operations' task runs.
+// The main window: frameless form and port list; wires the register panel, the image list, its
+// job files, the run's presentation and the run log to the task engine, starts the operations'
+// task runs, keeps the last run's outcome in the status line and asks before closing during a
+// run.
 class BootldrTool : public QMainWindow
 {
     Q_OBJECT
@@ -47,6 +55,13 @@ public:
     ~BootldrTool() override;
 
     TaskEngine *taskEngine() const { return engine; }
+    RunLogPanel *runLog() const { return logPanel; }
+    JobFiles *jobFiles() const { return jobs; }
+    // The outcome of the last run, which the status line shows until the next run starts.
+    QString lastOutcome() const { return outcome; }
+    // The run log panel is shown (the log button, Ctrl+L); remembered from one start to the next.
+    bool isLogShown() const;
+    void setLogShown(bool on);
     // Source of the device events that refresh the port list.
     PortWatcher *portWatcher() const { return devices; }
 
@@ -76,6 +91,9 @@ signals:
     void closedAfterRun();
 
 protected:
+    // During a run: asks whether to stop it after the frame in flight and close, or keep it
+    // running. A termination signal (closeAfterRun) is never asked about.
+    void closeEvent(QCloseEvent *event) override;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
     using NativeResult = qintptr;
 #else
@@ -100,17 +118,25 @@ private slots:
 
 private:
     void connectEngine();
-    // Starts a task run with taskQueue on the chosen port at the chosen rate.
-    void startTaskRun(const QList<TaskRun::ReadBack> &readBacks = {},
-                      const QString &announcement = QString());
+    void setUpActions();
+    void setUpLog();
+    // Starts a task run with taskQueue on the chosen port at the chosen rate, the rate in the
+    // box being the rate in force; record says what it does, keyed whether its payloads carry
+    // keyed image bytes.
+    void startTaskRun(const RunRecord &record, const QList<TaskRun::ReadBack> &readBacks = {},
+                      const QString &announcement = QString(), bool keyed = false);
     // Makes frame the only entry of taskQueue and starts a task run.
-    void runTask(const Frame &frame, const QString &announcement = QString());
+    void runTask(RunRecord::Kind kind, const Frame &frame, const QString &announcement = QString());
+    // A run has ended: its outcome stays in the status line, and it goes into the log.
+    void showOutcome(const RunRecord &record);
+    // A status line of the moment; the outcome comes back when it is gone.
+    void showLine(const QString &text);
     // True (and says so) while a run is active or a download's frames are still being built:
     // for routes that the disabled controls do not cover (keyboard, the memory viewer).
     bool refuseWhileBusy();
     void cancelRun();
     void downloadImages();
-    void startDownload(const DownloadPlan &plan);
+    void startDownload(const DownloadPlan &plan, bool verify, bool keyed);
     void eraseFlash();
     void bootFromAddress();
 
@@ -119,7 +145,12 @@ private:
     ImageList *imageList = nullptr;
     RegisterPanel *registerPanel = nullptr;
     RunPresenter *runPresenter = nullptr;
+    JobFiles *jobs = nullptr;
+    RunLogPanel *logPanel = nullptr;
+    WindowActions *actions = nullptr;
+    CloseGuard *closeGuard = nullptr;
     PortWatcher *devices = nullptr;
+    QString outcome; // the last run's, shown until the next run starts
     // The memory viewer, created on first use; the window owns it as its parent.
     QPointer<MemView> memView;
     bool dragging = false;

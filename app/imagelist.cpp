@@ -2,12 +2,12 @@
 
 #include "ui_bootldrtool.h"
 
-#include "job/jobdownload.h"
 #include "job/jobfile.h"
 #include "operations/download.h"
 #include "operations/imagefilename.h"
 #include "operations/imageloader.h"
 #include "operations/numberparser.h"
+#include "operations/rememberedlist.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -16,7 +16,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -26,12 +25,10 @@
 #include <QMetaObject>
 #include <QMimeData>
 #include <QPointer>
-#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSettings>
-#include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -43,65 +40,8 @@ namespace
 
 const QString BrowsePathKey = QStringLiteral("BrowsePath");
 const QString VerifyKey = QStringLiteral("VerifyAfterWrite");
-// The environment variable bootldr reads a download's key from: a job saved with encryption
-// names it, as the key itself is never written into a job.
-const QString JobKeyVariable = QStringLiteral("BOOTLDR_KEY");
-
-bool hasKeySource(const Job &job)
-{
-    return !job.keyVariable.isEmpty() || !job.keyFile.isEmpty();
-}
-
-// A job read for the window: its images and options, the key when it could be read, and why it
-// could not; or the refusal of the whole job.
-struct OpenedJob {
-    Job job;
-    QList<DownloadImage> images;
-    DownloadOptions options;
-    std::optional<quint32> key;
-    QString keyProblem;
-    QString error;
-};
-
-// Loads the job at path as bootldr run would. A job whose only fault is a key that cannot be
-// read here (its variable not set in the window's environment, its key file elsewhere) still
-// opens: the window asks for the key instead.
-OpenedJob readJob(const QString &path)
-{
-    OpenedJob opened;
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const JobDownload full = JobDownload::load(path, environment);
-    if (full.ok()) {
-        opened.job = full.job();
-        opened.images = full.images();
-        opened.options = full.options();
-        if (hasKeySource(opened.job))
-            opened.key = full.options().key;
-        return opened;
-    }
-    opened.error = full.error();
-    QString unreadable;
-    const QByteArray text = JobFile::read(path, &unreadable);
-    if (text.isNull())
-        return opened;
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    const JobFile::Parsed parsed = JobFile::parse(text, absolute);
-    if (!parsed.ok() || !hasKeySource(parsed.job))
-        return opened;
-    Job keyless = parsed.job;
-    keyless.keyVariable.clear();
-    keyless.keyFile.clear();
-    const JobDownload withoutKey =
-        JobDownload::prepare(keyless, absolute, QByteArray(), parsed.lines, environment);
-    if (!withoutKey.ok())
-        return opened;
-    opened.job = parsed.job;
-    opened.images = withoutKey.images();
-    opened.options = withoutKey.options();
-    opened.keyProblem = opened.error;
-    opened.error.clear();
-    return opened;
-}
+// The list, its tab and options as they were at the end of the last start (never the key).
+const QString RememberedKey = QStringLiteral("ImageList");
 
 } // namespace
 
@@ -144,28 +84,9 @@ ImageList::ImageList(Ui::BootldrTool *form, QSettings &settings, AskFiles askFil
         tab->installEventFilter(this);
     }
 
-    // Job files: the job button's menu, the list's context menu, Ctrl+S and Ctrl+O.
-    askJobToSave = [window](const QString &caption, const QString &dir, const QString &filter) {
-        return QFileDialog::getSaveFileName(window, caption, dir, filter);
-    };
-    askJobToOpen = [window](const QString &caption, const QString &dir, const QString &filter) {
-        return QFileDialog::getOpenFileName(window, caption, dir, filter);
-    };
-    auto *jobMenu = new QMenu(window);
-    connect(jobMenu->addAction(tr("打开作业…")), &QAction::triggered, this,
-            &ImageList::askAndOpenJob);
-    connect(jobMenu->addAction(tr("保存作业…")), &QAction::triggered, this,
-            &ImageList::askAndSaveJob);
-    ui->jobBtn->setMenu(jobMenu);
-    ui->jobBtn->setToolTip(tr("作业文件（.bljob）：镜像列表和选项，供 bootldr run 使用"));
+    // The list's context menu: the job files and clearing, as in the job button's menu.
     ui->binsTable->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->binsTable, &QWidget::customContextMenuRequested, this, &ImageList::onListMenu);
-    for (const QKeySequence::StandardKey key : {QKeySequence::Open, QKeySequence::Save}) {
-        auto *shortcut = new QShortcut(QKeySequence(key), window);
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this,
-                key == QKeySequence::Open ? &ImageList::askAndOpenJob : &ImageList::askAndSaveJob);
-    }
 
     connect(ui->binAddBtn, &QAbstractButton::clicked, this, &ImageList::onAddClicked);
     connect(ui->binDelBtn, &QAbstractButton::clicked, this, &ImageList::onDeleteClicked);
@@ -188,6 +109,13 @@ ImageList::ImageList(Ui::BootldrTool *form, QSettings &settings, AskFiles askFil
     ui->verifyCheck->setChecked(settings.value(VerifyKey, false).toBool());
     connect(ui->verifyCheck, &QCheckBox::toggled, this,
             [this](bool on) { this->settings.setValue(VerifyKey, on); });
+
+    // Every change of the list, its tab or its options is kept for the next start.
+    connect(imageModel, &QAbstractItemModel::rowsInserted, this, &ImageList::remember);
+    connect(imageModel, &QAbstractItemModel::rowsRemoved, this, &ImageList::remember);
+    connect(imageModel, &QAbstractItemModel::dataChanged, this, &ImageList::remember);
+    connect(ui->autoBootCheck, &QCheckBox::toggled, this, &ImageList::remember);
+    connect(ui->encFlashCheck, &QCheckBox::toggled, this, &ImageList::remember);
 }
 
 ImageList::~ImageList()
@@ -217,6 +145,19 @@ bool ImageList::encrypting() const
     return ui->encFlashCheck->isVisibleTo(window) && ui->encFlashCheck->isChecked();
 }
 
+bool ImageList::hasFlashImage() const
+{
+    for (int row = 0; row < imageModel->rowCount(); ++row)
+        if (imageModel->item(row, 0)->data(ImageRole).toInt() == Flash)
+            return true;
+    return false;
+}
+
+bool ImageList::encryptionMarked() const
+{
+    return ui->encFlashCheck->isChecked() && hasFlashImage();
+}
+
 DownloadOptions ImageList::shownOptions() const
 {
     DownloadOptions options;
@@ -231,6 +172,13 @@ DownloadOptions ImageList::shownOptions() const
 std::optional<DownloadOptions> ImageList::downloadOptions()
 {
     DownloadOptions options = shownOptions();
+    if (encryptionMarked() && !encrypting()) {
+        // The key applies only while its box is shown (the Flash tab); images the user marked
+        // for encryption never go out plain because another tab is shown.
+        emit showMessage(tr("Flash 镜像已选择加密，但加密选项只在 Flash 页生效：请回到 Flash "
+                            "页再烧录，或取消“加密 Bin”"));
+        return std::nullopt;
+    }
     if (encrypting()) {
         // With encryption chosen, the images never go out untransformed for want of a key.
         const std::optional<quint32> typed = parseKeyText(ui->binEncEdit->text());
@@ -266,7 +214,7 @@ bool ImageList::eventFilter(QObject *watched, QEvent *event)
         drop->acceptProposedAction();
         const QString job = droppedJob(drop->mimeData());
         if (!job.isEmpty()) {
-            openJob(job);
+            emit jobDropped(job);
             return true;
         }
         if (memoryType == NoMemoryType)
@@ -343,6 +291,9 @@ void ImageList::onMemoryTypeClicked(int id)
     }
     ui->binEraseBtn->setVisible(memoryType == Flash);
     ui->otpTestBtn->setVisible(memoryType == Otp);
+    // The options row is always that of the tab shown: what it shows is what a download does.
+    updateImageOptions();
+    remember();
     emit memoryTypeChanged(memoryType);
 }
 
@@ -529,163 +480,105 @@ QString ImageList::droppedJob(const QMimeData *data)
 void ImageList::onListMenu(const QPoint &position)
 {
     QMenu menu;
-    connect(menu.addAction(tr("打开作业…")), &QAction::triggered, this, &ImageList::askAndOpenJob);
-    QAction *save = menu.addAction(tr("保存作业…"));
-    connect(save, &QAction::triggered, this, &ImageList::askAndSaveJob);
-    save->setEnabled(imageModel->rowCount() > 0);
+    menu.addActions(listActions);
     menu.exec(ui->binsTable->viewport()->mapToGlobal(position));
 }
 
-QString ImageList::jobFolder() const
-{
-    if (!lastJobPath.isEmpty())
-        return lastJobPath;
-    const QString images =
-        browsePath.isEmpty() ? settings.value(BrowsePathKey).toString() : browsePath;
-    return images.isEmpty() ? QDir::currentPath() : QFileInfo(images).absolutePath();
-}
-
-void ImageList::askAndSaveJob()
-{
-    if (imageModel->rowCount() == 0) {
-        emit showMessage(tr("列表中没有镜像，没有可保存的作业"));
-        return;
-    }
-    const QString filter = tr("作业文件 (*.%1)").arg(QLatin1String(JobFile::Extension));
-    QString path = askJobToSave(tr("保存作业"), jobFolder(), filter);
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QLatin1Char('.') + QLatin1String(JobFile::Extension);
-    saveJob(path);
-}
-
-void ImageList::askAndOpenJob()
-{
-    const QString filter =
-        tr("作业文件 (*.%1);;All Files(*)").arg(QLatin1String(JobFile::Extension));
-    const QString path = askJobToOpen(tr("打开作业"), jobFolder(), filter);
-    if (!path.isEmpty())
-        openJob(path);
-}
-
-void ImageList::saveJob(const QString &path)
-{
-    const QList<DownloadImage> rows = images();
-    if (rows.isEmpty()) {
-        emit showMessage(tr("列表中没有镜像，没有可保存的作业"));
-        return;
-    }
-    // Kept from the job opened last: what the window does not show.
-    Job job = lastJob;
-    const bool encrypted = encrypting();
-    if (!encrypted) {
-        job.keyVariable.clear();
-        job.keyFile.clear();
-    } else if (!hasKeySource(job)) {
-        job.keyVariable = JobKeyVariable;
-    }
-    // Describing the rows reads the files that carry their own addresses, which takes longer
-    // than the GUI thread may stall for large ones.
-    QPointer<ImageList> self(this);
-    const DownloadOptions options = shownOptions();
-    QThreadPool::globalInstance()->start([self, path, rows, options, job]() mutable {
-        QString failure = JobDownload::describe(job, rows, options);
-        if (failure.isEmpty())
-            failure = JobFile::save(job, path);
-        if (!self)
-            return;
-        QMetaObject::invokeMethod(
-            self,
-            [self, path, job, failure] {
-                if (self)
-                    self->showSavedJob(path, job, failure);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void ImageList::showSavedJob(const QString &path, const Job &job, const QString &failure)
-{
-    if (!failure.isEmpty()) {
-        emit showMessage(tr("作业未保存：%1").arg(failure));
-        return;
-    }
-    lastJob = job;
-    lastJobPath = QFileInfo(path).absoluteFilePath();
-    const QString name = QFileInfo(path).fileName();
-    if (!hasKeySource(job))
-        emit showMessage(tr("作业已保存：%1").arg(name));
-    else if (!job.keyVariable.isEmpty())
-        emit showMessage(tr("作业已保存：%1（不含密钥：bootldr run 从环境变量 %2 读取）")
-                             .arg(name, job.keyVariable));
-    else
-        emit showMessage(tr("作业已保存：%1（不含密钥：bootldr run 从密钥文件 %2 读取）")
-                             .arg(name, QFileInfo(job.keyFile).fileName()));
-    emit jobSaved(lastJobPath);
-}
-
-void ImageList::openJob(const QString &path)
-{
-    // Its images are loaded as bootldr run loads them, which takes longer than the GUI thread
-    // may stall for large ones.
-    QPointer<ImageList> self(this);
-    QThreadPool::globalInstance()->start([self, path] {
-        const OpenedJob opened = readJob(path);
-        if (!self)
-            return;
-        QMetaObject::invokeMethod(
-            self,
-            [self, path, opened] {
-                if (!self)
-                    return;
-                if (!opened.error.isEmpty()) {
-                    emit self->showMessage(opened.error);
-                    return;
-                }
-                self->showJob(path, opened.job, opened.images, opened.options, opened.key,
-                              opened.keyProblem);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void ImageList::showJob(const QString &path, const Job &job, const QList<DownloadImage> &images,
-                        const DownloadOptions &options, std::optional<quint32> key,
-                        const QString &keyProblem)
+void ImageList::removeAllRows()
 {
     imageModel->removeRows(0, imageModel->rowCount());
     selectedImage = QPersistentModelIndex();
     selectedRow = -1;
     ui->binDelBtn->hide();
+}
+
+void ImageList::clearList()
+{
+    if (imageModel->rowCount() == 0)
+        return;
+    const int rows = imageModel->rowCount();
+    removeAllRows();
+    jobStart.reset();
+    updateImageOptions();
+    emit showMessage(tr("列表已清空"));
+    emit notable(tr("镜像列表已清空（%n 个镜像）", nullptr, rows));
+}
+
+void ImageList::chooseTab(quint8 type)
+{
+    QAbstractButton *tab = memoryTypeGroup->button(type);
+    if (tab) {
+        if (!tab->isChecked())
+            tab->click();
+        return;
+    }
+    // No tab: the one checked is clicked again.
+    for (QAbstractButton *checked : memoryTypeGroup->buttons())
+        if (checked->isChecked())
+            checked->click();
+}
+
+void ImageList::showJob(const QList<DownloadImage> &images, const DownloadOptions &options,
+                        bool encrypted, std::optional<quint32> key)
+{
+    removeAllRows();
     for (const DownloadImage &image : images)
         appendImageRow(image.type, image.address, image.path,
                        image.format.value_or(ImageFormat::Raw), image.segment);
     // The tab of the first image, where the options row shows the job's options.
-    if (!images.isEmpty()) {
-        QAbstractButton *tab = memoryTypeGroup->button(images.first().type);
-        if (tab && !tab->isChecked())
-            tab->click();
-    }
+    if (!images.isEmpty())
+        chooseTab(images.first().type);
     ui->verifyCheck->setChecked(options.verify);
     ui->autoBootCheck->setChecked(options.bootAddress.has_value());
     jobStart.reset();
     if (options.bootAddress && !images.isEmpty() &&
         *options.bootAddress != memoryBaseAddress(images.first().type))
         jobStart = std::make_pair(quint8(images.first().type), *options.bootAddress);
-    const bool encrypted = hasKeySource(job);
     ui->encFlashCheck->setChecked(encrypted);
     ui->binEncEdit->setEnabled(encrypted);
     ui->binEncEdit->setText(key ? QString::number(*key, 16).toUpper() : QString());
     updateImageOptions();
-    lastJob = job;
-    lastJobPath = QFileInfo(path).absoluteFilePath();
+}
 
-    const QString name = QFileInfo(path).fileName();
-    if (!keyProblem.isEmpty())
-        emit showMessage(
-            tr("作业已打开：%1，但密钥未能读取，请输入密钥：%2").arg(name, keyProblem));
-    else
-        emit showMessage(tr("作业已打开：%1（%n 个镜像）", nullptr, images.size()).arg(name));
-    emit jobOpened(lastJobPath);
+void ImageList::remember()
+{
+    if (restoring)
+        return;
+    RememberedList list;
+    list.images = images();
+    list.tab = memoryType;
+    list.autoBoot = ui->autoBootCheck->isChecked();
+    list.encrypt = ui->encFlashCheck->isChecked();
+    settings.setValue(RememberedKey, QString::fromUtf8(list.toJson()));
+}
+
+void ImageList::restoreRemembered()
+{
+    const QString text = settings.value(RememberedKey).toString();
+    if (text.isEmpty()) {
+        restoring = false;
+        return;
+    }
+    const RememberedList remembered = RememberedList::fromJson(text.toUtf8());
+    const QStringList gone = remembered.missingFiles();
+    const RememberedList present = remembered.present();
+    restoring = true;
+    removeAllRows();
+    for (const DownloadImage &image : present.images)
+        appendImageRow(image.type, image.address, image.path,
+                       image.format.value_or(ImageFormat::Raw), image.segment);
+    chooseTab(present.tab);
+    ui->autoBootCheck->setChecked(present.autoBoot);
+    ui->encFlashCheck->setChecked(present.encrypt);
+    ui->binEncEdit->setEnabled(present.encrypt);
+    updateImageOptions();
+    restoring = false;
+    remember();
+    if (!gone.isEmpty()) {
+        const QString text =
+            tr("上次列表中的 %n 个文件已不存在，未恢复：%1", nullptr, int(gone.size()))
+                .arg(gone.join(QStringLiteral("、")));
+        emit showMessage(text);
+        emit notable(text);
+    }
 }

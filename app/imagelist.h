@@ -1,6 +1,5 @@
 #pragma once
 
-#include "job/job.h"
 #include "operations/downloadplan.h"
 #include "operations/imageformat.h"
 #include "protocol/commands.h"
@@ -14,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+class QAction;
 class QButtonGroup;
 class QItemSelection;
 class QMimeData;
@@ -29,8 +29,8 @@ class BootldrTool;
 }
 
 // The image list of the main window: its model and memory-type filter, the type tabs, adding
-// (file dialog and drops), deleting, the options row that follows the listed images, and job
-// files written from the list and its options or read into them.
+// (file dialog and drops), deleting and clearing, the options row that follows the tab shown, and
+// the list kept from one start to the next (never the key). Job files are JobFiles'.
 class ImageList : public QObject
 {
     Q_OBJECT
@@ -48,8 +48,6 @@ public:
 
     // Asks for image files: (caption, start path, filter) -> chosen paths.
     using AskFiles = std::function<QStringList(const QString &, const QString &, const QString &)>;
-    // Asks for one file: (caption, start path, filter) -> the chosen path, empty when cancelled.
-    using AskFile = std::function<QString(const QString &, const QString &, const QString &)>;
 
     // Works on the form's appGroup; window is the form's owner, the parent of the model's
     // helpers. The type tabs start on Flash.
@@ -61,26 +59,28 @@ public:
     // Every row of every type, in the order they were added.
     QList<DownloadImage> images() const;
     // The options row as a download sees it; empty (and said through showMessage) when the key
-    // typed for encryption is not one.
+    // typed for encryption is not one, or when images marked for encryption would go out plain.
     std::optional<DownloadOptions> downloadOptions();
+    // The options row without the key: verification and start as shown.
+    DownloadOptions shownOptions() const;
+    // The user chose encryption for the list's Flash images ("加密 Bin" checked while there is a
+    // Flash image), whichever tab is shown now.
+    bool encryptionMarked() const;
 
     // Adds image files as the add button and a drop do (see the .cpp).
     void addImageFiles(const QStringList &paths);
+    // Empties the list ("清空列表"); the options stay.
+    void clearList();
+    // Puts the list kept from the last start back (once, after the window is wired): the rows
+    // whose file is still there, the tab and the options; the files gone are named in a message.
+    void restoreRemembered();
+    // Replaces the list and the options with a job's: the tab of its first image, verification,
+    // start, and encryption with its key when it could be read.
+    void showJob(const QList<DownloadImage> &images, const DownloadOptions &options, bool encrypted,
+                 std::optional<quint32> key);
+    // The actions of the list's context menu (opening and saving jobs, clearing the list).
+    void setListActions(const QList<QAction *> &actions) { listActions = actions; }
 
-    // Job files (see JobFile): the list and its options written as a job, or replaced by one.
-    // The file dialogs of "保存作业…" and "打开作业…"; QFileDialog's unless replaced.
-    AskFile askJobToSave;
-    AskFile askJobToOpen;
-    // Writes every row, the verification, the start and whether the images are encrypted as a
-    // job at path. The key itself is never written: the job names where bootldr run reads it
-    // (the environment variable BOOTLDR_KEY, or the source of the job opened last). What the
-    // window does not show (serial numbers, report, fast rate, retries) is kept from the job
-    // opened last. The rows are described off the GUI thread; jobSaved or showMessage follow.
-    void saveJob(const QString &path);
-    // Reads the job at path and its images off the GUI thread, then replaces the list and its
-    // options with them, whole; a job that does not load (the refusal names its line and key)
-    // changes nothing. jobOpened or showMessage follow.
-    void openJob(const QString &path);
     // A job file by its name: the extension .bljob.
     static bool isJobFile(const QString &path);
     // The job file an event carries (a drop of exactly one .bljob file), else empty.
@@ -88,12 +88,13 @@ public:
 
 signals:
     void showMessage(QString text);
+    // Something worth the run log: the files of the remembered list that are gone, a list
+    // cleared.
+    void notable(QString text);
     // A tab was clicked: the chosen type (NoMemoryType when none is checked now).
     void memoryTypeChanged(quint8 type);
-    // A job replaced the list and its options.
-    void jobOpened(QString path);
-    // The list and its options were written as the job at path.
-    void jobSaved(QString path);
+    // A job file was dropped onto the list.
+    void jobDropped(QString path);
 
 protected:
     // Image files dropped onto the list; the arrow keys on the memory tabs.
@@ -109,26 +110,19 @@ private slots:
     void onListMenu(const QPoint &position);
 
 private:
-    // The options row without the key: verification and start as shown; encrypting tells
-    // whether the key applies.
-    DownloadOptions shownOptions() const;
     bool encrypting() const;
-    // Puts a loaded job in place of the list and the options; key: the job's key, if read.
-    void showJob(const QString &path, const Job &job, const QList<DownloadImage> &images,
-                 const DownloadOptions &options, std::optional<quint32> key,
-                 const QString &keyProblem);
-    // The end of saveJob: failure is the reason nothing was written, if any.
-    void showSavedJob(const QString &path, const Job &job, const QString &failure);
-    void askAndSaveJob();
-    void askAndOpenJob();
-    QString jobFolder() const;
+    bool hasFlashImage() const;
     // Asks for image files with the file dialog; empty when cancelled.
     QStringList askImageFiles();
     void appendImageRow(quint8 type, quint32 address, const QString &path, ImageFormat format,
                         int segment);
+    void removeAllRows();
+    void chooseTab(quint8 type);
     // Shows autoBootCheck, verifyCheck and the Flash options as the rows of the chosen type say.
     void updateImageOptions();
     void updateFlashOptions(bool show);
+    // Writes the list and its options to the settings, for the next start.
+    void remember();
     // The arrow keys on a memory tab: the focus goes to the tab beside it.
     bool moveBetweenTabs(QObject *watched, QEvent *event);
     // The local files among dropped data, folders left out.
@@ -141,15 +135,15 @@ private:
     QStandardItemModel *imageModel = nullptr;
     QSortFilterProxyModel *imageFilter = nullptr;
     QButtonGroup *memoryTypeGroup = nullptr;
+    QList<QAction *> listActions;
     int selectedRow = -1;
     // The selected image's row of imageModel, which keeps its place while the filter moves or
     // hides rows.
     QPersistentModelIndex selectedImage;
     quint8 memoryType = Flash;
     QString browsePath;
-    // The job opened or saved last: what the window does not show is kept from it.
-    Job lastJob;
-    QString lastJobPath;
+    // Until the list kept from the last start is back, nothing is written over it.
+    bool restoring = true;
     // A job's start address where it is not its first image type's base: the start follows it
     // while that type's tab is shown.
     std::optional<std::pair<quint8, quint32>> jobStart;

@@ -2,6 +2,7 @@
 
 #include "app/progressbar.h"
 #include "app/spinimage.h"
+#include "operations/runsummary.h"
 
 #include <QImage>
 #include <QKeySequence>
@@ -10,51 +11,26 @@
 #include <QShortcut>
 #include <QStatusBar>
 
-#include <cmath>
 #include <limits>
 
 namespace
 {
 
 const QString FailedChunkStyle = QStringLiteral("QProgressBar::chunk { background: #f82020; }");
-constexpr double BytesPerKib = 1024;
-constexpr double BytesPerMib = 1024 * 1024;
-constexpr double BytesPerKb = 1000; // the rate's unit, as bootldr prints it
+// A stopped run's bar stays where it stopped, in grey: nothing failed.
+const QString StoppedChunkStyle = QStringLiteral("QProgressBar::chunk { background: #a0a0a0; }");
 
 QPixmap stateImage(const QString &path)
 {
     return QPixmap::fromImage(QImage(path));
 }
 
+bool isFailure(RunOutcome outcome)
+{
+    return outcome != RunOutcome::Completed && outcome != RunOutcome::Cancelled;
+}
+
 } // namespace
-
-QString RunPresenter::bytesText(qint64 done, qint64 total)
-{
-    if (total < BytesPerKib)
-        return QStringLiteral("%1/%2 B").arg(done).arg(total);
-    const bool mib = total >= BytesPerMib;
-    const double unit = mib ? BytesPerMib : BytesPerKib;
-    // Whole units where the total is one, else one decimal; done never rounds up to the total.
-    const bool whole = total % qint64(unit) == 0 && total / unit >= 10;
-    const int decimals = whole ? 0 : 1;
-    const double scale = whole ? 1 : 10;
-    const double doneUnits = std::floor(done / unit * scale) / scale;
-    return QStringLiteral("%1/%2 %3")
-        .arg(doneUnits, 0, 'f', decimals)
-        .arg(total / unit, 0, 'f', decimals)
-        .arg(mib ? QStringLiteral("MiB") : QStringLiteral("KiB"));
-}
-
-QString RunPresenter::phaseWord(const QString &phase)
-{
-    if (phase == QLatin1String("write"))
-        return tr("烧录");
-    if (phase == QLatin1String("verify"))
-        return tr("校验");
-    if (phase == QLatin1String("read"))
-        return tr("读取");
-    return tr("运行");
-}
 
 RunPresenter::RunPresenter(TaskEngine *engine, QStatusBar *statusBar, QWidget *window)
     : QObject(window), engine(engine), progressBar(new ProgressBar),
@@ -77,20 +53,22 @@ RunPresenter::RunPresenter(TaskEngine *engine, QStatusBar *statusBar, QWidget *w
     escape->setEnabled(false);
     connect(escape, &QShortcut::activated, this, &RunPresenter::requestCancel);
 
-    // Neutral until the first run: nothing has been tried yet.
     spinImage->setAccessibleName(tr("连接状态"));
-    spinImage->setPixmap(stateImage(QStringLiteral(":/notconnected.svg")));
-    spinImage->setStateDescription(tr("未连接"));
+    showState(Shown::Neutral);
 
     connect(engine, &TaskEngine::indicatorChanged, this, &RunPresenter::showIndicator);
     connect(engine, &TaskEngine::progressStarted, this, &RunPresenter::onProgressStarted);
     connect(engine, &TaskEngine::progressChanged, this, &RunPresenter::showProgress);
     connect(engine, &TaskEngine::progressFinished, progressBar, &QWidget::hide);
-    connect(engine, &TaskEngine::progressFailed, this,
-            [this] { progressBar->setStyleSheet(FailedChunkStyle); });
+    connect(engine, &TaskEngine::progressFailed, this, &RunPresenter::onProgressFailed);
+    connect(engine, &TaskEngine::retrying, this, [this] {
+        if (!records.isEmpty())
+            ++records.first().retries;
+    });
     connect(engine, &TaskEngine::runFinished, this,
-            [this](RunOutcome outcome) { onRunEnded(outcome); });
-    connect(engine, &TaskEngine::runRefused, this, [this] { onRunEnded(RunOutcome::PortError); });
+            [this](RunOutcome outcome, const QString &text) { onRunEnded(outcome, text, false); });
+    connect(engine, &TaskEngine::runRefused, this,
+            [this](const QString &text) { onRunEnded(RunOutcome::PortError, text, true); });
 }
 
 void RunPresenter::setBusyControls(const QList<QWidget *> &controls)
@@ -101,13 +79,21 @@ void RunPresenter::setBusyControls(const QList<QWidget *> &controls)
     updateBusy();
 }
 
-void RunPresenter::runStarting(const TaskRun &run)
+void RunPresenter::runStarting(const TaskRun &run, const RunRecord &record)
 {
     meter = ProgressMeter(run.frames, run.readBacks);
     meterFrames = run.frames.size();
     measuring = false;
     cancelAsked = false;
-    ++pendingRuns;
+    doneFrames = 0;
+    bytesInFlight = 0;
+    runBaud = run.baud;
+    runClock.start();
+    RunRecord started = record;
+    started.port = run.portName;
+    started.baud = run.baud;
+    started.totalBytes = meter.totalBytes();
+    records.append(started);
     updateBusy();
 }
 
@@ -119,54 +105,50 @@ void RunPresenter::setPreparing(bool on)
     updateBusy();
 }
 
-QString RunPresenter::progressText(const ProgressSnapshot &s)
+QString RunPresenter::progressSoFar() const
 {
-    QString text = phaseWord(s.phase) + QLatin1Char(' ') + bytesText(s.doneBytes, s.totalBytes);
-    if (s.bytesPerSecond > 0)
-        text += tr(" · %1 KB/s · 剩余 %2")
-                    .arg(s.bytesPerSecond / BytesPerKb, 0, 'f', 1)
-                    .arg(ProgressMeter::durationText(s.secondsLeft));
-    return text;
-}
-
-QString RunPresenter::cancelledText(const ProgressSnapshot &s)
-{
-    return tr("已中断：%1 %2").arg(phaseWord(s.phase), bytesText(s.doneBytes, s.totalBytes));
+    if (!measuring || meter.totalBytes() == 0)
+        return QString();
+    const ProgressSnapshot s = meter.at(doneFrames, bytesInFlight);
+    return RunSummary::phaseWord(s.phase) + QLatin1Char(' ') +
+           RunSummary::bytesText(s.doneBytes, s.totalBytes);
 }
 
 void RunPresenter::onProgressStarted(int total)
 {
     // The engine may also run frames that this window did not hand over (tests, benchmarks):
     // those show in frames.
-    measuring = pendingRuns > 0 && total == meterFrames;
+    measuring = !records.isEmpty() && total == meterFrames;
     doneFrames = 0;
+    bytesInFlight = 0;
     // A stop asked for before the engine took the run up: the engine starts a run afresh.
     if (cancelAsked)
         engine->cancel();
     setBarRange(measuring && meter.totalBytes() > 0 ? meter.totalBytes() : total);
     setBarValue(0);
-    if (total > 1) {
-        progressBar->setStyleSheet(QString());
-        progressBar->show();
-    }
+    // Every run starts neutral, whatever the one before left.
+    progressBar->setStyleSheet(QString());
+    progressBar->setVisible(total > 1);
 }
 
-void RunPresenter::showProgress(int done, qint64 bytesInFlight)
+void RunPresenter::showProgress(int done, qint64 inFlight)
 {
     doneFrames = done;
+    bytesInFlight = inFlight;
     if (!measuring || meter.totalBytes() == 0) {
         setBarValue(done);
         return;
     }
-    const ProgressSnapshot s = meter.at(done, bytesInFlight);
+    const ProgressSnapshot s = meter.at(done, inFlight);
     setBarValue(s.doneBytes);
     // A run of one long frame (a memory read) shows its bar once its answer is arriving.
-    if (bytesInFlight > 0 && progressBar->isHidden()) {
+    if (inFlight > 0 && progressBar->isHidden()) {
         progressBar->setStyleSheet(QString());
         progressBar->show();
     }
-    if (meter.worthShowing() || bytesInFlight > 0)
-        emit showMessage(progressText(s));
+    // Once a stop is asked for, its line stays until the run has ended.
+    if (!cancelAsked && (meter.worthShowing() || inFlight > 0))
+        emit showMessage(RunSummary::progressText(s));
 }
 
 void RunPresenter::setBarRange(qint64 total)
@@ -181,15 +163,41 @@ void RunPresenter::setBarValue(qint64 done)
     progressBar->setValue(int(done / barScale));
 }
 
-void RunPresenter::onRunEnded(RunOutcome outcome)
+void RunPresenter::onProgressFailed()
 {
-    if (pendingRuns == 0)
+    progressBar->setStyleSheet(cancelAsked ? StoppedChunkStyle : FailedChunkStyle);
+}
+
+void RunPresenter::onRunEnded(RunOutcome outcome, const QString &text, bool refused)
+{
+    if (records.isEmpty())
         return; // a run this window did not start
-    if (outcome == RunOutcome::Cancelled && measuring && meter.totalBytes() > 0 &&
-        meter.clockStarted())
-        emit showMessage(cancelledText(meter.at(doneFrames)));
-    --pendingRuns;
-    measuring = false;
+    // A refusal is of the run started last; an end, of the oldest one.
+    RunRecord record = refused ? records.takeLast() : records.takeFirst();
+    record.outcome = outcome;
+    record.reason = text;
+    record.seconds = runClock.isValid() ? runClock.nsecsElapsed() / 1e9 : 0;
+    if (!refused && measuring && meter.totalBytes() > 0) {
+        const ProgressSnapshot s =
+            meter.at(outcome == RunOutcome::Completed ? meterFrames : doneFrames);
+        record.doneBytes = s.doneBytes;
+        record.bytesPerSecond = meter.clockStarted() ? s.bytesPerSecond : 0;
+        if (outcome == RunOutcome::Cancelled && meter.clockStarted()) {
+            record.reason = RunSummary::cancelledText(s);
+            emit showMessage(record.reason);
+        }
+    }
+    if (outcome == RunOutcome::Cancelled) {
+        showState(Shown::Stopped);
+        progressBar->setStyleSheet(StoppedChunkStyle);
+    } else if (isFailure(outcome) && shown == Shown::Stopped) {
+        // Asked to stop, but it failed first: a failure all the same.
+        showState(Shown::Failed);
+        progressBar->setStyleSheet(FailedChunkStyle);
+    }
+    if (!refused)
+        measuring = false;
+    emit runEnded(record);
     updateBusy();
 }
 
@@ -197,10 +205,34 @@ void RunPresenter::requestCancel()
 {
     if (!isBusy())
         return;
+    const bool first = !cancelAsked;
     cancelAsked = true;
     emit cancelRequested();
-    if (pendingRuns > 0)
-        engine->cancel();
+    if (records.isEmpty())
+        return;
+    engine->cancel();
+    if (first)
+        emit showMessage(stoppingText());
+}
+
+QString RunPresenter::stoppingText() const
+{
+    if (!measuring || meter.totalBytes() == 0 || doneFrames >= meterFrames)
+        return tr("正在停止…");
+    // What is left of the frame in flight, at the line's rate (or else at the rate measured).
+    const qint64 frameBytes = meter.bytesAfter(doneFrames + 1) - meter.bytesAfter(doneFrames);
+    const qint64 left = qMax<qint64>(0, frameBytes - bytesInFlight);
+    double seconds = -1;
+    if (runBaud > 0) {
+        seconds = double(left) * BitsPerByte / runBaud;
+    } else {
+        const ProgressSnapshot s = meter.at(doneFrames, bytesInFlight);
+        if (s.bytesPerSecond > 0)
+            seconds = left / s.bytesPerSecond;
+    }
+    if (seconds < 0)
+        return tr("正在停止…");
+    return tr("正在停止…（当前帧还需约 %1）").arg(RunSummary::secondsText(seconds));
 }
 
 void RunPresenter::updateBusy()
@@ -221,23 +253,50 @@ void RunPresenter::showIndicator(TaskEngine::Indicator state)
 {
     switch (state) {
     case TaskEngine::Indicator::Connecting:
-        spinImage->setPixmap(stateImage(QStringLiteral(":/connecting.svg")));
-        spinImage->start();
-        spinImage->setStateDescription(tr("正在连接"));
+        showState(Shown::Connecting);
         break;
     case TaskEngine::Indicator::Connected:
         if (measuring)
             meter.startClock();
-        spinImage->stop();
-        spinImage->setRotation(0);
+        showState(Shown::Connected);
+        break;
+    case TaskEngine::Indicator::Disconnected:
+        // A stop is no failure: the run ended as asked.
+        showState(cancelAsked && !records.isEmpty() ? Shown::Stopped : Shown::Failed);
+        break;
+    }
+}
+
+void RunPresenter::showState(Shown state)
+{
+    shown = state;
+    if (state == Shown::Connecting) {
+        spinImage->setPixmap(stateImage(QStringLiteral(":/connecting.svg")));
+        spinImage->start();
+        spinImage->setStateDescription(tr("正在连接"));
+        return;
+    }
+    spinImage->stop();
+    spinImage->setRotation(0);
+    switch (state) {
+    case Shown::Neutral:
+        // Nothing has been tried yet.
+        spinImage->setPixmap(stateImage(QStringLiteral(":/notconnected.svg")));
+        spinImage->setStateDescription(tr("未连接"));
+        break;
+    case Shown::Connected:
         spinImage->setPixmap(stateImage(QStringLiteral(":/connected.svg")));
         spinImage->setStateDescription(tr("已连接"));
         break;
-    case TaskEngine::Indicator::Disconnected:
-        spinImage->stop();
-        spinImage->setRotation(0);
+    case Shown::Failed:
         spinImage->setPixmap(stateImage(QStringLiteral(":/disconnected.svg")));
         spinImage->setStateDescription(tr("连接失败"));
+        break;
+    case Shown::Stopped:
+        spinImage->setPixmap(stateImage(QStringLiteral(":/stopped.svg")));
+        spinImage->setStateDescription(tr("已停止"));
+        break;
+    case Shown::Connecting:
         break;
     }
 }

@@ -2,7 +2,9 @@
 
 #include "engine/taskengine.h"
 #include "operations/progressmeter.h"
+#include "operations/runrecord.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -16,14 +18,17 @@ class QWidget;
 class SpinImage;
 
 // How a task run shows in the main window: the connection indicator (neutral before the first
-// run), the progress bar and the progress line in bytes, rate and time left, the stop button and
-// Escape, and the controls that are disabled while a run is active.
+// run and after a stop), the progress bar (neutral at every start, red only for a failure) and
+// the progress line in bytes, rate and time left, the stop button and Escape, the controls that
+// are disabled while a run is active, and the record of every run the window started, completed
+// with its end.
 class RunPresenter : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr int IndicatorPeriod = 1600; // ms per turn of the connection indicator
+    static constexpr int BitsPerByte = 10;       // on the line: start, 8 data and stop bits
 
     // Puts the progress bar and the stop button into statusBar; the caller places the indicator.
     // Escape stops a run while window is the active window.
@@ -35,21 +40,16 @@ public:
     // while a run is active and enabled again when it ends.
     void setBusyControls(const QList<QWidget *> &controls);
     // A run is active: handed to the engine and not yet ended, or being prepared.
-    bool isBusy() const { return pendingRuns > 0 || preparing; }
+    bool isBusy() const { return !records.isEmpty() || preparing; }
 
     // The window hands run to the engine now: its progress is measured against its frames.
-    void runStarting(const TaskRun &run);
+    // record says what the run does; runEnded gives it back with how the run ended.
+    void runStarting(const TaskRun &run, const RunRecord &record);
     // A download's frames are being built before its run starts (or not, after a refusal).
     void setPreparing(bool on);
-
-    // A progress line: "烧录 256/512 KiB · 11.2 KB/s · 剩余 0:23"; rate and time left once known.
-    static QString progressText(const ProgressSnapshot &s);
-    // How far a stopped run got: "已中断：烧录 256/512 KiB".
-    static QString cancelledText(const ProgressSnapshot &s);
-    // done of total bytes in the unit that suits total: "256/512 KiB", "1.5/16.0 MiB", "3/700 B".
-    static QString bytesText(qint64 done, qint64 total);
-    // The word of a snapshot's phase: "烧录", "校验", "读取" or "运行".
-    static QString phaseWord(const QString &phase);
+    // How far the run under way has got, in its bytes ("烧录 34/256 KiB"); empty when it carries
+    // none or none is under way.
+    QString progressSoFar() const;
 
 public slots:
     // doneFrames answered, and bytesInFlight of the frame in flight already received.
@@ -62,15 +62,24 @@ signals:
     // The stop button or Escape: stop the run after the frame in flight.
     void cancelRequested();
     void busyChanged(bool busy);
+    // A run this window started has ended: record completed with its outcome, the engine's
+    // words for it, its retries, bytes and times.
+    void runEnded(RunRecord record);
 
 private:
+    enum class Shown { Neutral, Connecting, Connected, Failed, Stopped };
+
     void showIndicator(TaskEngine::Indicator state);
+    void showState(Shown state);
     void onProgressStarted(int total);
-    void onRunEnded(RunOutcome outcome);
+    void onProgressFailed();
+    void onRunEnded(RunOutcome outcome, const QString &text, bool refused);
     void updateBusy();
     // The progress bar's range and value, in bytes where the run carries them.
     void setBarRange(qint64 total);
     void setBarValue(qint64 done);
+    // "正在停止…", with the time the frame in flight still needs when it is known.
+    QString stoppingText() const;
 
     TaskEngine *engine = nullptr;
     QProgressBar *progressBar = nullptr;
@@ -79,13 +88,18 @@ private:
     QShortcut *escape = nullptr;
     QList<QPointer<QWidget>> busyControls;
     bool wasBusy = false;
-    int pendingRuns = 0; // runs handed to the engine whose end has not been reported
+    // The runs handed to the engine whose end has not been reported, oldest first.
+    QList<RunRecord> records;
     bool preparing = false;
     bool cancelAsked = false; // for the run under way
+    Shown shown = Shown::Neutral;
     // The run the window started last, and whether the engine's reports are about it.
     ProgressMeter meter;
     int meterFrames = 0;
     bool measuring = false;
     int doneFrames = 0;
-    int barScale = 1; // bytes per unit of the bar
+    qint64 bytesInFlight = 0;
+    qint32 runBaud = 0;
+    QElapsedTimer runClock; // since the run was handed over
+    int barScale = 1;       // bytes per unit of the bar
 };

@@ -1,6 +1,8 @@
 #include "app/widgetlook.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFont>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -57,4 +59,25 @@ void fitSpinBoxWidth(QSpinBox *spin)
     const QRect field = spin->style()->subControlRect(QStyle::CC_SpinBox, &option,
                                                       QStyle::SC_SpinBoxEditField, spin);
     spin->setFixedWidth(text + FieldMargins + (probe - field.width()));
+}
+
+void substituteStyleFonts()
+{
+    QFont::insertSubstitutions(
+        QStringLiteral("Microsoft YaHei"),
+        {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+         QStringLiteral("Source Han Sans SC"), QStringLiteral("Droid Sans Fallback")});
+    QFont::insertSubstitutions(QStringLiteral("Consolas"),
+                               {QStringLiteral("DejaVu Sans Mono"),
+                                QStringLiteral("Liberation Mono"), QStringLiteral("Noto Sans Mono"),
+                                QStringLiteral("Noto Mono"),
+                                QStringLiteral("WenQuanYi Micro Hei Mono")});
+}
+
+QString styleSheetText()
+{
+    QFile file(QStringLiteral(":/bootldrtool.qss"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
 }

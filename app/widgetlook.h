@@ -1,7 +1,16 @@
 #pragma once
 
+#include <QString>
+
 class QSpinBox;
 class QWidget;
+
+// The style sheet names Windows fonts; elsewhere an installed CJK family, and a fixed-width one
+// for the memory viewer and the run log, take their places.
+void substituteStyleFonts();
+
+// The window's style sheet, from the resources.
+QString styleSheetText();
 
 // Gives every combo box under root a styled item delegate, so that the style sheet's rules for
 // QAbstractItemView::item (the row height) reach their popups; the combo box's own delegate

@@ -1,9 +1,11 @@
-// The GUI thread during a 16 MiB download from the real window (offscreen), through the real
-// engine and link to a peer that acknowledges every frame at once: the time the click handler
-// takes, the longest stretch in which the GUI thread could not run its event loop, and how often
-// the progress was reported, and the peak memory above the idle window. Goal: no stall over
-// 16 ms, at most 30 reports a second, at most 1.5 times the image's size in memory.
+// The GUI thread during a 16 MiB download from the real window (offscreen) with its run log open,
+// through the real engine and link to a peer that acknowledges every frame at once: the time the
+// click handler takes, the longest stretch in which the GUI thread could not run its event loop,
+// and how often the progress was reported, and the peak memory above the idle window; then the
+// same download once more with the log recording the frame trace. Goal: no stall over 16 ms, at
+// most 30 reports a second, at most 1.5 times the image's size in memory.
 #include "app/bootldrtool.h"
+#include "app/runlogpanel.h"
 #include "bench/ackpeer.h"
 #include "bench/benchutil.h"
 #include "bench/timedapplication.h"
@@ -47,6 +49,7 @@ int main(int argc, char **argv)
     }
 
     BootldrTool window;
+    window.setLogShown(true);
     window.show();
     QCoreApplication::processEvents();
     const qint64 idleKiB = procStatusKiB("VmRSS:");
@@ -73,59 +76,76 @@ int main(int argc, char **argv)
                          done = true;
                      });
 
-    // A tick every millisecond: the longest gap between two ticks is the longest stall.
-    GapTicker ticks;
-    QEventLoop settle;
-    QTimer::singleShot(200, &settle, &QEventLoop::quit);
-    settle.exec();
+    for (const bool traced : {false, true}) {
+        window.runLog()->setTraceWanted(traced);
+        progressNs.clear();
+        statusLines = 0;
+        done = false;
+        // A tick every millisecond: the longest gap between two ticks is the longest stall.
+        GapTicker ticks;
+        QEventLoop settle;
+        QTimer::singleShot(200, &settle, &QEventLoop::quit);
+        settle.exec();
 
-    const qint64 clickStart = ticks.nowNs();
-    runClock.start();
-    window.findChild<QPushButton *>(QStringLiteral("binWriteBtn"))->click();
-    const qint64 clickNs = ticks.nowNs() - clickStart;
-    ticks.reset();
-    app.longestEventMs = 0;
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const qint64 runNs = ticks.nowNs() - clickStart;
+        const qint64 clickStart = ticks.nowNs();
+        runClock.start();
+        window.findChild<QPushButton *>(QStringLiteral("binWriteBtn"))->click();
+        const qint64 clickNs = ticks.nowNs() - clickStart;
+        ticks.reset();
+        app.longestEventMs = 0;
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // The run's end: its log line, and the trace put into the panel.
+        if (traced)
+            window.runLog()->showTrace(true);
+        QEventLoop after;
+        QTimer::singleShot(300, &after, &QEventLoop::quit);
+        after.exec();
+        const qint64 runNs = ticks.nowNs() - clickStart;
 
-    const double gapMs = ticks.longestMs();
-    out << "16 MiB download from the window: ended with \"" << end << "\" after " << runNs / 1e9
-        << " s\n";
-    out << "  (the longest stall ended " << (ticks.longestAtNs() - clickStart) / 1e6
-        << " ms after the click)\n";
-    out << "  (in it the GUI thread ran " << ticks.longestRanMs() << " ms and waited "
-        << ticks.longestWaitedMs() << " ms for a CPU)\n";
-    out << "  click handler: " << clickNs / 1e6 << " ms\n";
-    out << "  longest GUI-thread stall: " << gapMs << " ms (goal: at most 16 ms, "
-        << (gapMs <= 16 ? "MET" : "NOT MET") << ")\n";
-    out << "  costliest event on the GUI thread: " << app.longestEventMs << " ms of its CPU ("
-        << app.longestEvent << "; goal: at most 16 ms, "
-        << (app.longestEventMs <= 16 ? "MET" : "NOT MET") << ")\n";
-    // At most 30 reports a second: no second of the run holds more than 30 of them, the last
-    // aside (the end of the run is always reported). Counted where they arrive, after crossing
-    // to the GUI thread.
-    int mostInASecond = 0;
-    for (int i = 0; i + 1 < progressNs.size(); ++i) {
-        int inSecond = 0;
-        for (int j = i;
-             j + 1 < progressNs.size() && progressNs.at(j) - progressNs.at(i) < 1000000000; ++j)
-            ++inSecond;
-        mostInASecond = qMax(mostInASecond, inSecond);
+        const double gapMs = ticks.longestMs();
+        out << "16 MiB download from the window, the run log open"
+            << (traced ? " and recording the frames" : "") << ": ended with \"" << end
+            << "\" after " << runNs / 1e9 << " s\n";
+        out << "  (the longest stall ended " << (ticks.longestAtNs() - clickStart) / 1e6
+            << " ms after the click)\n";
+        out << "  (in it the GUI thread ran " << ticks.longestRanMs() << " ms and waited "
+            << ticks.longestWaitedMs() << " ms for a CPU)\n";
+        out << "  click handler: " << clickNs / 1e6 << " ms\n";
+        out << "  longest GUI-thread stall" << (traced ? ", frames recorded" : "") << ": " << gapMs
+            << " ms (goal: at most 16 ms, " << (gapMs <= 16 ? "MET" : "NOT MET") << ")\n";
+        out << "  costliest event on the GUI thread" << (traced ? ", frames recorded" : "") << ": "
+            << app.longestEventMs << " ms of its CPU (" << app.longestEvent
+            << "; goal: at most 16 ms, " << (app.longestEventMs <= 16 ? "MET" : "NOT MET") << ")\n";
+        // At most 30 reports a second: no second of the run holds more than 30 of them, the
+        // last aside (the end of the run is always reported). Counted where they arrive, after
+        // crossing to the GUI thread.
+        int mostInASecond = 0;
+        for (int i = 0; i + 1 < progressNs.size(); ++i) {
+            int inSecond = 0;
+            for (int j = i;
+                 j + 1 < progressNs.size() && progressNs.at(j) - progressNs.at(i) < 1000000000; ++j)
+                ++inSecond;
+            mostInASecond = qMax(mostInASecond, inSecond);
+        }
+        // The rate between the first report and the last but one.
+        const int paced = progressNs.size() - 1;
+        const double perSecond =
+            paced > 1 ? (paced - 1) / ((progressNs.at(paced - 1) - progressNs.first()) / 1e9) : 0;
+        out << "  progress reports: " << progressNs.size() << ", " << perSecond
+            << " a second; the most within one second, the last aside: " << mostInASecond
+            << " (goal: at most 30): " << (mostInASecond <= 30 ? "MET" : "NOT MET")
+            << "; status lines: " << statusLines << "\n";
+        if (traced)
+            break;
+        // One copy of the image: the peak above the idle window within 1.5 times the image (the
+        // run without the trace, which keeps frames of its own).
+        const double aboveMiB = (procStatusKiB("VmHWM:") - idleKiB) / 1024.0;
+        const double times = aboveMiB / (ImageSize / (1024.0 * 1024.0));
+        out << "  peak resident memory: " << procStatusKiB("VmHWM:") / 1024.0 << " MiB, "
+            << aboveMiB << " MiB above the idle window: " << times
+            << " times the image (goal: at most 1.5, " << (times <= 1.5 ? "MET" : "NOT MET")
+            << ")\n";
     }
-    // The rate between the first report and the last but one.
-    const int paced = progressNs.size() - 1;
-    const double perSecond =
-        paced > 1 ? (paced - 1) / ((progressNs.at(paced - 1) - progressNs.first()) / 1e9) : 0;
-    out << "  progress reports: " << progressNs.size() << ", " << perSecond
-        << " a second; the most within one second, the last aside: " << mostInASecond
-        << " (goal: at most 30): " << (mostInASecond <= 30 ? "MET" : "NOT MET")
-        << "; status lines: " << statusLines << "\n";
-    // One copy of the image: the peak above the idle window within 1.5 times the image.
-    const double aboveMiB = (procStatusKiB("VmHWM:") - idleKiB) / 1024.0;
-    const double times = aboveMiB / (ImageSize / (1024.0 * 1024.0));
-    out << "  peak resident memory: " << procStatusKiB("VmHWM:") / 1024.0 << " MiB, " << aboveMiB
-        << " MiB above the idle window: " << times << " times the image (goal: at most 1.5, "
-        << (times <= 1.5 ? "MET" : "NOT MET") << ")\n";
     return 0;
 }

@@ -1,7 +1,8 @@
 // The memory viewer at its largest read, in the real main window (offscreen unless
 // QT_QPA_PLATFORM says otherwise): how long the GUI thread is held at a time while a read's
 // bytes are shown, and how long until all of them are in; a keystroke; a resize that changes the
-// bytes a line. Goal: no event costs the GUI thread over 16 ms (one frame at 60 Hz), counted in
+// bytes a line; a second read arriving while the first is still being put in. The main window has
+// its run log open. Goal: no event costs the GUI thread over 16 ms (one frame at 60 Hz), counted in
 // the thread's own CPU time, so that other programs on a busy machine do not count; the longest
 // wall-clock gap between two ticks of a 1 ms timer is printed beside it, with the same gap while
 // nothing happens.
@@ -94,6 +95,7 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
 
     BootldrTool window;
+    window.setLogShown(true);
     window.show();
     window.findChild<QPushButton *>(QStringLiteral("memoryBtn"))->click();
     auto *view = window.findChild<MemView *>();
@@ -130,6 +132,23 @@ int main(int argc, char **argv)
                 filled));
         report(out, "  display", runs);
 
+        // A second read while the first is still going in (or, for a small one, just in): the
+        // text it replaces is a full view.
+        runs.clear();
+        for (int i = 0; i < Repeats; ++i) {
+            bool second = false;
+            runs.push_back(measured(
+                [&] {
+                    emit window.memReady(QByteArray(bytes.size(), char(i)));
+                    QTimer::singleShot(8, [&] {
+                        emit window.memReady(QByteArray(bytes.size(), char(i + 1)));
+                        second = true;
+                    });
+                },
+                [&] { return second && filled(); }));
+        }
+        report(out, "  second read while filling", runs);
+
         // Type into the middle of the text, as a user correcting one digit would.
         QTextCursor cursor(text->document());
         cursor.setPosition(text->document()->characterCount() / 2);
@@ -140,21 +159,29 @@ int main(int argc, char **argv)
             runs.push_back(measured([&] { QTest::keyClick(text, Qt::Key_A); }, filled));
         report(out, "  keystroke", runs);
 
-        // Wider and back: the bytes a line change and the text is laid out again.
+        // Wider and back: the bytes a line change (8, 16 or 32) and the text is laid out again.
         const QSize size = view->size();
+        const int narrow = text->lineBytes();
         bool resized = true;
+        bool relaid = true;
         runs.clear();
         for (int i = 0; i < Repeats; ++i)
             runs.push_back(measured(
                 [&] {
-                    const QSize next = size + QSize(i % 2 ? 0 : 160, 0);
+                    const QSize next = size + QSize(i % 2 ? 0 : 480, 0);
                     view->resize(next);
                     resized = resized && view->size() == next;
                 },
-                filled));
+                [&] {
+                    if (!filled())
+                        return false;
+                    relaid = relaid && (i % 2 == 1 || text->lineBytes() != narrow);
+                    return true;
+                }));
         report(out, "  resize", runs);
-        if (!resized)
-            out << "  (the platform did not resize the viewer: the resize figure means nothing)\n";
+        if (!resized || !relaid)
+            out << "  (the viewer was not resized, or its bytes a line stayed: the resize figure "
+                   "means nothing)\n";
         view->resize(size);
         if (!QTest::qWaitFor(filled))
             out << "  (the last resize's text did not come in)\n";

@@ -6,7 +6,8 @@ position of one of its buttons every 5 ms; the window answers from its GUI threa
 that takes long is a stretch in which the window could not react to anything. Printed: the
 longest answer while the window is idle (the baseline of this machine and display: the median of
 the longest answers of three idle seconds), during a 16 MiB download and while a 16382-word
-memory read is shown, each with its goal: no answer more than 16 ms over the baseline; and, from
+memory read is shown (and while a second one replaces it as it is being put in), all with the
+run log open, each with its goal: no answer more than 16 ms over the baseline; and, from
 the kernel's accounting, how much of the longest answer the GUI thread ran and how much it
 waited for a CPU (a busy machine, not the window). A benchmark, not a test.
 
@@ -76,7 +77,8 @@ class Answer:
 
 
 class Window:
-    """bootldr-tool on one port, in English, with its accessibility interface on."""
+    """bootldr-tool on one port, in English, with its accessibility interface on and its run log
+    open; ended by close() whatever happened, and by the context it is used in."""
 
     def __init__(self, build, port, config):
         env = dict(os.environ)
@@ -85,26 +87,51 @@ class Window:
         env['BOOTLDR_PORT'] = port
         self.process = subprocess.Popen([os.path.join(build, 'bootldr-tool'), '--lang', 'en'],
                                         env=env)
-        self.app = None
-        deadline = time.monotonic() + 20
-        while self.app is None and time.monotonic() < deadline:
-            for app in pyatspi.Registry.getDesktop(0):
-                try:
-                    if app is not None and app.get_process_id() == self.process.pid:
-                        self.app = app
-                except Exception:
-                    pass
-            time.sleep(0.1)
-        if self.app is None:
-            raise SystemExit('the window did not appear on the accessibility bus')
-        program = find(self.app, named('Program', 'push button'))
-        if program is None:
-            raise SystemExit('the window has no Program button')
-        self.heartbeat = program.queryComponent()
+        try:
+            self.app = None
+            deadline = time.monotonic() + 20
+            while self.app is None and time.monotonic() < deadline:
+                for app in pyatspi.Registry.getDesktop(0):
+                    try:
+                        if app is not None and app.get_process_id() == self.process.pid:
+                            self.app = app
+                    except Exception:
+                        pass
+                time.sleep(0.1)
+            if self.app is None:
+                raise SystemExit('the window did not appear on the accessibility bus')
+            program = find(self.app, named('Program', 'push button'))
+            if program is None:
+                raise SystemExit('the window has no Program button')
+            self.heartbeat = program.queryComponent()
+            # The run log open, as an engineer keeps it.
+            log = find(self.app, named('Run log', 'check box', 'toggle button', 'push button'))
+            if log is None:
+                raise SystemExit('the window has no Run log button')
+            if not log.getState().contains(pyatspi.STATE_CHECKED):
+                log.queryAction().doAction(0)
+        except BaseException:
+            self.close()
+            raise
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
 
     def close(self):
+        """Ends the window: SIGTERM (which stops a run after the frame in flight), then
+        SIGKILL if it has not ended within 10 s."""
+        if self.process.poll() is not None:
+            return
         self.process.terminate()
-        self.process.wait()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
 
     def scheduled(self):
         """The GUI thread's time on a CPU and waiting for one, in ms (the kernel's schedstat)."""
@@ -213,14 +240,13 @@ def main():
               'window under %s' % (POLL_S * 1000, os.environ.get('DISPLAY', 'no display')))
         try:
             # A 16 MiB download to a peer that acknowledges every frame at once.
-            window = Window(build, peer_port, os.path.join(work, 'config-download'))
-            try:
+            with Window(build, peer_port, os.path.join(work, 'config-download')) as window:
                 add_image(window, image)
                 baseline = idle_baseline(window, 'idle')
                 program = find(window.app, named('Program', 'push button')).queryComponent()
-                # The status bar's button: the stop button, shown while a run is active.
+                # The status bar's stop button, shown while a run is active.
                 stop = find(find(window.app, lambda n: n.getRoleName() == 'status bar'),
-                            lambda n: n.getRoleName() == 'push button')
+                            named('Stop', 'push button'))
                 for run in range(args.runs):
                     press(window.app, 'Program')
                     # The run is over when the stop button has gone again.
@@ -229,12 +255,9 @@ def main():
                         check_every=0.5)
                     report('16 MiB download %d' % (run + 1), times, baseline, seconds)
                     time.sleep(0.5)
-            finally:
-                window.close()
 
             # The longest memory read from the virtual target, shown in the viewer.
-            window = Window(build, sim_link, os.path.join(work, 'config-read'))
-            try:
+            with Window(build, sim_link, os.path.join(work, 'config-read')) as window:
                 press(window.app, 'RAM')
                 press(window.app, 'Memory')
                 viewer = find(window.app, lambda n: n.getRoleName() == 'spin button' and
@@ -257,8 +280,23 @@ def main():
                     report('16382-word read, shown %d' % (run + 1), times + more, baseline,
                            seconds)
                     time.sleep(0.5)
-            finally:
-                window.close()
+                for run in range(args.runs):
+                    # A second read as soon as the first has come, while its text is going in:
+                    # it replaces a full view's worth.
+                    read.queryAction().doAction(0)
+                    time.sleep(0.02)
+                    first, _ = window.watch(
+                        until=lambda: read.getState().contains(pyatspi.STATE_SENSITIVE),
+                        check_every=0.005)
+                    read.queryAction().doAction(0)
+                    times, seconds = window.watch(
+                        until=lambda: text.characterCount >= READ_CHARACTERS and
+                        read.getState().contains(pyatspi.STATE_SENSITIVE),
+                        check_every=0.2)
+                    more, _ = window.watch(seconds=0.5)
+                    report('second 16382-word read while the first goes in %d' % (run + 1),
+                           first + times + more, baseline, seconds)
+                    time.sleep(0.5)
         finally:
             peer.stdin.close()
             peer.wait()

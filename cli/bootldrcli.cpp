@@ -19,13 +19,13 @@
 #include "cli/reporter.h"
 #include "cli/runcommand.h"
 #include "cli/stationrun.h"
-#include "cli/traceformatter.h"
 #include "cli/uartcommand.h"
 #include "engine/taskengine.h"
 #include "engine/terminationsignal.h"
 #include "operations/lastrates.h"
 #include "operations/portcatalog.h"
 #include "operations/portidentity.h"
+#include "operations/traceformatter.h"
 
 #include <QEventLoop>
 

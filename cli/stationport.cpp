@@ -3,8 +3,8 @@
 #include "cli/exitcode.h"
 #include "cli/portsession.h"
 #include "cli/reporter.h"
-#include "cli/traceformatter.h"
 #include "operations/portidentity.h"
+#include "operations/traceformatter.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -153,26 +153,31 @@ void JobDownload::refuse(const JsonKeyLines &lines, const QString &key, const QS
 
 bool JobDownload::loadImages(const JsonKeyLines &lines)
 {
-    QHash<QString, ImageLoader::Result> files; // each file read once
+    QHash<QString, ImageLoader::Result> files; // each file with its own addresses read once
+    // The digest of the bytes loaded, which are the ones sent: never of the file read again,
+    // which may have changed since.
+    auto recordFile = [this](const QString &path, const QByteArray &sha256) {
+        for (const ImageFile &file : qAsConst(imageFiles))
+            if (file.path == path)
+                return;
+        imageFiles.append({path, sha256});
+    };
     for (int i = 0; i < described.images.size(); ++i) {
         const JobImage &image = described.images.at(i);
-        const QString cacheKey = image.file + QLatin1Char('\n') +
-                                 (image.format ? QString::number(int(*image.format)) : QString());
-        auto file = files.find(cacheKey);
-        if (file == files.end()) {
-            file = files.insert(cacheKey, ImageLoader::load(image.file, image.format));
-            // The digest of the bytes loaded, which are the ones sent: never of the file read
-            // again, which may have changed since.
-            if (file->ok())
-                imageFiles.append({image.file, file->sha256});
-        }
-        if (!file->ok()) {
-            refuse(lines, imageKey(i, QStringLiteral("file")), file->error);
-            return false;
-        }
         const QString fileName = QFileInfo(image.file).fileName();
+        ImageFormat format = ImageFormat::Raw;
+        if (image.format) {
+            format = *image.format;
+        } else {
+            const ImageLoader::Result probe = ImageLoader::identify(image.file);
+            if (!probe.ok()) {
+                refuse(lines, imageKey(i, QStringLiteral("file")), probe.error);
+                return false;
+            }
+            format = probe.format;
+        }
 
-        if (file->format == ImageFormat::Raw) {
+        if (format == ImageFormat::Raw) {
             if (image.segment) {
                 refuse(lines, imageKey(i, QStringLiteral("segment")),
                        QCoreApplication::translate(
@@ -186,11 +191,6 @@ bool JobDownload::loadImages(const JsonKeyLines &lines)
                            .arg(imageKey(i, QStringLiteral("address")), fileName));
                 return false;
             }
-            if (file->images.isEmpty()) {
-                refuse(lines, imageKey(i, QStringLiteral("file")),
-                       QCoreApplication::translate("Job", "镜像文件为空：%1").arg(fileName));
-                return false;
-            }
             const quint8 type = image.type.value_or(memoryTypeAt(*image.address));
             if (type == NoMemoryType) {
                 refuse(lines, imageKey(i, QStringLiteral("address")),
@@ -200,9 +200,38 @@ bool JobDownload::loadImages(const JsonKeyLines &lines)
                                 hexAddressText(*image.address)));
                 return false;
             }
-            loaded.append({type, *image.address, image.file, file->images.first().bytes,
-                           ImageFormat::Raw, 0});
+            // The one rule for a raw image's size, the window's and bootldr write's: as much as
+            // its area holds from its address.
+            const QString outside = ImageLoader::areaRefusal(fileName, type, *image.address, 0);
+            if (!outside.isEmpty()) {
+                refuse(lines, imageKey(i, QStringLiteral("address")), outside);
+                return false;
+            }
+            const ImageLoader::Result file = ImageLoader::loadRaw(image.file, type, *image.address);
+            if (!file.ok()) {
+                refuse(lines, imageKey(i, QStringLiteral("file")), file.error);
+                return false;
+            }
+            if (file.images.isEmpty()) {
+                refuse(lines, imageKey(i, QStringLiteral("file")),
+                       QCoreApplication::translate("Job", "镜像文件为空：%1").arg(fileName));
+                return false;
+            }
+            recordFile(image.file, file.sha256);
+            loaded.append({type, *image.address, image.file, file.images.first().bytes, format, 0});
             continue;
+        }
+
+        const QString cacheKey = image.file + QLatin1Char('\n') + QString::number(int(format));
+        auto file = files.find(cacheKey);
+        if (file == files.end()) {
+            file = files.insert(cacheKey, ImageLoader::load(image.file, format));
+            if (file->ok())
+                recordFile(image.file, file->sha256);
+        }
+        if (!file->ok()) {
+            refuse(lines, imageKey(i, QStringLiteral("file")), file->error);
+            return false;
         }
 
         if (!image.segment) {

@@ -1,6 +1,7 @@
 #include "operations/downloadplan.h"
 
 #include "engine/readbacks.h"
+#include "operations/crc32.h"
 #include "operations/download.h"
 #include "operations/downloadchunks.h"
 #include "operations/hextext.h"
@@ -101,6 +102,7 @@ DownloadPlan planDownload(const QList<DownloadImage> &images, const DownloadOpti
         if (options.sendImages)
             plan.frames.append(chunks);
         sent.append(target);
+        plan.images.append({fileName, image.type, image.address, bytes.size(), crc32(bytes)});
     }
     if (sent.isEmpty()) {
         plan.error = QCoreApplication::translate("Download", "请先指定需要烧录的 App 文件");

@@ -25,10 +25,22 @@ struct DownloadImage {
     int segment = 0;
 };
 
+// One image of a planned download as a summary names it.
+struct PlannedImage {
+    QString fileName;
+    quint8 type = 0;     // MemoryType
+    quint32 address = 0; // load address
+    qint64 size = 0;     // the image's own bytes
+    // The CRC-32 of those bytes as they are before any key: with the file at hand, a sum of the
+    // keyed bytes would give the key away.
+    quint32 crc = 0;
+};
+
 // Everything a download sends, built before the first frame goes out; or why nothing may go.
 struct DownloadPlan {
     FrameList frames;
     QList<TaskRun::ReadBack> readBacks; // the read-back checks among frames, when verifying
+    QList<PlannedImage> images;         // the images sent (or read back), in list order
     QString error;                      // not empty: nothing may be sent
 
     bool ok() const { return error.isEmpty(); }

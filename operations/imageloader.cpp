@@ -118,6 +118,8 @@ ImageLoader::Result ImageLoader::loadRaw(const QString &path, quint8 type, quint
         result.error = readRefusal(file, fileName);
     else if (!file.bytes.isEmpty())
         result.images.append(LoadedImage{type, address, file.bytes});
+    if (result.ok())
+        result.sha256 = QCryptographicHash::hash(file.bytes, QCryptographicHash::Sha256);
     return result;
 }
 

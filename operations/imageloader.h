@@ -20,7 +20,7 @@ public:
         ImageFormat format = ImageFormat::Raw; // the format the file was read as
         QList<LoadedImage> images;             // sorted by address; empty after a refusal
         QString error;                         // the refusal, naming the file; empty on success
-        QByteArray sha256; // of the file's bytes as read for these images (by load())
+        QByteArray sha256; // of the file's bytes as read for these images
 
         bool ok() const { return error.isEmpty(); }
     };

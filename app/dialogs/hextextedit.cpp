@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPlainTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -20,6 +21,7 @@ namespace
 constexpr int SliceLines = 32; // lines put in at a time, between looks at the clock
 const QColor GutterBackground("#f4f4f4");
 const QColor GutterText("#808080");
+const QColor MarkBackground("#ffd0d8"); // bytes that differ from a file's
 
 bool isHexDigit(QChar c)
 {
@@ -48,8 +50,9 @@ HexTextEdit::HexTextEdit(QWidget *parent)
     connect(fillTimer, &QTimer::timeout, this, &HexTextEdit::fillSlice);
     reflowTimer->setSingleShot(true);
     connect(reflowTimer, &QTimer::timeout, this, &HexTextEdit::reflow);
-    connect(document(), &QTextDocument::contentsChange, this,
-            [this](int position, int, int) { onContentsChange(position); });
+    // A document of its own from the start: the one the edit made would be freed at once when
+    // the first full text is replaced.
+    useFreshDocument();
     // The gutters follow the text as it scrolls.
     connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect &rect, int dy) {
         for (HexGutter *gutter : {addressGutter, characterGutter}) {
@@ -64,16 +67,135 @@ HexTextEdit::HexTextEdit(QWidget *parent)
 
 void HexTextEdit::showBytes(const QByteArray &bytes, quint32 address)
 {
+    markedRuns.clear();
+    freshText = true;
+    fill(bytes, address);
+}
+
+void HexTextEdit::fill(const QByteArray &bytes, quint32 address)
+{
     reflowTimer->stop();
     scrollLine = -1;
     baseAddress = address;
     filling = bytes;
     fillAt = 0;
     validCounts = 0;
-    setUndoRedoEnabled(false);
     setReadOnly(true);
-    setPlainText(QString());
+    setExtraSelections({});
+    replaceDocument();
+    // Nothing of the filling is undone; the user's edits afterwards are.
+    document()->setUndoRedoEnabled(false);
     fillSlice();
+}
+
+QTextDocument *HexTextEdit::useFreshDocument()
+{
+    QTextDocument *old = document();
+    auto *fresh = new QTextDocument(this);
+    fresh->setDocumentLayout(new QPlainTextDocumentLayout(fresh));
+    fresh->setDefaultFont(old->defaultFont());
+    fresh->setDocumentMargin(old->documentMargin());
+    setDocument(fresh);
+    connect(fresh, &QTextDocument::contentsChange, this,
+            [this](int position, int, int) { onContentsChange(position); });
+    return old;
+}
+
+void HexTextEdit::replaceDocument()
+{
+    if (document()->isEmpty())
+        return;
+    // Emptying a full document is one change of its whole text, which assistive tools are told
+    // of at once; a fresh one takes its place instead, and the old one goes on a later pass,
+    // unseen.
+    QTextDocument *old = useFreshDocument();
+    old->disconnect(this);
+    old->deleteLater();
+}
+
+void HexTextEdit::setLineBytesChoice(int bytes)
+{
+    chosenLineBytes = bytes;
+    updateLayout();
+}
+
+QByteArray HexTextEdit::shownBytes()
+{
+    finishFilling();
+    return decodeHexText(toPlainText());
+}
+
+int HexTextEdit::byteAt(int position)
+{
+    const QTextBlock block = document()->findBlock(position);
+    if (!block.isValid())
+        return 0;
+    const QString before = block.text().left(position - block.position());
+    return (digitsBefore(block.blockNumber()) + hexDigits(before)) / 2;
+}
+
+int HexTextEdit::textPosition(int byteOffset)
+{
+    const int digit = byteOffset * 2;
+    const int blocks = document()->blockCount();
+    // The last block whose first digit is at or before this one.
+    int low = 0;
+    int high = blocks - 1;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (digitsBefore(middle) <= digit)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    const QTextBlock block = document()->findBlockByNumber(low);
+    int left = digit - digitsBefore(low);
+    const QString text = block.text();
+    for (int i = 0; i < text.size(); ++i) {
+        if (!isHexDigit(text.at(i)))
+            continue;
+        if (left == 0)
+            return block.position() + i;
+        --left;
+    }
+    return block.position() + int(text.size());
+}
+
+void HexTextEdit::selectBytes(int offset, int count)
+{
+    finishFilling();
+    QTextCursor cursor(document());
+    cursor.setPosition(textPosition(offset));
+    // Up to the last digit of the last byte.
+    cursor.setPosition(textPosition(offset + count - 1) + 2, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+void HexTextEdit::markBytes(const QList<QPair<int, int>> &runs)
+{
+    markedRuns = runs;
+    if (isFilling())
+        return; // put on once the text is in
+
+    QList<QTextEdit::ExtraSelection> marks;
+    marks.reserve(runs.size());
+    for (const QPair<int, int> &run : runs) {
+        QTextEdit::ExtraSelection mark;
+        mark.format.setBackground(MarkBackground);
+        mark.cursor = QTextCursor(document());
+        mark.cursor.setPosition(textPosition(run.first));
+        mark.cursor.setPosition(textPosition(run.first + run.second - 1) + 2,
+                                QTextCursor::KeepAnchor);
+        marks << mark;
+    }
+    setExtraSelections(marks);
+}
+
+void HexTextEdit::clearMarks()
+{
+    markedRuns.clear();
+    setExtraSelections({});
 }
 
 bool HexTextEdit::isFilling() const
@@ -115,13 +237,25 @@ void HexTextEdit::fillSlice()
     filling.clear();
     fillAt = 0;
     setReadOnly(false);
-    setUndoRedoEnabled(true);
+    document()->setUndoRedoEnabled(true);
+    // A new block is read from its start: the text cursor, carried along by the filling, goes
+    // back to its first byte.
+    if (freshText && textCursor().atEnd())
+        setTextCursor(QTextCursor(document()));
+    freshText = false;
+    // Marks made before the text was laid out again.
+    if (!markedRuns.isEmpty())
+        markBytes(markedRuns);
 }
 
 void HexTextEdit::onContentsChange(int position)
 {
     const int block = document()->findBlock(position).blockNumber();
     validCounts = qMin(validCounts, qMax(0, block) + 1);
+    // Every line below may start at another address now, and the changed one shows other
+    // characters.
+    addressGutter->update();
+    characterGutter->update();
 }
 
 int HexTextEdit::digitsBefore(int block)
@@ -195,9 +329,13 @@ void HexTextEdit::updateLayout()
                    2 * GutterPadding <=
                available;
     };
-    int count = MinLineBytes;
-    while (fits(count + MinLineBytes))
-        count += MinLineBytes;
+    int count = chosenLineBytes;
+    if (count <= 0) {
+        count = LineByteChoices[0];
+        for (const int choice : LineByteChoices)
+            if (fits(choice))
+                count = choice;
+    }
     const bool changed = count != bytesPerLine;
     bytesPerLine = count;
     const int right =
@@ -220,7 +358,8 @@ void HexTextEdit::reflow()
     reflowTimer->stop();
     const int firstByte = digitsBefore(firstVisibleBlock().blockNumber()) / 2;
     const QByteArray bytes = slicesLeft() ? filling : decodeHexText(toPlainText());
-    showBytes(bytes, baseAddress);
+    freshText = false;
+    fill(bytes, baseAddress);
     scrollLine = firstByte / bytesPerLine;
     scrollWhenFilled();
 }

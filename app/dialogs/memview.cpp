@@ -1,5 +1,6 @@
 #include "app/dialogs/memview.h"
 
+#include "app/dialogs/memviewtools.h"
 #include "app/widgetlook.h"
 #include "operations/hextext.h"
 #include "operations/outputfile.h"
@@ -36,8 +37,16 @@ MemView::MemView(quint32 address, QWidget *parent)
     ui->lenSpin->setMaximum(MaxMemoryReadWords);
     fitSpinBoxWidth(ui->addrSpin);
     fitSpinBoxWidth(ui->lenSpin);
-    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
-            &QWidget::close);
+    // The tools under the read row, their messages under the text.
+    tools = new MemViewTools(ui->memText, this);
+    ui->verticalLayout->insertWidget(1, tools);
+    ui->verticalLayout->addWidget(tools->messageLabel());
+    connect(tools, &MemViewTools::addressForRead, this, &MemView::setAddress);
+    // Escape closes the tools' input row first, then the viewer.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
+        if (!tools->closeBar())
+            close();
+    });
 }
 
 MemView::~MemView() = default;

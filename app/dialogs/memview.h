@@ -13,9 +13,11 @@ namespace Ui
 class MemView;
 }
 
+class MemViewTools;
+
 // The modeless memory viewer: asks its owner for a read, shows the bytes as hexadecimal digits
-// with their addresses and characters beside them, and saves the bytes that its text encodes to
-// a file. Escape closes it.
+// with their addresses and characters beside them, finds, compares and goes to addresses in them
+// (MemViewTools), and saves the bytes that its text encodes to a file. Escape closes it.
 class MemView : public QWidget
 {
     Q_OBJECT
@@ -50,6 +52,7 @@ private:
     QString proposedSavePath() const;
 
     std::unique_ptr<Ui::MemView> ui;
+    MemViewTools *tools = nullptr;
     // Where the bytes of the next answer start: the address of the last read asked for.
     quint32 readAddress = 0;
 };

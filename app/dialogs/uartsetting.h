@@ -35,6 +35,11 @@ public:
 private:
     // Accepts when both sequences read; otherwise says which step is wrong.
     void acceptIfValid();
+    // The preset that drives no line, as the boxes show it ("无"), and a sequence as shown and
+    // as kept.
+    static QString noneText();
+    static QString shownSequence(const QString &sequence);
+    static QString typedSequence(const QString &shown);
 
     std::unique_ptr<Ui::UartSetting> ui;
     QComboBox *beforeCombo = nullptr;

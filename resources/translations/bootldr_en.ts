@@ -293,6 +293,33 @@
     </message>
 </context>
 <context>
+    <name>CloseGuard</name>
+    <message>
+        <source>任务正在运行</source>
+        <translation>A task is running</translation>
+    </message>
+    <message>
+        <source>任务正在运行。</source>
+        <translation>A task is running.</translation>
+    </message>
+    <message>
+        <source>任务正在运行：%1。</source>
+        <translation>A task is running: %1.</translation>
+    </message>
+    <message>
+        <source>关闭窗口将在当前帧之后停止任务；目标中的数据可能只写入了一部分。</source>
+        <translation>Closing the window stops the task after the frame in flight; the target may be left only partly written.</translation>
+    </message>
+    <message>
+        <source>停止并关闭</source>
+        <translation>Stop and Close</translation>
+    </message>
+    <message>
+        <source>继续运行</source>
+        <translation>Keep Running</translation>
+    </message>
+</context>
+<context>
     <name>Command</name>
     <message>
         <source>连接目标：在唯一的 USB 串口适配器上握手。</source>
@@ -674,62 +701,25 @@ The key may also come from the environment variable BOOTLDR_KEY.</translation>
         <translation>Binary (*.bin);;Intel HEX (*.hex *.ihex);;S-record (*.srec *.s19 *.s28 *.s37 *.mot);;ELF (*.elf *.axf *.out);;All Files (*)</translation>
     </message>
     <message>
-        <source>打开作业…</source>
-        <translation>Open Job…</translation>
+        <source>Flash 镜像已选择加密，但加密选项只在 Flash 页生效：请回到 Flash 页再烧录，或取消“加密 Bin”</source>
+        <translation>Encryption is chosen for the Flash images, but it applies only on the Flash tab: program from the Flash tab, or clear &quot;Encrypt image&quot;</translation>
     </message>
     <message>
-        <source>保存作业…</source>
-        <translation>Save Job…</translation>
-    </message>
-    <message>
-        <source>作业文件（.bljob）：镜像列表和选项，供 bootldr run 使用</source>
-        <translation>Job file (.bljob): the image list and its options, for bootldr run</translation>
-    </message>
-    <message>
-        <source>列表中没有镜像，没有可保存的作业</source>
-        <translation>The image list is empty: there is no job to save</translation>
-    </message>
-    <message>
-        <source>作业文件 (*.%1)</source>
-        <translation>Job files (*.%1)</translation>
-    </message>
-    <message>
-        <source>保存作业</source>
-        <translation>Save Job</translation>
-    </message>
-    <message>
-        <source>作业文件 (*.%1);;All Files(*)</source>
-        <translation>Job files (*.%1);;All Files(*)</translation>
-    </message>
-    <message>
-        <source>打开作业</source>
-        <translation>Open Job</translation>
-    </message>
-    <message>
-        <source>作业未保存：%1</source>
-        <translation>Job not saved: %1</translation>
-    </message>
-    <message>
-        <source>作业已保存：%1</source>
-        <translation>Job saved: %1</translation>
-    </message>
-    <message>
-        <source>作业已保存：%1（不含密钥：bootldr run 从环境变量 %2 读取）</source>
-        <translation>Job saved: %1 (without the key: bootldr run reads it from the environment variable %2)</translation>
-    </message>
-    <message>
-        <source>作业已保存：%1（不含密钥：bootldr run 从密钥文件 %2 读取）</source>
-        <translation>Job saved: %1 (without the key: bootldr run reads it from the key file %2)</translation>
-    </message>
-    <message>
-        <source>作业已打开：%1，但密钥未能读取，请输入密钥：%2</source>
-        <translation>Job opened: %1, but its key could not be read; type the key: %2</translation>
+        <source>列表已清空</source>
+        <translation>List cleared</translation>
     </message>
     <message numerus="yes">
-        <source>作业已打开：%1（%n 个镜像）</source>
+        <source>镜像列表已清空（%n 个镜像）</source>
         <translation>
-            <numerusform>Job opened: %1 (%n image)</numerusform>
-            <numerusform>Job opened: %1 (%n images)</numerusform>
+            <numerusform>Image list cleared (%n image)</numerusform>
+            <numerusform>Image list cleared (%n images)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>上次列表中的 %n 个文件已不存在，未恢复：%1</source>
+        <translation>
+            <numerusform>%n file of the last list is gone and was not put back: %1</numerusform>
+            <numerusform>%n files of the last list are gone and were not put back: %1</numerusform>
         </translation>
     </message>
 </context>
@@ -1075,6 +1065,64 @@ The key may also come from the environment variable BOOTLDR_KEY.</translation>
     </message>
 </context>
 <context>
+    <name>JobFiles</name>
+    <message>
+        <source>列表中没有镜像，没有可保存的作业</source>
+        <translation>The image list is empty: there is no job to save</translation>
+    </message>
+    <message>
+        <source>作业文件 (*.%1)</source>
+        <translation>Job files (*.%1)</translation>
+    </message>
+    <message>
+        <source>保存作业</source>
+        <translation>Save Job</translation>
+    </message>
+    <message>
+        <source>作业文件 (*.%1);;All Files(*)</source>
+        <translation>Job files (*.%1);;All Files(*)</translation>
+    </message>
+    <message>
+        <source>打开作业</source>
+        <translation>Open Job</translation>
+    </message>
+    <message>
+        <source>作业未保存：%1</source>
+        <translation>Job not saved: %1</translation>
+    </message>
+    <message>
+        <source>作业已保存：%1</source>
+        <translation>Job saved: %1</translation>
+    </message>
+    <message>
+        <source>作业已保存：%1（不含密钥：bootldr run 从环境变量 %2 读取）</source>
+        <translation>Job saved: %1 (without the key: bootldr run reads it from the environment variable %2)</translation>
+    </message>
+    <message>
+        <source>作业已保存：%1（不含密钥：bootldr run 从密钥文件 %2 读取）</source>
+        <translation>Job saved: %1 (without the key: bootldr run reads it from the key file %2)</translation>
+    </message>
+    <message>
+        <source>作业已打开：%1，但密钥未能读取，请输入密钥：%2</source>
+        <translation>Job opened: %1, but its key could not be read; type the key: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>作业已打开：%1（%n 个镜像）</source>
+        <translation>
+            <numerusform>Job opened: %1 (%n image)</numerusform>
+            <numerusform>Job opened: %1 (%n images)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>已保存作业 %1</source>
+        <translation>Job saved: %1</translation>
+    </message>
+    <message>
+        <source>已打开作业 %1</source>
+        <translation>Job opened: %1</translation>
+    </message>
+</context>
+<context>
     <name>KeySource</name>
     <message>
         <source>用这个 32 位密钥（一到八位十六进制数字）变换镜像的字节。本机的每个用户都能在进程列表中看到它：请优先使用 --key-file 或 BOOTLDR_KEY。</source>
@@ -1165,6 +1213,185 @@ The key may also come from the environment variable BOOTLDR_KEY.</translation>
     <message>
         <source>无法保存 %1：%2</source>
         <translation>Cannot save %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>MemViewTools</name>
+    <message>
+        <source>转到…</source>
+        <translation>Go To…</translation>
+    </message>
+    <message>
+        <source>转到地址（Ctrl+G）</source>
+        <translation>Go to an address (Ctrl+G)</translation>
+    </message>
+    <message>
+        <source>查找…</source>
+        <translation>Find…</translation>
+    </message>
+    <message>
+        <source>查找字节或文本（Ctrl+F；下一个 F3，上一个 Shift+F3）</source>
+        <translation>Find bytes or text (Ctrl+F; next F3, previous Shift+F3)</translation>
+    </message>
+    <message>
+        <source>比较…</source>
+        <translation>Compare…</translation>
+    </message>
+    <message>
+        <source>与文件逐字节比较，标出不同的字节</source>
+        <translation>Compare with a file byte for byte, marking the bytes that differ</translation>
+    </message>
+    <message>
+        <source>每行：</source>
+        <translation>Per line:</translation>
+    </message>
+    <message>
+        <source>每行字节数</source>
+        <translation>Bytes a line</translation>
+    </message>
+    <message>
+        <source>自动</source>
+        <translation>Fit</translation>
+    </message>
+    <message>
+        <source>%1 字节</source>
+        <translation>%1 bytes</translation>
+    </message>
+    <message>
+        <source>查找内容</source>
+        <translation>Find as</translation>
+    </message>
+    <message>
+        <source>十六进制</source>
+        <translation>Hex</translation>
+    </message>
+    <message>
+        <source>文本</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>上一个</source>
+        <translation>Previous</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>地址：</source>
+        <translation>Address:</translation>
+    </message>
+    <message>
+        <source>要转到的地址</source>
+        <translation>Address to go to</translation>
+    </message>
+    <message>
+        <source>如 0x1F800100</source>
+        <translation>e.g. 0x1F800100</translation>
+    </message>
+    <message>
+        <source>转到</source>
+        <translation>Go</translation>
+    </message>
+    <message>
+        <source>查找：</source>
+        <translation>Find:</translation>
+    </message>
+    <message>
+        <source>要查找的内容</source>
+        <translation>What to find</translation>
+    </message>
+    <message>
+        <source>十六进制字节如 DE AD BE EF，或文本</source>
+        <translation>Hex bytes like DE AD BE EF, or text</translation>
+    </message>
+    <message>
+        <source>下一个</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>请输入要查找的文本</source>
+        <translation>Type the text to find</translation>
+    </message>
+    <message>
+        <source>请输入十六进制字节，每个字节两位，如 DE AD BE EF</source>
+        <translation>Type hexadecimal bytes, two digits each, like DE AD BE EF</translation>
+    </message>
+    <message>
+        <source>请先读取存储区</source>
+        <translation>Read the memory first</translation>
+    </message>
+    <message>
+        <source>未找到</source>
+        <translation>Not found</translation>
+    </message>
+    <message>
+        <source>在 0x%1 找到（已从开头继续查找）</source>
+        <translation>Found at 0x%1 (went on from the start)</translation>
+    </message>
+    <message>
+        <source>在 0x%1 找到（已从末尾继续查找）</source>
+        <translation>Found at 0x%1 (went on from the end)</translation>
+    </message>
+    <message>
+        <source>在 0x%1 找到</source>
+        <translation>Found at 0x%1</translation>
+    </message>
+    <message>
+        <source>请输入地址，如 0x1F800100</source>
+        <translation>Type an address, like 0x1F800100</translation>
+    </message>
+    <message>
+        <source>已转到 0x%1</source>
+        <translation>At 0x%1</translation>
+    </message>
+    <message>
+        <source>还没有读取任何字节</source>
+        <translation>nothing has been read yet</translation>
+    </message>
+    <message>
+        <source>显示的是 0x%1 到 0x%2</source>
+        <translation>shown are 0x%1 to 0x%2</translation>
+    </message>
+    <message>
+        <source>0x%1 不在显示的范围内（%2）：读取地址已设为它，按“读取”读取</source>
+        <translation>0x%1 is not among the bytes shown (%2): it is the read address now; press Read to read it</translation>
+    </message>
+    <message>
+        <source>0x%1 不在显示的范围内（%2）</source>
+        <translation>0x%1 is not among the bytes shown (%2)</translation>
+    </message>
+    <message>
+        <source>与文件比较</source>
+        <translation>Compare with a File</translation>
+    </message>
+    <message>
+        <source>%1 不是普通文件，不能比较</source>
+        <translation>%1 is not a regular file and cannot be compared</translation>
+    </message>
+    <message>
+        <source>无法读取 %1</source>
+        <translation>Cannot read %1</translation>
+    </message>
+    <message>
+        <source>与 %1 相同（%2 字节）</source>
+        <translation>The same as %1 (%2 bytes)</translation>
+    </message>
+    <message>
+        <source>前 %1 字节与 %2 相同</source>
+        <translation>The first %1 bytes are the same as %2</translation>
+    </message>
+    <message>
+        <source>与 %1 有 %2 个字节不同；第一处在 0x%3：这里 %4，文件 %5</source>
+        <translation>%2 bytes differ from %1; the first at 0x%3: here %4, in the file %5</translation>
+    </message>
+    <message>
+        <source>（只标出前 %1 段）</source>
+        <translation> (only the first %1 runs marked)</translation>
+    </message>
+    <message>
+        <source>；文件有 %1 字节，这里显示 %2 字节</source>
+        <translation>; the file has %1 bytes, %2 are shown here</translation>
     </message>
 </context>
 <context>
@@ -1760,6 +1987,104 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     </message>
 </context>
 <context>
+    <name>RunLog</name>
+    <message>
+        <source>—— %1 ——</source>
+        <translation>—— %1 ——</translation>
+    </message>
+</context>
+<context>
+    <name>RunLogPanel</name>
+    <message>
+        <source>运行日志</source>
+        <translation>Run log</translation>
+    </message>
+    <message>
+        <source>运行记录</source>
+        <translation>Runs</translation>
+    </message>
+    <message>
+        <source>帧跟踪</source>
+        <translation>Frames</translation>
+    </message>
+    <message>
+        <source>上次运行的帧跟踪，与 bootldr --trace 相同；不显示密钥加密的数据</source>
+        <translation>The last run&apos;s frame trace, as bootldr --trace shows it; keyed data is never shown</translation>
+    </message>
+    <message>
+        <source>记录帧跟踪</source>
+        <translation>Record frames</translation>
+    </message>
+    <message>
+        <source>记录以后每次运行的帧，供“帧跟踪”查看和保存</source>
+        <translation>Record the frames of every run from now on, to be seen and saved under &quot;Frames&quot;</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>复制选中的行；未选中时复制全部</source>
+        <translation>Copy the lines selected; all of them when none is</translation>
+    </message>
+    <message>
+        <source>保存日志…</source>
+        <translation>Save Log…</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>（运行中：结束后显示本次运行的帧跟踪）</source>
+        <translation>(running: this run&apos;s frames show when it has ended)</translation>
+    </message>
+    <message>
+        <source>（还没有记录帧跟踪的运行）</source>
+        <translation>(no run with its frames recorded yet)</translation>
+    </message>
+    <message>
+        <source>（未记录帧跟踪：勾选“记录帧跟踪”后，下次运行的帧会显示在这里）</source>
+        <translation>(frames are not recorded: check &quot;Record frames&quot;, and the next run&apos;s frames show here)</translation>
+    </message>
+    <message>
+        <source>保存日志</source>
+        <translation>Save Log</translation>
+    </message>
+    <message>
+        <source>日志文件 (*.log *.txt);;All Files(*)</source>
+        <translation>Log files (*.log *.txt);;All Files(*)</translation>
+    </message>
+    <message>
+        <source>帧跟踪（上次运行）：</source>
+        <translation>Frames (last run):</translation>
+    </message>
+    <message>
+        <source>日志已保存：%1</source>
+        <translation>Log saved: %1</translation>
+    </message>
+    <message>
+        <source>无法保存日志 %1：%2</source>
+        <translation>Cannot save the log %1: %2</translation>
+    </message>
+    <message>
+        <source>日志</source>
+        <translation>Log</translation>
+    </message>
+    <message>
+        <source>显示或隐藏运行日志（Ctrl+L）</source>
+        <translation>Show or hide the run log (Ctrl+L)</translation>
+    </message>
+    <message>
+        <source>重试 %1/%2：%3（第 %4 帧）</source>
+        <translation>Retry %1/%2: %3 (frame %4)</translation>
+    </message>
+    <message>
+        <source>目标的波特率已切换为 %1</source>
+        <translation>The target&apos;s rate switched to %1</translation>
+    </message>
+</context>
+<context>
     <name>RunPresenter</name>
     <message>
         <source>进度</source>
@@ -1782,6 +2107,33 @@ FILE is opened before anything is sent: a name that cannot be written is refused
         <translation>Connection failed</translation>
     </message>
     <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>在当前帧之后停止任务（Esc）</source>
+        <translation>Stop the run after the frame in flight (Esc)</translation>
+    </message>
+    <message>
+        <source>未连接</source>
+        <translation>Not connected</translation>
+    </message>
+    <message>
+        <source>正在停止…</source>
+        <translation>Stopping…</translation>
+    </message>
+    <message>
+        <source>正在停止…（当前帧还需约 %1）</source>
+        <translation>Stopping… (the frame in flight needs about %1 more)</translation>
+    </message>
+    <message>
+        <source>已停止</source>
+        <translation>Stopped</translation>
+    </message>
+</context>
+<context>
+    <name>RunSummary</name>
+    <message>
         <source>烧录</source>
         <translation>Programming</translation>
     </message>
@@ -1798,16 +2150,36 @@ FILE is opened before anything is sent: a name that cannot be written is refused
         <translation>Running</translation>
     </message>
     <message>
-        <source>停止</source>
-        <translation>Stop</translation>
+        <source>擦除</source>
+        <translation>Erase</translation>
     </message>
     <message>
-        <source>在当前帧之后停止任务（Esc）</source>
-        <translation>Stop the run after the frame in flight (Esc)</translation>
+        <source>读取寄存器</source>
+        <translation>Register read</translation>
     </message>
     <message>
-        <source>未连接</source>
-        <translation>Not connected</translation>
+        <source>写入寄存器</source>
+        <translation>Register write</translation>
+    </message>
+    <message>
+        <source>读取存储区</source>
+        <translation>Memory read</translation>
+    </message>
+    <message>
+        <source>启动</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>OTP 测试</source>
+        <translation>OTP test</translation>
+    </message>
+    <message>
+        <source>修改串口参数</source>
+        <translation>UART setting</translation>
+    </message>
+    <message>
+        <source>任务</source>
+        <translation>Task</translation>
     </message>
     <message>
         <source> · %1 KB/s · 剩余 %2</source>
@@ -1816,6 +2188,68 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     <message>
         <source>已中断：%1 %2</source>
         <translation>Stopped: %1 %2</translation>
+    </message>
+    <message>
+        <source>，%1 KB/s</source>
+        <translation>, %1 KB/s</translation>
+    </message>
+    <message numerus="yes">
+        <source>烧录完成：%n 个镜像 %1</source>
+        <translation>
+            <numerusform>Programmed: %n image, %1</numerusform>
+            <numerusform>Programmed: %n images, %1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>，%1</source>
+        <translation>, %1</translation>
+    </message>
+    <message>
+        <source>，已校验</source>
+        <translation>, verified</translation>
+    </message>
+    <message>
+        <source>，未校验</source>
+        <translation>, not verified</translation>
+    </message>
+    <message>
+        <source>%1完成：%2，%3</source>
+        <translation>%1 complete: %2, %3</translation>
+    </message>
+    <message>
+        <source>%1完成，%2</source>
+        <translation>%1 complete, %2</translation>
+    </message>
+    <message>
+        <source>（%1）</source>
+        <translation> (%1)</translation>
+    </message>
+    <message>
+        <source>（%1，%2）</source>
+        <translation> (%1, %2)</translation>
+    </message>
+    <message>
+        <source>%1失败：%2</source>
+        <translation>%1 failed: %2</translation>
+    </message>
+    <message>
+        <source>未选择串口</source>
+        <translation>no port chosen</translation>
+    </message>
+    <message>
+        <source>%1  %2 %3  %4；重试 %5 次</source>
+        <translation>%1  %2 %3  %4; retries: %5</translation>
+    </message>
+    <message>
+        <source>    %1：%2 0x%3，%4（%5 字节），CRC-32 0x%6</source>
+        <translation>    %1: %2 0x%3, %4 (%5 bytes), CRC-32 0x%6</translation>
+    </message>
+</context>
+<context>
+    <name>RunTrace</name>
+    <message>
+        <source>…… 略去 %1 条 ……</source>
+        <translation>…… %1 left out ……</translation>
     </message>
 </context>
 <context>
@@ -2249,6 +2683,61 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     <message>
         <source>“%1”不是步骤（dtr=0|1、rts=0|1、wait=毫秒）或预设</source>
         <translation>&apos;%1&apos; is not a step (dtr=0|1, rts=0|1, wait=MS) or a preset</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>none</translation>
+    </message>
+</context>
+<context>
+    <name>WindowActions</name>
+    <message>
+        <source>打开作业…</source>
+        <translation>Open Job…</translation>
+    </message>
+    <message>
+        <source>保存作业…</source>
+        <translation>Save Job…</translation>
+    </message>
+    <message>
+        <source>清空列表</source>
+        <translation>Clear the List</translation>
+    </message>
+    <message>
+        <source>烧录</source>
+        <translation>Program</translation>
+    </message>
+    <message>
+        <source>擦除…</source>
+        <translation>Erase…</translation>
+    </message>
+    <message>
+        <source>读取寄存器</source>
+        <translation>Read Register</translation>
+    </message>
+    <message>
+        <source>运行日志</source>
+        <translation>Run log</translation>
+    </message>
+    <message>
+        <source>作业文件（.bljob）：镜像列表和选项，供 bootldr run 使用；打开 Ctrl+O，保存 Ctrl+S</source>
+        <translation>Job files (.bljob): the image list and its options, for bootldr run; open Ctrl+O, save Ctrl+S</translation>
+    </message>
+    <message>
+        <source>烧录列表中的所有镜像（F5）</source>
+        <translation>Program every image of the list (F5)</translation>
+    </message>
+    <message>
+        <source>擦除 Flash（Ctrl+E）</source>
+        <translation>Erase Flash (Ctrl+E)</translation>
+    </message>
+    <message>
+        <source>读取寄存器（Ctrl+R）</source>
+        <translation>Read the register (Ctrl+R)</translation>
+    </message>
+    <message>
+        <source>请先选择 Flash</source>
+        <translation>Choose Flash first</translation>
     </message>
 </context>
 </TS>

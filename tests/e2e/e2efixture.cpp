@@ -3,6 +3,7 @@
 #include "app/appidentity.h"
 #include "app/runpresenter.h"
 #include "app/spinimage.h"
+#include "operations/runsummary.h"
 #include "tests/support/barriers.h"
 #include "tests/support/testsupport.h"
 
@@ -168,7 +169,7 @@ bool E2eFixture::isRunningLine(const QString &line)
 
 QString E2eFixture::progressPrefix(const QString &phase, qint64 done, qint64 total)
 {
-    return RunPresenter::phaseWord(phase) + QLatin1Char(' ') + RunPresenter::bytesText(done, total);
+    return RunSummary::phaseWord(phase) + QLatin1Char(' ') + RunSummary::bytesText(done, total);
 }
 
 void E2eFixture::clearMessages()

@@ -36,6 +36,8 @@ const QString Connecting = QStringLiteral("正在连接设备");
 const QString Connected = QStringLiteral("连接成功");
 const QString NothingToSend = QStringLiteral("请先指定需要烧录的 App 文件");
 const QString BadKey = QStringLiteral("请检查密钥是否合法");
+const QString EncryptionElsewhere = QStringLiteral(
+    "Flash 镜像已选择加密，但加密选项只在 Flash 页生效：请回到 Flash 页再烧录，或取消“加密 Bin”");
 const QString RedChunk = QStringLiteral("#f82020");
 
 const char *tabOf(quint8 type)
@@ -464,9 +466,9 @@ void TestE2eDownload::automaticStart_data()
                                  << qint64(-1);
     QTest::newRow("checked, hidden by an add with no file on the OTP tab")
         << quint8(Flash) << "app.bin" << true << ThenStep::CancelledAddOnOtp << qint64(-1);
-    // The start address is the base of the type chosen at the click, not of any image.
+    // The options row follows the tab: the RAM tab lists no image and shows no start.
     QTest::newRow("checked, then the RAM tab chosen")
-        << quint8(Flash) << "app_0x2000.bin" << true << ThenStep::ChooseRam << qint64(0x00001000);
+        << quint8(Flash) << "app_0x2000.bin" << true << ThenStep::ChooseRam << qint64(-1);
     QTest::newRow("checked, then no tab chosen")
         << quint8(Flash) << "app.bin" << true << ThenStep::UncheckTab << qint64(0);
 }
@@ -737,26 +739,35 @@ void TestE2eDownload::progress()
 void TestE2eDownload::keyInForce_data()
 {
     QTest::addColumn<QString>("keyText");
-    QTest::addColumn<bool>("uncheck");     // the option unchecked after typing
-    QTest::addColumn<bool>("hideWithRam"); // a RAM image added last hides the option
-    QTest::addColumn<qint64>("key");       // -1: refused
+    QTest::addColumn<bool>("uncheck"); // the option unchecked after typing
+    // A RAM image added on the RAM tab; then the download from the RAM tab, or from Flash again.
+    QTest::addColumn<bool>("withRam");
+    QTest::addColumn<bool>("fromRamTab");
+    QTest::addColumn<qint64>("key"); // -1: refused for the key; -2: refused for the tab
 
-    QTest::newRow("nothing typed") << "" << false << false << qint64(-1);
-    QTest::newRow("0x alone") << "0x" << false << false << qint64(-1);
-    QTest::newRow("0X alone") << "0X" << false << false << qint64(-1);
+    QTest::newRow("nothing typed") << "" << false << false << false << qint64(-1);
+    QTest::newRow("0x alone") << "0x" << false << false << false << qint64(-1);
+    QTest::newRow("0X alone") << "0X" << false << false << false << qint64(-1);
     QTest::newRow("nine digits typed: the field keeps eight")
-        << "123456789" << false << false << qint64(0x12345678);
-    QTest::newRow("typed, then unchecked") << "0x12345678" << true << false << qint64(0);
-    QTest::newRow("0x alone, then unchecked") << "0x" << true << false << qint64(0);
-    QTest::newRow("typed, then hidden") << "0x12345678" << false << true << qint64(0);
-    QTest::newRow("nothing typed, then hidden") << "" << false << true << qint64(0);
+        << "123456789" << false << false << false << qint64(0x12345678);
+    QTest::newRow("typed, then unchecked") << "0x12345678" << true << false << false << qint64(0);
+    QTest::newRow("0x alone, then unchecked") << "0x" << true << false << false << qint64(0);
+    // What the options row shows is what is sent: back on Flash, the key shown is in force.
+    QTest::newRow("typed, a RAM image added, back on Flash")
+        << "0x12345678" << false << true << false << qint64(0x12345678);
+    // Images marked for encryption never go out plain for want of the box.
+    QTest::newRow("typed, programmed from the RAM tab")
+        << "0x12345678" << false << true << true << qint64(-2);
+    QTest::newRow("unchecked, programmed from the RAM tab")
+        << "0x12345678" << true << true << true << qint64(0);
 }
 
 void TestE2eDownload::keyInForce()
 {
     QFETCH(QString, keyText);
     QFETCH(bool, uncheck);
-    QFETCH(bool, hideWithRam);
+    QFETCH(bool, withRam);
+    QFETCH(bool, fromRamTab);
     QFETCH(qint64, key);
 
     const QByteArray flashImage = imageBytes(1030, 21);
@@ -767,14 +778,27 @@ void TestE2eDownload::keyInForce()
     fixture->typeInto(QStringLiteral("binEncEdit"), keyText);
     if (uncheck)
         QVERIFY(setChecked(QStringLiteral("encFlashCheck"), false));
-    if (hideWithRam) {
+    if (withRam) {
         chooseTab(Ram);
         addImages({writeImage(QStringLiteral("ram.bin"), ramImage)});
         QVERIFY(setChecked(QStringLiteral("autoBootCheck"), false));
         QVERIFY(!isShown(QStringLiteral("encFlashCheck")));
+        if (!fromRamTab) {
+            chooseTab(Flash);
+            QVERIFY(setChecked(QStringLiteral("autoBootCheck"), false));
+            QCOMPARE(isShown(QStringLiteral("encFlashCheck")), true);
+        }
     }
 
-    if (key < 0) {
+    if (key == -2) {
+        fixture->clearMessages();
+        fixture->click(QStringLiteral("binWriteBtn"));
+        QCOMPARE(fixture->messages(), QStringList{EncryptionElsewhere});
+        QTest::qWait(200); // time for anything sent to reach the target
+        QVERIFY(fixture->requests().isEmpty());
+        return;
+    }
+    if (key == -1) {
         fixture->clearMessages();
         fixture->click(QStringLiteral("binWriteBtn"));
         QCOMPARE(fixture->messages(), QStringList{BadKey});
@@ -791,12 +815,17 @@ void TestE2eDownload::keyInForce()
     }
 
     QVERIFY2(download(), qPrintable(shownMessages()));
+    // The target keeps the bytes as they came over the line.
     const int written = key != 0 ? roundedUpToWord(flashImage.size()) : flashImage.size();
     const QByteArray decoded = withKey(memoryAt(FlashBaseAddress, written), quint32(key));
     QCOMPARE(decoded.left(flashImage.size()), flashImage);
     QCOMPARE(memoryAt(FlashBaseAddress + written, 4), QByteArray(4, char(0xFF)));
-    if (hideWithRam)
-        QCOMPARE(memoryAt(RamBaseAddress, ramImage.size()), ramImage);
+    if (withRam) {
+        // The key applies to every image of the list.
+        const int ramWritten = key != 0 ? roundedUpToWord(ramImage.size()) : ramImage.size();
+        QCOMPARE(withKey(memoryAt(RamBaseAddress, ramWritten), quint32(key)).left(ramImage.size()),
+                 ramImage);
+    }
 }
 
 QTEST_MAIN(TestE2eDownload)

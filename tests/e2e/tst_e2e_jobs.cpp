@@ -8,6 +8,7 @@
 #include "tests/support/testfiles.h"
 
 #include "app/imagelist.h"
+#include "app/jobfiles.h"
 #include "job/jobdownload.h"
 #include "job/jobfile.h"
 #include "protocol/commands.h"
@@ -121,6 +122,7 @@ private slots:
 private:
     QString writeFile(const QString &name, const QByteArray &bytes);
     ImageList *imageList() const { return fixture->window().findChild<ImageList *>(); }
+    JobFiles *jobs() const { return fixture->window().jobFiles(); }
     // Adds image files through the add button and waits until rows of them are listed.
     bool addImages(const QStringList &paths, int rows);
     int rowCount() const;
@@ -183,14 +185,20 @@ void TestE2eJobs::chooseJobAction(int entry)
 {
     auto *button = fixture->widget<QPushButton>(QStringLiteral("jobBtn"));
     QVERIFY(button && button->menu());
-    QCOMPARE(button->menu()->actions().size(), 2);
-    button->menu()->actions().at(entry)->trigger();
+    const QString name =
+        entry == 0 ? QStringLiteral("openJobAction") : QStringLiteral("saveJobAction");
+    QAction *action = nullptr;
+    for (QAction *listed : button->menu()->actions())
+        if (listed->objectName() == name)
+            action = listed;
+    QVERIFY(action);
+    action->trigger();
 }
 
 bool TestE2eJobs::openJob(const QString &path)
 {
-    QSignalSpy opened(imageList(), &ImageList::jobOpened);
-    imageList()->askJobToOpen = [path](const QString &, const QString &, const QString &) {
+    QSignalSpy opened(jobs(), &JobFiles::jobOpened);
+    jobs()->askJobToOpen = [path](const QString &, const QString &, const QString &) {
         return path;
     };
     fixture->clearMessages();
@@ -241,11 +249,11 @@ void TestE2eJobs::savedJobRunsTheSameBytes()
 
     // Saved through the job button; the name gets the job extension.
     const QString jobPath = dir->filePath(QStringLiteral("line.bljob"));
-    imageList()->askJobToSave = [this](const QString &, const QString &, const QString &) {
+    jobs()->askJobToSave = [this](const QString &, const QString &, const QString &) {
         return dir->filePath(QStringLiteral("line"));
     };
     fixture->clearMessages();
-    QSignalSpy saved(imageList(), &ImageList::jobSaved);
+    QSignalSpy saved(jobs(), &JobFiles::jobSaved);
     chooseJobAction(1);
     QTRY_COMPARE(saved.count(), 1);
     QCOMPARE(saved.first().first().toString(), jobPath);
@@ -335,8 +343,8 @@ void TestE2eJobs::openedJobFillsTheList()
 
     // Saved again, the job keeps what the window does not show.
     const QString again = dir->filePath(QStringLiteral("again.bljob"));
-    QSignalSpy saved(imageList(), &ImageList::jobSaved);
-    imageList()->saveJob(again);
+    QSignalSpy saved(jobs(), &JobFiles::jobSaved);
+    jobs()->saveJob(again);
     QTRY_COMPARE(saved.count(), 1);
     QFile file(again);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -364,8 +372,8 @@ void TestE2eJobs::startAddressKept()
     QCOMPARE(*options->bootAddress, quint32(0x10000400));
 
     const QString again = dir->filePath(QStringLiteral("behind-again.bljob"));
-    QSignalSpy saved(imageList(), &ImageList::jobSaved);
-    imageList()->saveJob(again);
+    QSignalSpy saved(jobs(), &JobFiles::jobSaved);
+    jobs()->saveJob(again);
     QTRY_COMPARE(saved.count(), 1);
     QFile file(again);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -374,11 +382,11 @@ void TestE2eJobs::startAddressKept()
     QVERIFY(reread.job.start);
     QCOMPARE(reread.job.startAddress.value_or(0), quint32(0x10000400));
 
-    // Another type's tab starts at that type's base, as the window always has.
+    // Another type's tab shows its own options row: without a RAM image, no start.
     fixture->click(QStringLiteral("ramBtn"));
     const std::optional<DownloadOptions> onRam = imageList()->downloadOptions();
     QVERIFY(onRam);
-    QCOMPARE(onRam->bootAddress.value_or(0), quint32(RamBaseAddress));
+    QVERIFY(!onRam->bootAddress);
 }
 
 void TestE2eJobs::droppedJobOpens()
@@ -388,7 +396,7 @@ void TestE2eJobs::droppedJobOpens()
     "bootldr_job": 1,
     "images": [{"file": "a.bin", "address": "0x10000000"}]
 })");
-    QSignalSpy opened(imageList(), &ImageList::jobOpened);
+    QSignalSpy opened(jobs(), &JobFiles::jobOpened);
     auto *list = fixture->widget<QTableView>(QStringLiteral("binsTable"));
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(jobPath)});
@@ -469,14 +477,14 @@ void TestE2eJobs::badJobChangesNothing()
 // A job that cannot be written says so; an empty list has no job to save.
 void TestE2eJobs::saveRefused()
 {
-    QSignalSpy saved(imageList(), &ImageList::jobSaved);
+    QSignalSpy saved(jobs(), &JobFiles::jobSaved);
     fixture->clearMessages();
-    imageList()->saveJob(dir->filePath(QStringLiteral("empty.bljob")));
+    jobs()->saveJob(dir->filePath(QStringLiteral("empty.bljob")));
     QCOMPARE(fixture->messages().value(0), QStringLiteral("列表中没有镜像，没有可保存的作业"));
 
     QVERIFY(addImages({writeFile(QStringLiteral("a.bin"), patterned(100, 13))}, 1));
     fixture->clearMessages();
-    imageList()->saveJob(dir->filePath(QStringLiteral("missing/line.bljob")));
+    jobs()->saveJob(dir->filePath(QStringLiteral("missing/line.bljob")));
     QVERIFY(
         QTest::qWaitFor([&] { return !fixture->messages().isEmpty(); }, E2eFixture::DefaultWaitMs));
     QVERIFY2(fixture->messages().first().startsWith(QStringLiteral("作业未保存：")),

@@ -92,7 +92,7 @@ private slots:
     void uartWriteSwitchesTheRate();
     void runStartedWhileAFrameIsInFlight_data();
     void runStartedWhileAFrameIsInFlight();
-    void rateChosenForTheSamePortIsNotApplied();
+    void rateChosenForTheSamePortIsApplied();
     void noPortChosen();
 };
 
@@ -108,7 +108,10 @@ void TestE2eRegister::readShowsTheTargetsValue()
     QCOMPARE(hex(fx.requests()), hex({HandshakeFrame, ReadFrame}));
     QCOMPARE(fx.widget<QLineEdit>(QStringLiteral("regValEdit"))->text(), ValueText);
     QCOMPARE(fx.messages(), (QStringList{Connecting, Connected, Complete}));
-    QCOMPARE(fx.widget<QStatusBar>(QStringLiteral("statusbar"))->currentMessage(), Complete);
+    // The outcome stays in the status line.
+    QTRY_VERIFY(fx.widget<QStatusBar>(QStringLiteral("statusbar"))
+                    ->currentMessage()
+                    .startsWith(QStringLiteral("读取寄存器完成，")));
     // A run of one frame never shows the progress bar.
     QCOMPARE(fx.progressShowCount(), 0);
     QVERIFY(!fx.progressBar()->isVisible());
@@ -512,20 +515,19 @@ void TestE2eRegister::runStartedWhileAFrameIsInFlight()
     QCOMPARE(fx.widget<QLineEdit>(QStringLiteral("regValEdit"))->text(), ValueText);
 }
 
-void TestE2eRegister::rateChosenForTheSamePortIsNotApplied()
+// The rate in the box is the rate of the next run, on the port in use too: a target reset to
+// another rate is reached by choosing that rate.
+void TestE2eRegister::rateChosenForTheSamePortIsApplied()
 {
     E2eFixture fx;
     QVERIFY2(fx.isReady(), qPrintable(fx.failure()));
     QVERIFY(readValueRegister(fx));
 
-    // The port is in use: a rate chosen now is not applied, so the tool still talks at 115200.
+    fx.target().withTarget([](SimTarget &t) { t.setUartRate(9600); });
     auto *rates = fx.widget<QComboBox>(QStringLiteral("baudCombo"));
-    rates->setCurrentIndex(rates->findText(QStringLiteral("230400")));
-    QVERIFY(readValueRegister(fx));
-    QCOMPARE(hex(fx.requests()), hex({HandshakeFrame, ReadFrame, HandshakeFrame, ReadFrame}));
-    for (const SimExchange &exchange : fx.exchanges())
-        QVERIFY2(exchange.answered(), qPrintable(exchange.note));
-    QCOMPARE(fx.engine()->baudRate(), 115200);
+    rates->setCurrentIndex(rates->findText(QStringLiteral("9600")));
+    QVERIFY2(readValueRegister(fx), qPrintable(fx.messages().join(QLatin1Char('|'))));
+    QCOMPARE(fx.engine()->baudRate(), 9600);
 }
 
 void TestE2eRegister::noPortChosen()

@@ -51,6 +51,7 @@ private slots:
     void portThatDoesNotOpen();
     void progressInsideALongRead();
     void terminationStopsAndCloses();
+    void closeDuringARunAsks();
 
 private:
     // Adds an image of size random bytes to the Flash list; returns its bytes.
@@ -141,7 +142,8 @@ void TestE2eRunControl::stopMidDownload_data()
 }
 
 // A stop ends the run after the frame in flight: nothing more is sent, the target keeps what
-// was answered, and the status line says how far the run got, in the progress line's words.
+// was answered, the status line says how far the run got, in the progress line's words, and
+// nothing shows a failure.
 void TestE2eRunControl::stopMidDownload()
 {
     QFETCH(bool, escape);
@@ -187,7 +189,10 @@ void TestE2eRunControl::stopMidDownload()
     QProgressBar *bar = fx.progressBar();
     QVERIFY(bar->isVisible());
     QCOMPARE(bar->value(), chunks * ChunkSize);
-    QVERIFY(bar->styleSheet().contains(QStringLiteral("#f82020")));
+    // Stopped as asked: grey where it stopped, and the indicator neutral, never a failure's red.
+    QVERIFY2(bar->styleSheet().contains(QStringLiteral("#a0a0a0")), qPrintable(bar->styleSheet()));
+    QCOMPARE(fx.indicatorImage(), fx.indicatorImage(QStringLiteral(":/stopped.svg")));
+    QCOMPARE(fx.indicator()->accessibleDescription(), QStringLiteral("已停止"));
     QCOMPARE(enabledControls(fx), BusyControls);
     QVERIFY(fx.widget(QStringLiteral("stopBtn"))->isHidden());
     const QByteArray kept = fx.target().withTarget(
@@ -330,6 +335,44 @@ void TestE2eRunControl::terminationStopsAndCloses()
     idle.window().closeAfterRun();
     QCOMPARE(closedIdle.count(), 1);
     QVERIFY(!idle.window().isVisible());
+}
+
+// Closing the window during a run asks first: "keep running" goes on as if nothing happened;
+// "stop and close" stops after the frame in flight, then closes. Nothing is closed half-written
+// without a word.
+void TestE2eRunControl::closeDuringARunAsks()
+{
+    SimFaults steady;
+    steady.delayMs = 5;
+    E2eFixture fx(steady);
+    QVERIFY2(fx.isReady(), qPrintable(fx.failure()));
+    addImage(fx, Chunks * ChunkSize);
+    QSignalSpy closed(&fx.window(), &BootldrTool::closedAfterRun);
+    QSignalSpy finished(fx.engine(), &TaskEngine::runFinished);
+
+    fx.click(QStringLiteral("binWriteBtn"));
+    QVERIFY(fx.waitForRequests(6));
+    const auto keep = E2eFixture::answerNextDialog(E2eFixture::DialogAnswer::Reject);
+    fx.click(QStringLiteral("btnClose"));
+    QVERIFY(fx.window().isVisible());
+    QTRY_VERIFY(keep->answered);
+    QCOMPARE(keep->objectName, QStringLiteral("closeQuestion"));
+    const int goingOn = fx.exchanges().size();
+    QVERIFY(fx.waitForRequests(goingOn + 3));
+    QVERIFY(fx.window().isVisible());
+    QVERIFY(finished.isEmpty());
+
+    const auto stop = E2eFixture::answerNextDialog(E2eFixture::DialogAnswer::Accept);
+    fx.window().close();
+    QTRY_VERIFY(stop->answered);
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, E2eFixture::DefaultWaitMs);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().at(0).value<RunOutcome>(), RunOutcome::Cancelled);
+    QVERIFY(!fx.window().isVisible());
+    int chunks = 0;
+    for (const SimExchange &exchange : fx.exchanges())
+        chunks += FrameView(exchange.request).code() == Download ? 1 : 0;
+    QVERIFY2(chunks < Chunks, qPrintable(QString::number(chunks)));
 }
 
 QTEST_MAIN(TestE2eRunControl)

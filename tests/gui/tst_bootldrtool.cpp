@@ -923,8 +923,12 @@ void TestBootldrTool::progressBarReadable()
     QVERIFY(progress->isVisible());
     QCOMPARE(progress->text(), QStringLiteral("50%"));
 
+    // The log button closes the row at the content's right edge; the bar comes before it.
     const QRect bar(progress->mapTo(&w, QPoint(0, 0)), progress->size());
-    QCOMPARE(bar.right(), w.width() - 1 - BootldrTool::ContentInset);
+    const QWidget *log = part(w, "logBtn");
+    const QRect button(log->mapTo(&w, QPoint(0, 0)), log->size());
+    QCOMPARE(button.right(), w.width() - 1 - BootldrTool::ContentInset);
+    QVERIFY(bar.right() < button.left());
     QVERIFY(bar.bottom() < w.height() - 1);
 
     const QImage image = progress->grab().toImage();
@@ -1041,8 +1045,8 @@ void TestBootldrTool::tabOrder_data()
     const QStringList top = {"portCombo",   "baudCombo",  "baudBtn",     "regReadBtn",
                              "regWriteBtn", "memoryBtn",  "regAddrEdit", "msbSpin",
                              "lsbSpin",     "regValEdit", "flashBtn"};
-    const QStringList bottom = {"binsTable",   "binAddBtn",  "jobBtn", "binWriteBtn",
-                                "binEraseBtn", "binBootBtn", "btnMin", "btnClose"};
+    const QStringList bottom = {"binsTable",  "binAddBtn", "jobBtn", "binWriteBtn", "binEraseBtn",
+                                "binBootBtn", "logBtn",    "btnMin", "btnClose"};
     QTest::newRow("empty list") << false << top + bottom;
     // The key field stays out until encryption is checked.
     QTest::newRow("an image: the options row")

@@ -6,6 +6,7 @@
 #include "operations/uartratetable.h"
 #include "protocol/commands.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,6 +79,7 @@ private slots:
     void uartItems();
     void uartWord_data();
     void uartWord();
+    void uartAligned();
     void uartLineSequences();
 };
 
@@ -492,18 +494,44 @@ void TestDialogs::uartWord()
     QCOMPARE(d.selectedBaud(), rate.toInt());
 }
 
-// The modem-line sequences: shown as stored, read back as typed, and a bad step keeps the dialog
-// open with the step named.
+// The modem-line sequences: shown as stored (the preset that drives nothing in the window's
+// language), read back as typed, and a bad step keeps the dialog open with the step named.
+// One column of labels and one of boxes: every box starts at the same left edge; every box is
+// named.
+void TestDialogs::uartAligned()
+{
+    UartSetting d(115200);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    const int left = child<QComboBox>(&d, "clkCombo")->x();
+    for (const char *name : {"baudCombo", "linesBeforeCombo", "linesAfterCombo"})
+        QVERIFY2(child<QComboBox>(&d, name)->x() == left, name);
+    // Assistive tools name the boxes by what they are, not by the values they hold.
+    const QList<QPair<const char *, QString>> names = {
+        {"clkCombo", QStringLiteral("时钟源")},
+        {"baudCombo", QStringLiteral("波特率")},
+        {"linesBeforeCombo", QStringLiteral("连接前的复位")},
+        {"linesAfterCombo", QStringLiteral("运行后的复位")}};
+    for (const auto &name : names)
+        QCOMPARE(QAccessible::queryAccessibleInterface(child<QComboBox>(&d, name.first))
+                     ->text(QAccessible::Name),
+                 name.second);
+}
+
 void TestDialogs::uartLineSequences()
 {
     UartSetting d(115200);
     auto *before = child<QComboBox>(&d, "linesBeforeCombo");
     auto *after = child<QComboBox>(&d, "linesAfterCombo");
     QVERIFY(before->findText(QStringLiteral("rts-reset-dtr-boot")) >= 0);
+    QCOMPARE(before->findText(QStringLiteral("none")), -1);
     d.setLineSequences(QString(), QStringLiteral("dtr-reset"));
-    QCOMPARE(before->currentText(), QStringLiteral("none"));
+    QCOMPARE(before->currentText(), QStringLiteral("无"));
+    QCOMPARE(d.linesBefore(), QStringLiteral("none"));
     QCOMPARE(after->currentText(), QStringLiteral("dtr-reset"));
     QCOMPARE(d.linesAfter(), QStringLiteral("dtr-reset"));
+    d.setLineSequences(QStringLiteral("none"), QString());
+    QCOMPARE(before->currentText(), QStringLiteral("无"));
 
     before->setCurrentText(QStringLiteral("dtr=1,wait=50,dtr=2"));
     d.show();

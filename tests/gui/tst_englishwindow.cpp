@@ -10,6 +10,7 @@
 #include "app/dialogs/uartsetting.h"
 #include "app/runpresenter.h"
 #include "app/uilanguage.h"
+#include "operations/runsummary.h"
 #include "protocol/commands.h"
 #include "protocol/status.h"
 #include "tests/support/testsupport.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -89,6 +91,7 @@ class TestEnglishWindow : public QObject
 
 private slots:
     void initTestCase();
+    void init();
     void mainWindow();
     void dialogs_data();
     void dialogs();
@@ -108,6 +111,12 @@ void TestEnglishWindow::initTestCase()
     // The test's environment: LANG=en_US.UTF-8.
     QCOMPARE(UiLanguage::fromSystem(), UiLanguage::English);
     QVERIFY(UiLanguage::install(UiLanguage::English, qApp));
+}
+
+// Every window starts afresh: the list, its tab and options kept by one are not the next's.
+void TestEnglishWindow::init()
+{
+    QSettings().clear();
 }
 
 void TestEnglishWindow::mainWindow()
@@ -170,10 +179,10 @@ void TestEnglishWindow::statusLines()
     s.totalBytes = 512 * 1024;
     s.bytesPerSecond = 11200;
     s.secondsLeft = 23;
-    QCOMPARE(RunPresenter::progressText(s),
+    QCOMPARE(RunSummary::progressText(s),
              QStringLiteral("Programming 256/512 KiB · 11.2 KB/s · 0:23 left"));
     s.phase = QStringLiteral("verify");
-    QCOMPARE(RunPresenter::cancelledText(s), QStringLiteral("Stopped: Verifying 256/512 KiB"));
+    QCOMPARE(RunSummary::cancelledText(s), QStringLiteral("Stopped: Verifying 256/512 KiB"));
 }
 
 // The options row that an image brings fits the window's width in English too.

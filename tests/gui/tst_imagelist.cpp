@@ -106,7 +106,7 @@ private slots:
     void deleteSelected();
     void deleteAfterFilterMovedRows();
     void selectionShowsDelete();
-    void optionsFollowAddAndDelete();
+    void optionsFollowTheTab();
     void optionsWithOnlyRamRows();
     void dropFiles_data();
     void dropFiles();
@@ -377,7 +377,9 @@ void TestImageList::selectionShowsDelete()
     QVERIFY(!list.visible("binDelBtn"));
 }
 
-void TestImageList::optionsFollowAddAndDelete()
+// The options row is always the one of the tab shown: after an add or a delete, and after every
+// switch of the tab.
+void TestImageList::optionsFollowTheTab()
 {
     ShownList list;
     QCOMPARE(list.options(), allHidden);
@@ -385,9 +387,8 @@ void TestImageList::optionsFollowAddAndDelete()
     QCOMPARE(list.options(), allShown);
     QVERIFY(list.visible("binEraseBtn"));
 
-    // Switching the type leaves them until the next add or delete.
     list.tab("ramBtn");
-    QCOMPARE(list.options(), allShown);
+    QCOMPARE(list.options(), allHidden);
     QVERIFY(!list.visible("binEraseBtn"));
     list.tab("otpBtn");
     QVERIFY(list.visible("otpTestBtn"));
@@ -396,6 +397,7 @@ void TestImageList::optionsFollowAddAndDelete()
     QCOMPARE(list.options(), autoBootOnly);
 
     list.tab("flashBtn");
+    QCOMPARE(list.options(), allShown);
     QVERIFY(list.visible("binEraseBtn"));
     QVERIFY(!list.visible("otpTestBtn"));
     list.select(0);
@@ -403,6 +405,8 @@ void TestImageList::optionsFollowAddAndDelete()
     // The last Flash row is gone; the OTP row does not count.
     QCOMPARE(list.options(), allHidden);
     QVERIFY(list.visible("binEraseBtn"));
+    list.tab("otpBtn");
+    QCOMPARE(list.options(), autoBootOnly);
 }
 
 void TestImageList::optionsWithOnlyRamRows()
@@ -413,10 +417,9 @@ void TestImageList::optionsWithOnlyRamRows()
     QCOMPARE(list.options(), autoBootOnly);
     list.tab("flashBtn");
     QCOMPARE(list.shown()->rowCount(), 0);
-    QCOMPARE(list.options(), autoBootOnly);
-    // Delete with nothing selected applies the rules for the Flash rows: none.
-    list.remove();
     QCOMPARE(list.options(), allHidden);
+    list.tab("ramBtn");
+    QCOMPARE(list.options(), autoBootOnly);
 }
 
 void TestImageList::dropFiles_data()

@@ -1,11 +1,17 @@
 #include "app/appidentity.h"
+#include "app/dialogs/hexgutter.h"
 #include "app/dialogs/hextextedit.h"
 #include "app/dialogs/memview.h"
+#include "app/dialogs/memviewtools.h"
 #include "operations/hextext.h"
 #include "protocol/commands.h"
 #include "tests/support/testsupport.h"
 
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -22,7 +28,37 @@
 #include <sys/resource.h>
 #endif
 
-// The memory viewer: read requests, the text shown, and what a save writes where.
+namespace
+{
+
+// The region of every paint of a widget.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QWidget *widget) { widget->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
+// A block whose bytes are their own offsets' low bytes: any run of them is found once.
+QByteArray counting(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(i);
+    return bytes;
+}
+
+} // namespace
+
+// The memory viewer: read requests, the text shown, its tools, and what a save writes where.
 class TestMemView : public QObject
 {
     Q_OBJECT
@@ -42,6 +78,11 @@ private slots:
     void gutters();
     void gutterPixels();
     void savedAsEditedAfterRelayout();
+    void addressesFollowAnEdit();
+    void lineBytesChosen();
+    void goTo();
+    void find();
+    void compareWithAFile();
     void escapeCloses();
     void save_data();
     void save();
@@ -59,6 +100,7 @@ private:
     void setBrowsePath(const QVariant &path);
 
     MemView::SaveFileDialog platformDialog;
+    MemViewTools::OpenFileDialog platformOpenDialog;
     QTemporaryDir settingsDir;
     QTemporaryDir dir;
     int dialogCalls = 0;
@@ -70,6 +112,7 @@ void TestMemView::initTestCase()
     QVERIFY(dir.isValid());
     platformDialog = MemView::saveFileDialog;
     QVERIFY(platformDialog);
+    platformOpenDialog = MemViewTools::openFileDialog;
     // The viewer reads the application's settings; keep them apart from the user's.
     QStandardPaths::setTestModeEnabled(true);
     setApplicationIdentity();
@@ -85,6 +128,7 @@ void TestMemView::init()
 void TestMemView::cleanup()
 {
     MemView::saveFileDialog = platformDialog;
+    MemViewTools::openFileDialog = platformOpenDialog;
 }
 
 void TestMemView::setBrowsePath(const QVariant &path)
@@ -225,12 +269,12 @@ void TestMemView::linesFollowWidth()
     // As it opens (unless the system's font needs more for the row of fields), and wider.
     const int opening = qMax(400, view.minimumSizeHint().width());
     int narrower = 0;
-    for (const int width : {opening, opening + 320}) {
+    for (const int width : {opening, opening + 520}) {
         view.resize(width, 300);
         QTRY_COMPARE(view.width(), width);
         QTRY_VERIFY(!memText->isFilling());
         const int perLine = memText->lineBytes();
-        QVERIFY2(perLine > narrower && perLine % 4 == 0,
+        QVERIFY2(perLine > narrower && (perLine == 8 || perLine == 16 || perLine == 32),
                  qPrintable(QStringLiteral("%1 bytes a line at %2 px").arg(perLine).arg(width)));
         narrower = perLine;
         const QStringList lines = memText->toPlainText().split(QLatin1Char('\n'));
@@ -363,7 +407,7 @@ void TestMemView::savedAsEditedAfterRelayout()
     QTest::keyClicks(memText, QStringLiteral("E"));
     bytes[0] = '\xe1';
 
-    view.resize(720, 300);
+    view.resize(1000, 300);
     QTRY_VERIFY(memText->lineBytes() != before);
     QTRY_VERIFY(!memText->isFilling());
     QCOMPARE(memText->toPlainText(), encodeHexText(bytes, memText->lineBytes()));
@@ -373,6 +417,180 @@ void TestMemView::savedAsEditedAfterRelayout()
     QFile file(target);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), bytes);
+}
+
+// A byte put in at the top: every address below it moves at once, not when scrolled.
+void TestMemView::addressesFollowAnEdit()
+{
+    MemView view(RamBaseAddress);
+    view.resize(900, 300);
+    view.QWidget::show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto *memText = view.findChild<HexTextEdit *>(QStringLiteral("memText"));
+    // Short lines in a wide view: a longer line needs no scroll bar, which would repaint all.
+    memText->setLineBytesChoice(8);
+    view.onMemReady(QByteArray(4096, '\x11'));
+    QTRY_VERIFY(!memText->isFilling());
+    QTest::qWait(50); // the paints of the filling
+    HexGutter *addresses = nullptr;
+    for (HexGutter *gutter : memText->findChildren<HexGutter *>())
+        if (gutter->side() == HexGutter::Side::Address)
+            addresses = gutter;
+    QVERIFY(addresses);
+    memText->setFocus();
+    memText->moveCursor(QTextCursor::Start);
+    QTest::qWait(50); // the paints of the focus and the move
+
+    PaintWatch watch(addresses);
+    QTest::keyClicks(memText, QStringLiteral("22"));
+    QCOMPARE(memText->lineAddress(1), quint64(RamBaseAddress) + memText->lineBytes() + 1);
+    // Every line shown: the last one's address is painted again as well.
+    QTRY_VERIFY(watch.painted.boundingRect().bottom() >=
+                addresses->height() - 2 * memText->fontMetrics().height());
+}
+
+// 8, 16 or 32 bytes a line as chosen, whatever the width.
+void TestMemView::lineBytesChosen()
+{
+    MemView view(RamBaseAddress);
+    view.resize(400, 300);
+    view.QWidget::show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto *memText = view.findChild<HexTextEdit *>(QStringLiteral("memText"));
+    const QByteArray bytes = counting(100);
+    view.onMemReady(bytes);
+    auto *lines = view.findChild<QComboBox *>(QStringLiteral("lineCombo"));
+    QCOMPARE(lines->count(), 4);
+    for (const int choice : {32, 16, 8}) {
+        lines->setCurrentIndex(lines->findData(choice));
+        emit lines->activated(lines->currentIndex());
+        QTRY_VERIFY(!memText->isFilling());
+        QCOMPARE(memText->lineBytes(), choice);
+        QCOMPARE(memText->toPlainText(), encodeHexText(bytes, choice));
+        QCOMPARE(memText->lineAddress(1), quint64(RamBaseAddress) + choice);
+    }
+}
+
+// Ctrl+G: an address shown is selected; one outside the bytes shown becomes the next read's.
+void TestMemView::goTo()
+{
+    MemView view(RamBaseAddress);
+    view.QWidget::show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto *memText = view.findChild<HexTextEdit *>(QStringLiteral("memText"));
+    auto *tools = view.findChild<MemViewTools *>();
+    view.onMemReady(counting(256));
+    QTRY_VERIFY(!memText->isFilling());
+    view.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+
+    QTest::keyClick(&view, Qt::Key_G, Qt::ControlModifier);
+    auto *edit = view.findChild<QLineEdit *>(QStringLiteral("toolEdit"));
+    QVERIFY(edit->isVisible());
+    QCOMPARE(QApplication::focusWidget(), edit);
+    QTest::keyClicks(edit, QStringLiteral("0x10A0"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(memText->textCursor().selectedText(), QStringLiteral("A0"));
+    QCOMPARE(tools->messageText(), QStringLiteral("已转到 0x000010A0"));
+
+    edit->setText(QStringLiteral("0x20000000"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(view.findChild<QSpinBox *>(QStringLiteral("addrSpin"))->value(), 0x20000000);
+    QVERIFY2(tools->messageText().startsWith(QStringLiteral("0x20000000 不在显示的范围内")),
+             qPrintable(tools->messageText()));
+    edit->setText(QStringLiteral("xyz"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(tools->messageText(), QStringLiteral("请输入地址，如 0x1F800100"));
+    // Escape closes the row first, then the viewer.
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QVERIFY(!edit->isVisible());
+    QVERIFY(view.isVisible());
+}
+
+// Ctrl+F: bytes or text, forwards and backwards, round the ends.
+void TestMemView::find()
+{
+    MemView view(RamBaseAddress);
+    view.QWidget::show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto *memText = view.findChild<HexTextEdit *>(QStringLiteral("memText"));
+    auto *tools = view.findChild<MemViewTools *>();
+    QByteArray bytes(64, '\0');
+    bytes.replace(4, 2, "OK");
+    bytes.replace(40, 2, "OK");
+    view.onMemReady(bytes);
+    QTRY_VERIFY(!memText->isFilling());
+
+    tools->showFind();
+    auto *edit = view.findChild<QLineEdit *>(QStringLiteral("toolEdit"));
+    auto *mode = view.findChild<QComboBox *>(QStringLiteral("findModeCombo"));
+    edit->setText(QStringLiteral("4f 4B"));
+    tools->findNext(true);
+    QCOMPARE(tools->messageText(), QStringLiteral("在 0x00001004 找到"));
+    QCOMPARE(memText->textCursor().selectedText(), QStringLiteral("4F 4B"));
+    tools->findNext(true);
+    QCOMPARE(tools->messageText(), QStringLiteral("在 0x00001028 找到"));
+    tools->findNext(true);
+    QCOMPARE(tools->messageText(), QStringLiteral("在 0x00001004 找到（已从开头继续查找）"));
+    tools->findNext(false);
+    QCOMPARE(tools->messageText(), QStringLiteral("在 0x00001028 找到（已从末尾继续查找）"));
+
+    mode->setCurrentIndex(1); // text
+    edit->setText(QStringLiteral("OK"));
+    tools->findNext(false);
+    QCOMPARE(tools->messageText(), QStringLiteral("在 0x00001004 找到"));
+    edit->setText(QStringLiteral("NO"));
+    tools->findNext(true);
+    QCOMPARE(tools->messageText(), QStringLiteral("未找到"));
+    mode->setCurrentIndex(0);
+    edit->setText(QStringLiteral("4F4"));
+    tools->findNext(true);
+    QCOMPARE(tools->messageText(),
+             QStringLiteral("请输入十六进制字节，每个字节两位，如 DE AD BE EF"));
+}
+
+// Compared with a file: the bytes that differ are marked, the first is named, sizes told.
+void TestMemView::compareWithAFile()
+{
+    MemView view(FlashBaseAddress);
+    view.QWidget::show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto *memText = view.findChild<HexTextEdit *>(QStringLiteral("memText"));
+    auto *tools = view.findChild<MemViewTools *>();
+    const QByteArray shown = counting(64);
+    view.onMemReady(shown);
+    QTRY_VERIFY(!memText->isFilling());
+
+    QByteArray other = shown + QByteArray(8, '\0');
+    other[10] = '\x55';
+    other[11] = '\x66';
+    other[50] = '\x77';
+    const QString path = dir.filePath(QStringLiteral("image.bin"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(other);
+    file.close();
+    QString asked;
+    MemViewTools::openFileDialog = [&](QWidget *, const QString &, const QString &start) {
+        asked = start;
+        return path;
+    };
+    view.findChild<QPushButton *>(QStringLiteral("compareBtn"))->click();
+    QVERIFY(!asked.isEmpty());
+    QCOMPARE(tools->messageText(),
+             QStringLiteral("与 image.bin 有 3 个字节不同；第一处在 0x1000000A：这里 0A，文件 55；"
+                            "文件有 72 字节，这里显示 64 字节"));
+    const QList<QTextEdit::ExtraSelection> marks = memText->extraSelections();
+    QCOMPARE(marks.size(), 2);
+    QCOMPARE(marks.at(0).cursor.selectedText(), QStringLiteral("0A 0B"));
+    QCOMPARE(marks.at(1).cursor.selectedText(), QStringLiteral("32"));
+
+    file.open(QIODevice::WriteOnly);
+    file.write(shown);
+    file.close();
+    tools->compareWith(path);
+    QCOMPARE(tools->messageText(), QStringLiteral("与 image.bin 相同（64 字节）"));
+    QVERIFY(memText->extraSelections().isEmpty());
 }
 
 void TestMemView::escapeCloses()

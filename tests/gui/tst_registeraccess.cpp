@@ -173,8 +173,10 @@ void TestRegisterAccess::queuedFrame()
     part<QSpinBox>(panel.window, "lsbSpin")->setValue(lsb);
 
     panel.click(qPrintable(button));
-    // The run stops for want of a port; the window keeps the frame it queued.
-    QTRY_COMPARE(panel.status(), QStringLiteral("请检查设备连接"));
+    // The run stops for want of a port, which its outcome says; the window keeps the frame it
+    // queued.
+    QTRY_VERIFY2(panel.status().contains(QStringLiteral("失败：请检查设备连接")),
+                 qPrintable(panel.status()));
     QCOMPARE(panel.queue().size(), 1);
     const Frame frame = panel.queue().first();
     QCOMPARE(int(quint8(frame.at(CommandOffset))), code);

@@ -1,9 +1,11 @@
-// How a run shows in the main window: the progress line's words and units, the progress inside
-// a long frame, and the engine's status lines beside the progress line in bytes.
+// How a run shows in the main window: the progress inside a long frame, the engine's status lines
+// beside the progress line in bytes, a stop said at once and shown as no failure, a neutral bar
+// at every start, and the outcome that stays in the status line.
 
 #include "app/appidentity.h"
 #include "app/bootldrtool.h"
 #include "app/runpresenter.h"
+#include "app/spinimage.h"
 #include "protocol/commands.h"
 #include "protocol/requests.h"
 #include "tests/support/testsupport.h"
@@ -20,12 +22,12 @@ class TestRunPresenter : public QObject
 
 private slots:
     void initTestCase();
-    void progressText_data();
-    void progressText();
-    void bytesText_data();
-    void bytesText();
     void progressInsideLongRead();
     void statusAndProgressApart();
+    void stopSaysAtOnceHowLongTheFrameTakes();
+    void everyRunStartsNeutral();
+    void stopIsNoFailure();
+    void outcomeStaysUntilTheNextRun();
 
 private:
     QTemporaryDir settingsDir;
@@ -36,71 +38,6 @@ void TestRunPresenter::initTestCase()
     QVERIFY(settingsDir.isValid());
     setApplicationIdentity();
     useSettingsIn(settingsDir.path());
-}
-
-void TestRunPresenter::progressText_data()
-{
-    QTest::addColumn<QString>("phase");
-    QTest::addColumn<qint64>("done");
-    QTest::addColumn<qint64>("total");
-    QTest::addColumn<double>("rate"); // bytes a second; 0 while unknown
-    QTest::addColumn<double>("left"); // seconds; negative while unknown
-    QTest::addColumn<QString>("text");
-
-    QTest::newRow("download under way")
-        << "write" << qint64(256 * 1024) << qint64(512 * 1024) << 11200.0 << 23.0
-        << "烧录 256/512 KiB · 11.2 KB/s · 剩余 0:23";
-    QTest::newRow("rate not yet known")
-        << "write" << qint64(0) << qint64(512 * 1024) << 0.0 << -1.0 << "烧录 0/512 KiB";
-    QTest::newRow("read-back") << "verify" << qint64(3 * 1024 * 1024) << qint64(16 * 1024 * 1024)
-                               << 146000.0 << 90.4 << "校验 3/16 MiB · 146.0 KB/s · 剩余 1:30";
-    QTest::newRow("memory read") << "read" << qint64(1000) << qint64(65528) << 11520.0 << 5.6
-                                 << "读取 0.9/64.0 KiB · 11.5 KB/s · 剩余 0:06";
-    QTest::newRow("start after the images") << "run" << qint64(3000) << qint64(3000) << 300000.0
-                                            << 0.0 << "运行 2.9/2.9 KiB · 300.0 KB/s · 剩余 0:00";
-}
-
-void TestRunPresenter::progressText()
-{
-    QFETCH(QString, phase);
-    QFETCH(qint64, done);
-    QFETCH(qint64, total);
-    QFETCH(double, rate);
-    QFETCH(double, left);
-    QFETCH(QString, text);
-
-    ProgressSnapshot s;
-    s.phase = phase;
-    s.doneBytes = done;
-    s.totalBytes = total;
-    s.bytesPerSecond = rate;
-    s.secondsLeft = left;
-    QCOMPARE(RunPresenter::progressText(s), text);
-    QCOMPARE(RunPresenter::cancelledText(s),
-             QStringLiteral("已中断：") + text.section(QStringLiteral(" · "), 0, 0));
-}
-
-void TestRunPresenter::bytesText_data()
-{
-    QTest::addColumn<qint64>("done");
-    QTest::addColumn<qint64>("total");
-    QTest::addColumn<QString>("text");
-
-    QTest::newRow("bytes") << qint64(3) << qint64(700) << "3/700 B";
-    QTest::newRow("whole KiB") << qint64(100 * 1024) << qint64(512 * 1024) << "100/512 KiB";
-    QTest::newRow("never rounded up to the end")
-        << qint64(512 * 1024 - 1) << qint64(512 * 1024) << "511/512 KiB";
-    QTest::newRow("a part of a KiB") << qint64(1536) << qint64(4000) << "1.5/3.9 KiB";
-    QTest::newRow("MiB, not whole") << qint64(1024 * 1024) << qint64(1536 * 1024) << "1.0/1.5 MiB";
-    QTest::newRow("done") << qint64(4000) << qint64(4000) << "3.9/3.9 KiB";
-}
-
-void TestRunPresenter::bytesText()
-{
-    QFETCH(qint64, done);
-    QFETCH(qint64, total);
-    QFETCH(QString, text);
-    QCOMPARE(RunPresenter::bytesText(done, total), text);
 }
 
 // Bytes received of a long answer move the bar and the line before the frame is complete.
@@ -116,7 +53,7 @@ void TestRunPresenter::progressInsideLongRead()
 
     TaskRun run;
     run.frames = {memoryReadRequest(RamBaseAddress, MaxMemoryReadWords)};
-    presenter->runStarting(run);
+    presenter->runStarting(run, RunRecord());
     TaskEngine *engine = w.taskEngine();
     emit engine->progressStarted(1);
     emit engine->indicatorChanged(TaskEngine::Indicator::Connected);
@@ -153,7 +90,7 @@ void TestRunPresenter::statusAndProgressApart()
     const QByteArray chunk(1024, 'x');
     for (int i = 0; i < 3; ++i)
         run.frames << downloadChunkRequest(Ram, i == 0, RamBaseAddress, chunk);
-    presenter->runStarting(run);
+    presenter->runStarting(run, RunRecord());
     emit engine->progressStarted(3);
     emit engine->indicatorChanged(TaskEngine::Indicator::Connected);
     shown.clear();
@@ -168,6 +105,120 @@ void TestRunPresenter::statusAndProgressApart()
     emit engine->runFinished(RunOutcome::Cancelled, QStringLiteral("已中断：2/3 帧已完成"));
     QCOMPARE(shown.last().first().toString(), QStringLiteral("已中断：烧录 2.0/3.0 KiB"));
     QVERIFY(!presenter->isBusy());
+}
+
+// Stop during one long frame: said at once, with the time the frame in flight still needs on
+// the line, not when the frame ends.
+void TestRunPresenter::stopSaysAtOnceHowLongTheFrameTakes()
+{
+    BootldrTool w;
+    auto *presenter = w.findChild<RunPresenter *>();
+    TaskEngine *engine = w.taskEngine();
+    auto *status = part<QStatusBar>(w, "statusbar");
+    TaskRun run;
+    run.frames = {memoryReadRequest(RamBaseAddress, MaxMemoryReadWords)};
+    run.baud = 115200;
+    presenter->runStarting(run, RunRecord());
+    emit engine->progressStarted(1);
+    emit engine->indicatorChanged(TaskEngine::Indicator::Connected);
+    presenter->showProgress(0, 1000);
+
+    presenter->requestCancel();
+    // (65528 - 1000) bytes of 10 bits at 115200 bit/s.
+    QCOMPARE(status->currentMessage(), QStringLiteral("正在停止…（当前帧还需约 5.6 s）"));
+    // Its progress goes on under the line that says it is stopping.
+    presenter->showProgress(0, 30000);
+    QCOMPARE(status->currentMessage(), QStringLiteral("正在停止…（当前帧还需约 5.6 s）"));
+    emit engine->runFinished(RunOutcome::Cancelled, QStringLiteral("已中断：0/1 帧已完成"));
+    QVERIFY(!presenter->isBusy());
+}
+
+// A failed run leaves its bar red; the next run, of one frame or many, starts with a neutral one.
+void TestRunPresenter::everyRunStartsNeutral()
+{
+    BootldrTool w;
+    auto *presenter = w.findChild<RunPresenter *>();
+    TaskEngine *engine = w.taskEngine();
+    auto *bar = w.findChild<QProgressBar *>();
+    TaskRun download;
+    for (int i = 0; i < 3; ++i)
+        download.frames << downloadChunkRequest(Ram, i == 0, RamBaseAddress, QByteArray(1024, 'x'));
+    presenter->runStarting(download, RunRecord());
+    emit engine->progressStarted(3);
+    emit engine->progressChanged(1);
+    emit engine->progressFailed();
+    emit engine->runFinished(RunOutcome::TimedOut, QStringLiteral("操作超时"));
+    QVERIFY(bar->styleSheet().contains(QStringLiteral("#f82020")));
+    QVERIFY(bar->isVisibleTo(&w));
+
+    TaskRun read;
+    read.frames = {memoryReadRequest(RamBaseAddress, 16)};
+    presenter->runStarting(read, RunRecord());
+    emit engine->progressStarted(1);
+    QVERIFY2(bar->styleSheet().isEmpty(), qPrintable(bar->styleSheet()));
+    QVERIFY(!bar->isVisibleTo(&w));
+    presenter->showProgress(0, 32);
+    QVERIFY(bar->isVisibleTo(&w));
+    QVERIFY(bar->styleSheet().isEmpty());
+}
+
+// A stop shows a neutral stopped state; a failure after a stop was asked for is a failure.
+void TestRunPresenter::stopIsNoFailure()
+{
+    BootldrTool w;
+    auto *presenter = w.findChild<RunPresenter *>();
+    TaskEngine *engine = w.taskEngine();
+    auto *bar = w.findChild<QProgressBar *>();
+    SpinImage *indicator = presenter->indicator();
+    TaskRun run;
+    for (int i = 0; i < 3; ++i)
+        run.frames << downloadChunkRequest(Ram, i == 0, RamBaseAddress, QByteArray(1024, 'x'));
+
+    for (const bool failsFirst : {false, true}) {
+        presenter->runStarting(run, RunRecord());
+        emit engine->progressStarted(3);
+        emit engine->indicatorChanged(TaskEngine::Indicator::Connecting);
+        emit engine->indicatorChanged(TaskEngine::Indicator::Connected);
+        presenter->requestCancel();
+        emit engine->indicatorChanged(TaskEngine::Indicator::Disconnected);
+        emit engine->progressFailed();
+        if (failsFirst)
+            emit engine->runFinished(RunOutcome::TimedOut, QStringLiteral("操作超时"));
+        else
+            emit engine->runFinished(RunOutcome::Cancelled, QStringLiteral("已中断：1/3 帧已完成"));
+        QCOMPARE(indicator->accessibleDescription(),
+                 failsFirst ? QStringLiteral("连接失败") : QStringLiteral("已停止"));
+        QCOMPARE(bar->styleSheet().contains(QStringLiteral("#f82020")), failsFirst);
+    }
+}
+
+// The outcome of a run stays in the status line until the next run starts; lines of the moment
+// come and go over it.
+void TestRunPresenter::outcomeStaysUntilTheNextRun()
+{
+    BootldrTool w;
+    auto *presenter = w.findChild<RunPresenter *>();
+    TaskEngine *engine = w.taskEngine();
+    auto *status = part<QStatusBar>(w, "statusbar");
+    TaskRun run;
+    run.frames = {eraseRequest(FlashBaseAddress, 1)};
+    run.portName = QStringLiteral("/dev/ttyX");
+    RunRecord record;
+    record.kind = RunRecord::Kind::Erase;
+    QSignalSpy ended(presenter, &RunPresenter::runEnded);
+    presenter->runStarting(run, record);
+    emit engine->progressStarted(1);
+    emit engine->showMessage(QStringLiteral("任务运行完成"));
+    emit engine->runFinished(RunOutcome::Completed, QStringLiteral("任务运行完成"));
+    QCOMPARE(ended.count(), 1);
+    const QString outcome = status->currentMessage();
+    QVERIFY2(outcome.startsWith(QStringLiteral("擦除完成，")), qPrintable(outcome));
+    QCOMPARE(w.lastOutcome(), outcome);
+
+    emit w.showMessage(QStringLiteral("请先选择 App 类型"));
+    QCOMPARE(status->currentMessage(), QStringLiteral("请先选择 App 类型"));
+    status->clearMessage(); // as its 15 s end it
+    QCOMPARE(status->currentMessage(), outcome);
 }
 
 QTEST_MAIN(TestRunPresenter)

@@ -102,6 +102,7 @@ private slots:
     void serialNumberInThePlan();
     void keySources();
     void windowListSavedAsJob();
+    void largeImageSavedAsJobOpens();
     void schemaAgrees();
     void keysDescribedEverywhere();
 
@@ -260,10 +261,11 @@ void TestJobFile::refusals_data()
         << withHead({"    \"key\": {\"env\": \"BOOTLDR_TEST_NO_SUCH_KEY\"}"}) << 7 << "key.env";
     QTest::newRow("key file without a key")
         << withHead({"    \"key\": {\"file\": \"bad.key\"}"}) << 7 << "key.file";
+    // Refused where the image is named, as it is read: no larger file than its area holds.
     QTest::newRow("image past the end of Flash")
         << withImages("{\"file\": \"app.bin\", \"address\": \"0x1007FF80\"}",
                       "{\"file\": \"fw.hex\"}")
-        << 3 << "Flash";
+        << 4 << "Flash";
 }
 
 void TestJobFile::refusals()
@@ -523,6 +525,28 @@ void TestJobFile::windowListSavedAsJob()
     QCOMPARE(loaded.options().verify, options.verify);
     QCOMPARE(loaded.options().bootAddress, options.bootAddress);
     QCOMPARE(loaded.plan().frames, planDownload(rows, options).frames);
+}
+
+// One rule for a raw image's size: what a download from the window takes, a job saved from the
+// window holds, and that job loads as bootldr run loads it.
+void TestJobFile::largeImageSavedAsJobOpens()
+{
+    const QByteArray big(16 * 1024 * 1024, '\x5a');
+    const QString raw = write("ram16m.bin", big);
+    const QList<DownloadImage> rows = {
+        {Ram, RamBaseAddress, raw, std::nullopt, ImageFormat::Raw, 0}};
+    const DownloadPlan direct = planDownload(rows, DownloadOptions());
+    QVERIFY2(direct.ok(), qPrintable(direct.error));
+
+    Job job;
+    QCOMPARE(JobDownload::describe(job, rows, DownloadOptions()), QString());
+    const QString path = dir.filePath("ram16m.bljob");
+    QCOMPARE(JobFile::save(job, path), QString());
+    const JobDownload loaded = JobDownload::load(path, QProcessEnvironment());
+    QVERIFY2(loaded.ok(), qPrintable(loaded.error()));
+    QCOMPARE(loaded.images().size(), 1);
+    QCOMPARE(loaded.images().first().bytes->size(), big.size());
+    QCOMPARE(loaded.plan().frames.size(), direct.frames.size());
 }
 
 void TestJobFile::schemaAgrees()

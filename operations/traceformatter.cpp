@@ -1,4 +1,4 @@
-#include "cli/traceformatter.h"
+#include "operations/traceformatter.h"
 
 #include "protocol/commands.h"
 #include "protocol/frameview.h"
