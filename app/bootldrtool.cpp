@@ -20,6 +20,7 @@
 #include "app/tabaccessible.h"
 #include "app/widgetlook.h"
 #include "link/linesequence.h"
+#include "link/portaddress.h"
 #include "operations/downloadplan.h"
 #include "operations/portcatalog.h"
 #include "protocol/requests.h"
@@ -286,8 +287,8 @@ void BootldrTool::refreshPorts()
     ui->portCombo->clear();
 
     // The ports named in the environment: BOOTLDR_PORT first, then those of BOOTLDR_PORTS.
-    QStringList named = QString::fromLocal8Bit(qgetenv(PortCatalog::ExtraPortsVariable))
-                            .split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    QStringList named =
+        PortAddress::splitList(QString::fromLocal8Bit(qgetenv(PortCatalog::ExtraPortsVariable)));
     const QString forced = QString::fromLocal8Bit(qgetenv(StartPortVariable));
     if (!forced.isEmpty())
         named.prepend(forced);

@@ -21,6 +21,7 @@
 #include "cli/stationrun.h"
 #include "cli/traceformatter.h"
 #include "cli/uartcommand.h"
+#include "link/portaddress.h"
 #include "engine/taskengine.h"
 #include "engine/terminationsignal.h"
 #include "operations/lastrates.h"
@@ -170,6 +171,11 @@ int BootldrCli::run(const QStringList &arguments)
         QStringList given;
         bool found = true;
         for (const QString &name : line.ports()) {
+            // A URL is checked before anything is sent.
+            if (!PortAddress::parse(name, &portError)) {
+                found = false;
+                break;
+            }
             if (!PortIdentity::isIdentity(name)) {
                 given << name;
                 continue;
@@ -221,6 +227,18 @@ int BootldrCli::run(const QStringList &arguments)
         }
     } else {
         usable = false;
+    }
+    // A rate switch on a port whose line cannot follow it (raw TCP) is refused before anything
+    // is sent; so is a search for the target's rate, which would find whatever rate it tried first.
+    if (usable && (job.fastBaud || job.pendingBaud || input.baud == 0)) {
+        for (const QString &port : qAsConst(ports)) {
+            const QString refusal = PortAddress::rateSwitchRefusal(port);
+            if (!refusal.isEmpty()) {
+                error = refusal;
+                usable = false;
+                break;
+            }
+        }
     }
     if (usable && !portError.isEmpty()) {
         error = portError;

@@ -59,6 +59,9 @@ public:
     // Link thread only: what the line showed since the last resetLineStats.
     LineStats lineStats() const { return stats; }
     void resetLineStats() { stats = LineStats(); }
+    // Link thread only: the round trip to a network port measured at opening (ms; 0 for a port
+    // of this machine). The waits for answers include it.
+    int roundTripMs() const;
     // Link thread only: the rate the port is set to (bits/s).
     qint32 baudRate() const;
     // Link thread only: gives up the frame in flight without closing the port; whatever its
@@ -138,6 +141,7 @@ private:
     void onResponseTimeout();
     void onQuietTimeout();
     void applyPortName(const QString &name);
+    void connectPort();
     void dropInput();
     bool inFlight() const;
     // Cuts the whole responses out of the received bytes and drops them as late; keeps the
