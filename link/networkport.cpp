@@ -7,6 +7,12 @@
 #include <QMetaObject>
 #include <QTcpSocket>
 
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
 namespace
 {
 
@@ -343,6 +349,7 @@ QStringList NetworkPort::takeOpenNotes()
 
 void NetworkPort::onReadyRead()
 {
+    quickAck();
     const QByteArray raw = socket->readAll();
     if (raw.isEmpty())
         return;
@@ -367,6 +374,19 @@ void NetworkPort::onReadyRead()
         dataWhileBlocking = true;
     else
         emit readyRead();
+}
+
+void NetworkPort::quickAck()
+{
+#ifdef Q_OS_LINUX
+    // What came is acknowledged at once, not up to 40 ms later with the next bytes sent: a
+    // server that holds small writes until its last one is acknowledged (Nagle) answers the next
+    // request without that wait.
+    const int on = 1;
+    const qintptr fd = socket->socketDescriptor();
+    if (fd >= 0)
+        ::setsockopt(int(fd), IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#endif
 }
 
 void NetworkPort::handle(const TelnetCodec::Event &event)
@@ -452,7 +472,10 @@ bool NetworkPort::waitUntil(const std::function<bool()> &done, int limitMs)
         const qint64 left = limitMs - clock.elapsed();
         if (left <= 0)
             break;
+        // Inside a handler of the socket's own readyRead (a rate switch taken from an answer)
+        // the socket tells nothing more: what came is read here.
         socket->waitForReadyRead(int(left));
+        onReadyRead();
     }
     blocking = wasBlocking;
     const bool reached = done();

@@ -43,6 +43,7 @@ public:
 
 private:
     void onReadyRead();
+    void quickAck();
     void onDisconnected();
     void handle(const TelnetCodec::Event &event);
     void sendNegotiation(quint8 verb, quint8 option);

@@ -144,7 +144,7 @@ void TestRemote::mainPaths()
     QVERIFY2(keyed.exitCode == 0, qPrintable(keyed.err));
 
     const QString dump = dir.filePath(QStringLiteral("dump.bin"));
-    const CliRun read = runner.run({"-p", url, "mem-read", "0x10000000", "5000", "-o", dump});
+    const CliRun read = runner.run({"-p", url, "read", "0x10000000", "5000", "-o", dump});
     QVERIFY2(read.exitCode == 0, qPrintable(read.err));
     QFile dumped(dump);
     QVERIFY(dumped.open(QIODevice::ReadOnly));
@@ -172,6 +172,7 @@ void TestRemote::rateSwitch()
 
     const CliRun fast = runner.run({"-p", url, "--trace", "write", "--verify", "--fast-baud",
                                     "1500000", path + QStringLiteral("@0x10000000")});
+    const qint32 rateAfter = remote.sim().withTarget([](SimTarget &t) { return t.uartRate(); });
     const CliRun uart = runner.run({"-p", url, "uart", "1500000"});
     if (kind == SerialServer::Kind::Tcp) {
         // The line cannot follow: refused before anything is sent, saying why.
@@ -188,7 +189,7 @@ void TestRemote::rateSwitch()
     QCOMPARE(fast.err.count(QStringLiteral("cannot set the rate")), 0);
     QCOMPARE(remote.sim().withTarget([](SimTarget &t) { return t.memory(0x10000000, 20 * 1024); }),
              image);
-    QCOMPARE(remote.sim().withTarget([](SimTarget &t) { return t.uartRate(); }), StartRate);
+    QCOMPARE(rateAfter, StartRate);
     QVERIFY2(uart.exitCode == 0, qPrintable(uart.err));
     QCOMPARE(remote.sim().withTarget([](SimTarget &t) { return t.uartRate(); }), 1500000);
     // The target now answers at the new rate only: the server's line follows -b.
@@ -237,15 +238,17 @@ void TestRemote::droppedMidDownload()
     QFETCH(SerialServer::Kind, kind);
     Remote remote;
     QVERIFY(remote.start(kind, 1, true));
+    const QString url = remote.url();
     const QString path = file(QStringLiteral("long.bin"), ffRich(64 * 1024));
     runner.whileRunning = [&remote](BootldrCli &) {
         remote.sim().waitForExchanges(8, 5000);
         remote.server.stop();
     };
-    const CliRun run = runner.run({"-p", remote.url(), "write", path + QStringLiteral("@0x10000000")});
+    const CliRun run = runner.run({"-p", url, "write", path + QStringLiteral("@0x10000000")});
     runner.whileRunning = nullptr;
     QCOMPARE(run.exitCode, 4);
-    QVERIFY2(run.err.contains(remote.url()), qPrintable(run.err));
+    QVERIFY2(run.err.contains(url) && run.err.contains("nothing more is sent"),
+             qPrintable(run.err));
 }
 
 void TestRemote::errorsNameTheUrl()
