@@ -29,10 +29,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFont>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOption>

@@ -44,6 +44,9 @@ public:
     // Milliseconds a byte takes to the device and back beyond the line itself (a network port's
     // round trip, measured at opening); 0 for a port of this machine.
     virtual int roundTripMs() const { return 0; }
+    // Whether the link closes the port when an answer does not come (it is opened afresh, its
+    // input dropped, for the next frame).
+    virtual bool closedAfterTimeout() const { return true; }
 
 signals:
     void readyRead();

@@ -40,8 +40,8 @@ constexpr quint8 RtsOn = 11;
 constexpr quint8 RtsOff = 12;
 constexpr quint8 PurgeReceived = 1; // what the server received from the device and holds
 
-constexpr int ConnectLimitMs = 5000;   // for the connection, and for the options at opening
-constexpr int AckBaseMs = 400;         // an acknowledgement's wait once the round trip is known
+constexpr int ConnectLimitMs = 5000;     // for the connection, and for the options at opening
+constexpr int AckBaseMs = 400;           // an acknowledgement's wait once the round trip is known
 constexpr int PrintableServerText = 200; // bytes of a closing server's words kept
 
 QByteArray be32(quint32 value)
@@ -182,8 +182,10 @@ bool NetworkPort::negotiate(QString *why)
     QElapsedTimer clock;
     clock.start();
     const QList<QPair<quint8, QByteArray>> commands{
-        {SetBaudrate, be32(quint32(rate))},          {SetDatasize, QByteArray(1, char(DataBits8))},
-        {SetParity, QByteArray(1, char(ParityNone))}, {SetStopsize, QByteArray(1, char(OneStopBit))},
+        {SetBaudrate, be32(quint32(rate))},
+        {SetDatasize, QByteArray(1, char(DataBits8))},
+        {SetParity, QByteArray(1, char(ParityNone))},
+        {SetStopsize, QByteArray(1, char(OneStopBit))},
         {PurgeData, QByteArray(1, char(PurgeReceived))}};
     if (!comPortCommands(commands, ConnectLimitMs, why))
         return false;
@@ -229,9 +231,8 @@ bool NetworkPort::comPortCommands(const QList<QPair<quint8, QByteArray>> &comman
     }
     for (const auto &command : commands)
         if (!acks.contains(command.first)) {
-            *why = failureText(tr("服务器在 %1 ms 内没有确认 %2")
-                                   .arg(limitMs)
-                                   .arg(commandName(command.first)));
+            *why = failureText(
+                tr("服务器在 %1 ms 内没有确认 %2").arg(limitMs).arg(commandName(command.first)));
             break;
         }
     return false;
@@ -267,17 +268,16 @@ bool NetworkPort::setBaudRate(qint32 baud, QString *why)
         return false;
     }
     QString text;
-    if (!comPortCommands({{SetBaudrate, be32(quint32(baud))}}, AckBaseMs + 2 * roundTrip,
-                         &text)) {
+    if (!comPortCommands({{SetBaudrate, be32(quint32(baud))}}, AckBaseMs + 2 * roundTrip, &text)) {
         if (why)
             *why = text;
         return false;
     }
     const QByteArray ack = acks.value(SetBaudrate);
-    const quint32 set = ack.size() == 4 ? quint32(quint8(ack[0])) << 24 |
-                                              quint32(quint8(ack[1])) << 16 |
-                                              quint32(quint8(ack[2])) << 8 | quint32(quint8(ack[3]))
-                                        : 0;
+    const quint32 set = ack.size() == 4
+                            ? quint32(quint8(ack[0])) << 24 | quint32(quint8(ack[1])) << 16 |
+                                  quint32(quint8(ack[2])) << 8 | quint32(quint8(ack[3]))
+                            : 0;
     if (set != quint32(baud)) {
         if (why)
             *why = failureText(tr("服务器把速率设为 %1 而不是 %2").arg(set).arg(baud));
@@ -349,6 +349,8 @@ QStringList NetworkPort::takeOpenNotes()
 
 void NetworkPort::onReadyRead()
 {
+    if (!socket->isOpen())
+        return;
     quickAck();
     const QByteArray raw = socket->readAll();
     if (raw.isEmpty())
@@ -396,8 +398,8 @@ void NetworkPort::handle(const TelnetCodec::Event &event)
     // Options this side takes: binary both ways, the server's go-ahead suppressed, com port
     // commands from this side. Anything else is refused (RFC 854: answered only when it changes
     // the option's state, so that no loop arises).
-    const bool mayWill = option == BinaryOption || option == ComPortOption ||
-                         option == SuppressGoAheadOption;
+    const bool mayWill =
+        option == BinaryOption || option == ComPortOption || option == SuppressGoAheadOption;
     const bool mayDo = option == BinaryOption || option == SuppressGoAheadOption;
     switch (event.kind) {
     case Kind::Will:
@@ -454,6 +456,8 @@ void NetworkPort::handle(const TelnetCodec::Event &event)
 
 void NetworkPort::sendNegotiation(quint8 verb, quint8 option)
 {
+    if (!socket->isOpen())
+        return;
     if (verb == TelnetCodec::Will)
         willAsked[option] = true;
     if (verb == TelnetCodec::Do)

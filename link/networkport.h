@@ -40,6 +40,9 @@ public:
     QString identity() const override { return QString(); }
     QStringList takeOpenNotes() override;
     int roundTripMs() const override { return roundTrip; }
+    // A connection stays: a new one costs round trips, and the server may still be closing the
+    // old one (and refuse the new one as busy).
+    bool closedAfterTimeout() const override { return false; }
 
 private:
     void onReadyRead();
@@ -64,10 +67,10 @@ private:
     TelnetCodec codec;
     QByteArray data; // received bytes, the Telnet commands taken out
     qint32 rate = 115200;
-    int roundTrip = 0;         // ms, measured at opening (kept while the name stays)
-    bool opening = false;      // open is under way: an ended connection is open's to report
-    bool closing = false;      // close is under way: the end is no news
-    bool blocking = false;     // a wait for the server is under way: news goes out after it
+    int roundTrip = 0;     // ms, measured at opening (kept while the name stays)
+    bool opening = false;  // open is under way: an ended connection is open's to report
+    bool closing = false;  // close is under way: the end is no news
+    bool blocking = false; // a wait for the server is under way: news goes out after it
     bool dataWhileBlocking = false;
     bool learnRoundTrip = false; // raw TCP: the first answer after a write measures it
     qint64 lastWriteNs = 0;

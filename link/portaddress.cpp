@@ -9,11 +9,6 @@ namespace
 const QString Rfc2217Scheme = QStringLiteral("rfc2217");
 const QString TcpScheme = QStringLiteral("tcp");
 
-QString text(const char *source)
-{
-    return QCoreApplication::translate("PortAddress", source);
-}
-
 } // namespace
 
 bool PortAddress::looksLikeUrl(const QString &name)
@@ -42,29 +37,30 @@ std::optional<PortAddress> PortAddress::parse(const QString &name, QString *erro
     else if (scheme == TcpScheme)
         address.kind = Kind::Tcp;
     else
-        return refuse(text("只支持 rfc2217://主机:端口 和 tcp://主机:端口"));
+        return refuse(QCoreApplication::translate("PortAddress",
+                                                  "只支持 rfc2217://主机:端口 和 tcp://主机:端口"));
     QString portText;
     if (rest.startsWith(QLatin1Char('['))) {
         // An IPv6 address in brackets: [::1]:4000.
         const int close = rest.indexOf(QLatin1Char(']'));
         if (close < 0 || rest.mid(close + 1, 1) != QLatin1String(":"))
-            return refuse(text("缺少端口号（主机:端口）"));
+            return refuse(QCoreApplication::translate("PortAddress", "缺少端口号（主机:端口）"));
         address.host = rest.mid(1, close - 1);
         portText = rest.mid(close + 2);
     } else {
         const int colon = rest.lastIndexOf(QLatin1Char(':'));
         if (colon < 0)
-            return refuse(text("缺少端口号（主机:端口）"));
+            return refuse(QCoreApplication::translate("PortAddress", "缺少端口号（主机:端口）"));
         address.host = rest.left(colon);
         portText = rest.mid(colon + 1);
     }
     static const QRegularExpression hostPattern(QStringLiteral("^[A-Za-z0-9._:%-]+$"));
     if (address.host.isEmpty() || !hostPattern.match(address.host).hasMatch())
-        return refuse(text("缺少主机名"));
+        return refuse(QCoreApplication::translate("PortAddress", "缺少主机名"));
     bool ok = false;
     const uint number = portText.toUInt(&ok, 10);
     if (!ok || number < 1 || number > 65535 || portText.startsWith(QLatin1Char('+')))
-        return refuse(text("端口号必须是 1 到 65535"));
+        return refuse(QCoreApplication::translate("PortAddress", "端口号必须是 1 到 65535"));
     address.port = quint16(number);
     return address;
 }
@@ -75,9 +71,9 @@ QString PortAddress::rateSwitchRefusal(const QString &name)
     const std::optional<PortAddress> address = parse(name, &error);
     if (!address || address->setsRate())
         return QString();
-    return QCoreApplication::translate("PortAddress",
-                                       "%1 不能切换速率：tcp:// 只传字节，服务器上的速率不会跟着目标"
-                                       "改变；请用 rfc2217://%2:%3 或在服务器上设好速率")
+    return QCoreApplication::translate(
+               "PortAddress", "%1 不能切换速率：tcp:// 只传字节，服务器上的速率不会跟着目标"
+                              "改变；请用 rfc2217://%2:%3 或在服务器上设好速率")
         .arg(name, address->host)
         .arg(address->port);
 }

@@ -13,9 +13,9 @@ struct PortAddress {
     enum class Kind { Local, Rfc2217, Tcp };
 
     Kind kind = Kind::Local;
-    QString name;      // as given
-    QString host;      // network ports: a host name or an address (IPv6 without brackets)
-    quint16 port = 0;  // network ports: the TCP port
+    QString name;     // as given
+    QString host;     // network ports: a host name or an address (IPv6 without brackets)
+    quint16 port = 0; // network ports: the TCP port
 
     bool isNetwork() const { return kind != Kind::Local; }
     // The tool can set the line's rate (a local port, or the server's through rfc2217).

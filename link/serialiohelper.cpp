@@ -512,7 +512,8 @@ void SerialIOHelper::onResponseTimeout()
         QMutexLocker locker(&ioMutex);
         pending.clear();
     }
-    port->close();
+    if (port->closedAfterTimeout())
+        port->close();
     traces->note(QStringLiteral("no answer in %1 ms").arg(waitMs));
     emit timeout();
 }

@@ -291,6 +291,10 @@
         <source>无法保存设置：%1</source>
         <translation>Cannot save the settings: %1</translation>
     </message>
+    <message>
+        <source>串口，或 rfc2217://主机:端口</source>
+        <translation>Serial port, or rfc2217://HOST:PORT</translation>
+    </message>
 </context>
 <context>
     <name>Command</name>
@@ -1229,6 +1233,81 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     </message>
 </context>
 <context>
+    <name>NetworkPort</name>
+    <message>
+        <source>%1 不是网络端口</source>
+        <translation>%1 is not a network port</translation>
+    </message>
+    <message>
+        <source>服务器不接受 RFC 2217 串口控制（COM-PORT-OPTION）；只传字节的端口请用 tcp://</source>
+        <translation>the server does not take RFC 2217 port control (COM-PORT-OPTION); use tcp:// for a port that carries bytes only</translation>
+    </message>
+    <message>
+        <source>服务器不接受二进制传输（BINARY）</source>
+        <translation>the server does not take binary transmission (BINARY)</translation>
+    </message>
+    <message>
+        <source>服务器把速率设为 %1 而不是 %2</source>
+        <translation>the server set the rate to %1 instead of %2</translation>
+    </message>
+    <message>
+        <source>连接已断开</source>
+        <translation>the connection was lost</translation>
+    </message>
+    <message>
+        <source>服务器在 %1 ms 内没有确认 %2</source>
+        <translation>the server did not acknowledge %2 within %1 ms</translation>
+    </message>
+    <message>
+        <source>tcp:// 端口不能设置速率（速率由服务器决定）</source>
+        <translation>a tcp:// port cannot set the rate (the server sets it)</translation>
+    </message>
+    <message>
+        <source>tcp:// 端口没有调制解调器控制线（需要 rfc2217://）</source>
+        <translation>a tcp:// port has no modem lines (they need rfc2217://)</translation>
+    </message>
+    <message>
+        <source>服务器在 %1 ms 内没有确认 %2 设置（该串口可能没有调制解调器控制线）</source>
+        <translation>the server did not acknowledge the %2 setting within %1 ms (its port may have no modem lines)</translation>
+    </message>
+    <message>
+        <source>服务器拒绝了 %1 设置</source>
+        <translation>the server refused the %1 setting</translation>
+    </message>
+    <message>
+        <source>找不到主机 %1</source>
+        <translation>host %1 not found</translation>
+    </message>
+    <message>
+        <source>连接被拒绝（服务器没有在这个端口上监听）</source>
+        <translation>connection refused (no server listens on this port)</translation>
+    </message>
+    <message>
+        <source>%1 ms 内没有连上</source>
+        <translation>not connected within %1 ms</translation>
+    </message>
+    <message>
+        <source>服务器立即关闭了连接（端口正忙？）</source>
+        <translation>the server closed the connection at once (the port is busy?)</translation>
+    </message>
+    <message>
+        <source>服务器正忙：%1</source>
+        <translation>the server is busy: %1</translation>
+    </message>
+    <message>
+        <source>无法连接 %1：%2</source>
+        <translation>cannot connect to %1: %2</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>连接已断开（%1）</source>
+        <translation>the connection was lost (%1)</translation>
+    </message>
+</context>
+<context>
     <name>OTPDialog</name>
     <message>
         <source>OTP Test</source>
@@ -1325,6 +1404,33 @@ FILE is opened before anything is sent: a name that cannot be written is refused
             <numerusform>answered after %n handshake</numerusform>
             <numerusform>answered after %n handshakes</numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>PortAddress</name>
+    <message>
+        <source>端口地址 %1 无效：%2</source>
+        <translation>the port address %1 is not valid: %2</translation>
+    </message>
+    <message>
+        <source>%1 不能切换速率：tcp:// 只传字节，服务器上的速率不会跟着目标改变；请用 rfc2217://%2:%3 或在服务器上设好速率</source>
+        <translation>%1 cannot switch rates: tcp:// carries bytes only, and the server&apos;s line does not follow the target; use rfc2217://%2:%3, or set the rate on the server</translation>
+    </message>
+    <message>
+        <source>只支持 rfc2217://主机:端口 和 tcp://主机:端口</source>
+        <translation>only rfc2217://HOST:PORT and tcp://HOST:PORT are supported</translation>
+    </message>
+    <message>
+        <source>缺少端口号（主机:端口）</source>
+        <translation>the port number is missing (HOST:PORT)</translation>
+    </message>
+    <message>
+        <source>缺少主机名</source>
+        <translation>the host name is missing</translation>
+    </message>
+    <message>
+        <source>端口号必须是 1 到 65535</source>
+        <translation>the port number must be from 1 to 65535</translation>
     </message>
 </context>
 <context>

@@ -46,10 +46,9 @@ QString checkTelnetStream(const std::uint8_t *bytes, std::size_t size)
             return QStringLiteral("a subnegotiation grew past its limit");
 
     // The input as data, escaped, between a negotiation and a subnegotiation holding it too.
-    const QByteArray framed = TelnetCodec::negotiation(TelnetCodec::Will, 44) +
-                              TelnetCodec::escape(stream) +
-                              TelnetCodec::subnegotiation(44, stream.left(64)) +
-                              TelnetCodec::escape(stream);
+    const QByteArray framed =
+        TelnetCodec::negotiation(TelnetCodec::Will, 44) + TelnetCodec::escape(stream) +
+        TelnetCodec::subnegotiation(44, stream.left(64)) + TelnetCodec::escape(stream);
     QByteArray back;
     QList<TelnetCodec::Event> commands;
     feedWhole(framed, back, commands);

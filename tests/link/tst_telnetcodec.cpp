@@ -49,8 +49,7 @@ void TestTelnetCodec::cutAnywhere_data()
         << bytes({'a', 255, 255, 'b', 255, 255, 255, 255}) << bytes({'a', 255, 'b', 255, 255})
         << QList<Event>{};
     QTest::newRow("negotiations between data")
-        << bytes({'x', 255, 253, 44, 'y', 255, 251, 0, 255, 254, 1})
-        << bytes({'x', 'y'})
+        << bytes({'x', 255, 253, 44, 'y', 255, 251, 0, 255, 254, 1}) << bytes({'x', 'y'})
         << QList<Event>{{Kind::Do, 44, {}}, {Kind::Will, 0, {}}, {Kind::Dont, 1, {}}};
     QTest::newRow("rate acknowledgement with 0xFF in its value")
         << bytes({255, 250, 44, 101, 0, 255, 255, 255, 255, 0, 255, 240, 'z'}) << bytes({'z'})
@@ -58,9 +57,8 @@ void TestTelnetCodec::cutAnywhere_data()
     QTest::newRow("modem state notification, then data")
         << bytes({255, 250, 44, 107, 0x30, 255, 240, 1, 2}) << bytes({1, 2})
         << QList<Event>{{Kind::Subnegotiation, 44, bytes({107, 0x30})}};
-    QTest::newRow("a command of its own (NOP)")
-        << bytes({'a', 255, 241, 'b'}) << bytes({'a', 'b'})
-        << QList<Event>{{Kind::Command, 241, {}}};
+    QTest::newRow("a command of its own (NOP)") << bytes({'a', 255, 241, 'b'}) << bytes({'a', 'b'})
+                                                << QList<Event>{{Kind::Command, 241, {}}};
     QTest::newRow("subnegotiation cut off by a negotiation")
         << bytes({255, 250, 44, 105, 255, 251, 3, 'q'}) << bytes({'q'})
         << QList<Event>{{Kind::Subnegotiation, 44, bytes({105})}, {Kind::Will, 3, {}}};
@@ -118,14 +116,14 @@ void TestTelnetCodec::portNames_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("port");
     QTest::newRow("local path") << "/dev/ttyUSB0" << int(PortAddress::Kind::Local) << "" << 0;
-    QTest::newRow("usb-serial: is no URL") << "usb-serial:A1" << int(PortAddress::Kind::Local)
-                                           << "" << 0;
+    QTest::newRow("usb-serial: is no URL")
+        << "usb-serial:A1" << int(PortAddress::Kind::Local) << "" << 0;
     QTest::newRow("rfc2217") << "rfc2217://rack-3.lab:4001" << int(PortAddress::Kind::Rfc2217)
                              << "rack-3.lab" << 4001;
     QTest::newRow("tcp, scheme in capitals, trailing slash")
         << "TCP://10.0.0.7:2000/" << int(PortAddress::Kind::Tcp) << "10.0.0.7" << 2000;
-    QTest::newRow("IPv6 in brackets") << "rfc2217://[::1]:4000" << int(PortAddress::Kind::Rfc2217)
-                                      << "::1" << 4000;
+    QTest::newRow("IPv6 in brackets")
+        << "rfc2217://[::1]:4000" << int(PortAddress::Kind::Rfc2217) << "::1" << 4000;
     QTest::newRow("no port") << "rfc2217://host" << -1 << "" << 0;
     QTest::newRow("port 0") << "tcp://host:0" << -1 << "" << 0;
     QTest::newRow("port too big") << "tcp://host:65536" << -1 << "" << 0;
@@ -155,8 +153,7 @@ void TestTelnetCodec::portNames()
 
 void TestTelnetCodec::portListKeepsUrlsWhole()
 {
-    QCOMPARE(PortAddress::splitList(
-                 "/tmp/ttyA:rfc2217://host:4001:tcp://[::1]:2000::/tmp/ttyB"),
+    QCOMPARE(PortAddress::splitList("/tmp/ttyA:rfc2217://host:4001:tcp://[::1]:2000::/tmp/ttyB"),
              (QStringList{"/tmp/ttyA", "rfc2217://host:4001", "tcp://[::1]:2000", "/tmp/ttyB"}));
 }
 

@@ -214,8 +214,8 @@ void TestRemote::jobOnTwoTargets()
                              "\"address\": \"0x10000000\"}], \"verify\": true}\n");
     const QString report = dir.filePath(QStringLiteral("remote.jsonl"));
     QFile::remove(report);
-    const CliRun run = runner.run(
-        {"-p", remote.url(0), "-p", remote.url(1), "run", job, "--report", report});
+    const CliRun run =
+        runner.run({"-p", remote.url(0), "-p", remote.url(1), "run", job, "--report", report});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err + run.out));
     for (int i = 0; i < 2; ++i)
         QCOMPARE(remote.sim(i).withTarget([](SimTarget &t) { return t.memory(0x10000000, 3000); }),
@@ -272,7 +272,8 @@ void TestRemote::errorsNameTheUrl()
     Remote remote;
     QVERIFY(remote.start(SerialServer::Kind::Rfc2217));
     QTcpSocket holder;
-    holder.connectToHost(QStringLiteral("127.0.0.1"), quint16(remote.url().section(':', -1).toUInt()));
+    holder.connectToHost(QStringLiteral("127.0.0.1"),
+                         quint16(remote.url().section(':', -1).toUInt()));
     QVERIFY(holder.waitForConnected(2000));
     QVERIFY(holder.waitForReadyRead(2000)); // the server's options: the line is this one's now
     const CliRun busy = runner.run({"-p", remote.url(), "ping"});

@@ -10,6 +10,12 @@
 
 #include <deque>
 
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
+
 // The relay's sockets, on the relay's thread.
 class RelayWorker : public QObject
 {
@@ -58,6 +64,7 @@ private:
         direction->timer->setSingleShot(true);
         direction->timer->setTimerType(Qt::PreciseTimer);
         connect(from, &QTcpSocket::readyRead, this, [this, direction] {
+            quickAck(direction->from);
             direction->held.push_back({clock.elapsed() + delayMs, direction->from->readAll()});
             if (!direction->timer->isActive())
                 direction->timer->start(delayMs);
@@ -81,6 +88,18 @@ private:
         });
     }
 
+    // Acknowledged at once, as a client that answers at once would (no 40 ms delayed ACK that a
+    // server's Nagle waits for).
+    static void quickAck(QTcpSocket *socket)
+    {
+#ifdef Q_OS_LINUX
+        const int on = 1;
+        if (socket && socket->socketDescriptor() >= 0)
+            ::setsockopt(int(socket->socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &on,
+                         sizeof on);
+#endif
+    }
+
     int delayMs;
     quint16 targetPort;
     QTcpServer *server = nullptr;
@@ -93,7 +112,8 @@ DelayRelay::~DelayRelay()
 {
     if (!thread)
         return;
-    QMetaObject::invokeMethod(worker, [this] { delete worker; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [this] { delete worker; }, Qt::BlockingQueuedConnection);
     thread->quit();
     thread->wait();
     delete thread;

@@ -17,8 +17,8 @@ QString program()
 {
     QString found = QStandardPaths::findExecutable(QStringLiteral("ser2net"));
     if (found.isEmpty())
-        found = QStandardPaths::findExecutable(QStringLiteral("ser2net"),
-                                               {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        found = QStandardPaths::findExecutable(
+            QStringLiteral("ser2net"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
     return found;
 }
 
@@ -60,9 +60,9 @@ bool SerialServer::start(Kind accepterKind, const QStringList &terminals, qint32
         ports << port;
         const QByteArray accepter = kind == Kind::Rfc2217 ? "telnet(rfc2217),tcp" : "tcp";
         config += "connection: &line" + QByteArray::number(i) + "\n  accepter: " + accepter +
-                  ",127.0.0.1," + QByteArray::number(port) +
-                  "\n  connector: serialdev," + QFile::encodeName(terminals[i]) + "," +
-                  QByteArray::number(baud) + "n81,local\n  options:\n    kickolduser: false\n";
+                  ",127.0.0.1," + QByteArray::number(port) + "\n  connector: serialdev," +
+                  QFile::encodeName(terminals[i]) + "," + QByteArray::number(baud) +
+                  "n81,local\n  options:\n    kickolduser: false\n";
     }
     const QString configPath = dir.filePath(QStringLiteral("ser2net.yaml"));
     QFile file(configPath);
@@ -71,12 +71,13 @@ bool SerialServer::start(Kind accepterKind, const QStringList &terminals, qint32
         return false;
     }
     file.close();
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // What it says (a missing mDNS daemon, ...) goes to its log, shown when it fails to start.
     process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(dir.filePath(QStringLiteral("ser2net.log")));
     // -n: in the foreground; -u: no UUCP lock files of its own.
-    process.start(program(), {QStringLiteral("-n"), QStringLiteral("-u"), QStringLiteral("-c"),
-                              configPath, QStringLiteral("-P"),
-                              dir.filePath(QStringLiteral("ser2net.pid"))});
+    process.start(program(),
+                  {QStringLiteral("-n"), QStringLiteral("-u"), QStringLiteral("-c"), configPath,
+                   QStringLiteral("-P"), dir.filePath(QStringLiteral("ser2net.pid"))});
     if (!process.waitForStarted(StartLimitMs)) {
         *error = QStringLiteral("ser2net did not start: %1").arg(process.errorString());
         return false;
@@ -91,7 +92,10 @@ bool SerialServer::start(Kind accepterKind, const QStringList &terminals, qint32
         if (all)
             return true;
         if (process.state() != QProcess::Running || clock.elapsed() > StartLimitMs) {
-            *error = QStringLiteral("ser2net does not listen");
+            QFile log(dir.filePath(QStringLiteral("ser2net.log")));
+            log.open(QIODevice::ReadOnly);
+            *error = QStringLiteral("ser2net does not listen: %1")
+                         .arg(QString::fromLocal8Bit(log.readAll()));
             stop();
             return false;
         }
@@ -122,7 +126,8 @@ bool SerialServer::listening(quint16 port) const
     if (!table.open(QIODevice::ReadOnly))
         return false;
     // local_address 0100007F:PORT in state 0A (LISTEN).
-    const QByteArray local = "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    const QByteArray local =
+        "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
     for (const QByteArray &line : table.readAll().split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() > 3 && fields[1] == local && fields[3] == "0A")
