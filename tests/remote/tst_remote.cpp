@@ -3,14 +3,22 @@
 // terminal), a job on two remote targets at once, a connection dropped mid-download, the errors,
 // and the waits over a slow network (a relay that holds every byte 20 ms each way).
 
+#include "app/appidentity.h"
+#include "app/bootldrtool.h"
 #include "tests/cli/clirunner.h"
 #include "tests/support/delayrelay.h"
 #include "tests/support/serialserver.h"
+#include "tests/support/testsupport.h"
 
 #include "protocol/commands.h"
 #include "protocol/frameview.h"
 
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -76,12 +84,14 @@ private slots:
     void droppedMidDownload();
     void errorsNameTheUrl();
     void waitsCoverTheRoundTrip();
+    void windowTakesATypedUrl();
 
 private:
     QString file(const QString &name, const QByteArray &bytes);
     static void kinds();
 
     QTemporaryDir dir;
+    QTemporaryDir settingsDir;
     CliRunner runner;
 };
 
@@ -105,6 +115,9 @@ void TestRemote::initTestCase()
 {
     QVERIFY2(SerialServer::available(), "ser2net is not installed (scripts/setup.sh installs it)");
     QVERIFY(dir.isValid());
+    QVERIFY(settingsDir.isValid());
+    setApplicationIdentity();
+    useSettingsIn(settingsDir.path());
 }
 
 void TestRemote::mainPaths_data()
@@ -302,5 +315,36 @@ void TestRemote::waitsCoverTheRoundTrip()
     QCOMPARE(handshakes, 1);
 }
 
-QTEST_GUILESS_MAIN(TestRemote)
+void TestRemote::windowTakesATypedUrl()
+{
+    // A URL typed into the port box is used, and chosen again by the next window; a typed name
+    // that is no port is said, naming it, before anything is sent.
+    Remote remote;
+    QVERIFY(remote.start(SerialServer::Kind::Rfc2217));
+    remote.sim().withTarget([](SimTarget &t) {
+        t.setRegisterValue(0x40000010, 0x1234ABCD);
+        return 0;
+    });
+    {
+        BootldrTool window;
+        auto *ports = part<QComboBox>(window, "portCombo");
+        ports->setEditText(remote.url());
+        part<QLineEdit>(window, "regAddrEdit")->setText(QStringLiteral("0x40000010"));
+        part<QPushButton>(window, "regReadBtn")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(part<QLineEdit>(window, "regValEdit")->text(),
+                                  QStringLiteral("0x1234ABCD"), 5000);
+    }
+    QSettings settings;
+    QCOMPARE(settings.value(QStringLiteral("Port")).toString(), remote.url());
+    BootldrTool again;
+    auto *ports = part<QComboBox>(again, "portCombo");
+    QCOMPARE(ports->currentData().toString(), remote.url());
+
+    ports->setEditText(QStringLiteral("rfc2217://127.0.0.1"));
+    part<QPushButton>(again, "regReadBtn")->click();
+    QVERIFY2(part<QStatusBar>(again, "statusbar")->currentMessage().contains("rfc2217://127.0.0.1"),
+             qPrintable(part<QStatusBar>(again, "statusbar")->currentMessage()));
+}
+
+QTEST_MAIN(TestRemote)
 #include "tst_remote.moc"
