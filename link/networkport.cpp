@@ -7,6 +7,8 @@
 #include <QMetaObject>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 #ifdef Q_OS_LINUX
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -40,8 +42,10 @@ constexpr quint8 RtsOn = 11;
 constexpr quint8 RtsOff = 12;
 constexpr quint8 PurgeReceived = 1; // what the server received from the device and holds
 
-constexpr int ConnectLimitMs = 5000;     // for the connection, and for the options at opening
-constexpr int AckBaseMs = 400;           // an acknowledgement's wait once the round trip is known
+constexpr int ConnectLimitMs = 5000; // for the connection, and for the options at opening
+constexpr int AckBaseMs = 400;
+constexpr int TcpSettleMs = 20; // a raw TCP server's refusal comes within this (at least) // an
+                                // acknowledgement's wait once the round trip is known
 constexpr int PrintableServerText = 200; // bytes of a closing server's words kept
 
 QByteArray be32(quint32 value)
@@ -111,6 +115,7 @@ bool NetworkPort::open(QString *error)
     data.clear();
     acks.clear();
     serverText.clear();
+    firstBytes.clear();
     openNotes.clear();
     localOn.fill(false);
     remoteOn.fill(false);
@@ -132,6 +137,16 @@ bool NetworkPort::open(QString *error)
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     const int connectMs = int(clock.elapsed());
     roundTrip = qMax(roundTrip, connectMs);
+    if (address.kind == PortAddress::Kind::Tcp) {
+        // A busy server takes the connection, says so and closes it at once: raw TCP has no
+        // other way. Served for a moment before the port counts as open.
+        waitUntil([] { return false; }, qMax(TcpSettleMs, 2 * connectMs));
+        if (socket->state() != QAbstractSocket::ConnectedState) {
+            *error = connectError();
+            close();
+            return false;
+        }
+    }
     QString why;
     const bool ready = address.kind != PortAddress::Kind::Rfc2217 || negotiate(&why);
     if (!ready) {
@@ -364,8 +379,10 @@ void NetworkPort::onReadyRead()
     } else {
         data.append(raw);
     }
-    if (opening && serverText.size() < PrintableServerText)
-        serverText += QString::fromLatin1(data.mid(had)).left(PrintableServerText);
+    if (firstBytes.size() < PrintableServerText)
+        firstBytes += data.mid(had, PrintableServerText - firstBytes.size());
+    if (opening)
+        serverText = QString::fromLatin1(firstBytes);
     if (data.size() == had || opening)
         return;
     if (learnRoundTrip && lastWriteNs > 0) {
@@ -550,5 +567,16 @@ void NetworkPort::lose(const QString &reason)
         return;
     }
     data.clear();
+    // A server that sends text and closes (raw TCP gives it no other way) serves someone else:
+    // a target's frames are no text.
+    const bool text =
+        !firstBytes.isEmpty() && std::all_of(firstBytes.cbegin(), firstBytes.cend(), [](char c) {
+            return (c >= 0x20 && c < 0x7F) || c == '\r' || c == '\n' || c == '\t';
+        });
+    if (text) {
+        emit failed(
+            failureText(tr("服务器正忙：%1").arg(QString::fromLatin1(firstBytes).simplified())));
+        return;
+    }
     emit failed(failureText(tr("连接已断开（%1）").arg(reason)));
 }

@@ -75,7 +75,8 @@ private:
     bool learnRoundTrip = false; // raw TCP: the first answer after a write measures it
     qint64 lastWriteNs = 0;
     QString lostWhileBlocking;
-    QString serverText; // printable bytes a server sent before it closed the connection
+    QString serverText;    // what a server said before it closed the connection at opening
+    QByteArray firstBytes; // the first bytes received since opening (up to a limit)
     QStringList openNotes;
     // Telnet option states, by option: on for this side (WILL agreed) and the server's (DO
     // agreed), and asked of the other side and not answered yet.

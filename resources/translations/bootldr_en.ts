@@ -466,10 +466,6 @@
         <translation>how long run waits for the lock of the serial number counter file or the report that another device or process holds, in milliseconds (default 10000)</translation>
     </message>
     <message>
-        <source>目标设备的串口：路径或名称，或按它是什么：usb-serial:序列号、usb-path:位置（USB 接口在系统中的位置，如 1-1.2:1.0）、all-usb（每个 USB 串口适配器）。重复给出可同时在多个目标上运行命令。默认：BOOTLDR_PORT；否则为唯一的 USB 串口适配器或 BOOTLDR_PORTS 中唯一的条目。</source>
-        <translation>The serial port of the target: a path or name, or a port by what it is: usb-serial:SERIAL, usb-path:LOCATION (where the USB interface is in the system, such as 1-1.2:1.0), all-usb (every USB serial adapter). Repeat it to run the command on several targets at once. Default: BOOTLDR_PORT, else the only USB serial adapter or the only entry of BOOTLDR_PORTS.</translation>
-    </message>
-    <message>
         <source>其下的 bootldr/rates.json 记住每个串口上次使用的波特率（默认：~/.local/state）</source>
         <translation>the folder whose bootldr/rates.json keeps the rate each port was used at last (default: ~/.local/state)</translation>
     </message>
@@ -496,6 +492,10 @@
     <message>
         <source>寄存器读写没有应答：它可能已执行，也可能未执行（从不重复发送）</source>
         <translation>no answer to a register read or write: it may or may not have been done (it is never sent twice)</translation>
+    </message>
+    <message>
+        <source>目标设备的串口：路径或名称，或按它是什么：usb-serial:序列号、usb-path:位置（USB 接口在系统中的位置，如 1-1.2:1.0）、all-usb（每个 USB 串口适配器）；或网络上串口服务器的端口：rfc2217://主机:端口（本工具设置速率和调制解调器控制线）、tcp://主机:端口（只传字节，速率由服务器决定）。重复给出可同时在多个目标上运行命令。默认：BOOTLDR_PORT；否则为唯一的 USB 串口适配器或 BOOTLDR_PORTS 中唯一的条目。</source>
+        <translation>The serial port of the target: a path or name, or a port by what it is: usb-serial:SERIAL, usb-path:LOCATION (where the USB interface is in the system, such as 1-1.2:1.0), all-usb (every USB serial adapter); or a serial server&apos;s port on the network: rfc2217://HOST:PORT (the tool sets the rate and the modem lines), tcp://HOST:PORT (bytes only, the rate is the server&apos;s). Repeat it to run the command on several targets at once. Default: BOOTLDR_PORT, else the only USB serial adapter or the only entry of BOOTLDR_PORTS.</translation>
     </message>
 </context>
 <context>

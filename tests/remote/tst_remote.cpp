@@ -12,6 +12,7 @@
 
 #include "protocol/commands.h"
 #include "protocol/frameview.h"
+#include "protocol/requests.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -282,16 +283,23 @@ void TestRemote::errorsNameTheUrl()
     QCOMPARE(badUrl.exitCode, 2);
     QVERIFY2(badUrl.err.contains("rfc2217://127.0.0.1"), qPrintable(badUrl.err));
 
-    Remote remote;
-    QVERIFY(remote.start(SerialServer::Kind::Rfc2217));
-    QTcpSocket holder;
-    holder.connectToHost(QStringLiteral("127.0.0.1"),
-                         quint16(remote.url().section(':', -1).toUInt()));
-    QVERIFY(holder.waitForConnected(2000));
-    QVERIFY(holder.waitForReadyRead(2000)); // the server's options: the line is this one's now
-    const CliRun busy = runner.run({"-p", remote.url(), "ping"});
-    QCOMPARE(busy.exitCode, 4);
-    QVERIFY2(busy.err.contains(remote.url()) && busy.err.contains("busy"), qPrintable(busy.err));
+    // Another client holds the line: the server says so and closes.
+    for (const SerialServer::Kind kind : {SerialServer::Kind::Rfc2217, SerialServer::Kind::Tcp}) {
+        Remote remote;
+        QVERIFY(remote.start(kind));
+        QTcpSocket holder;
+        holder.connectToHost(QStringLiteral("127.0.0.1"),
+                             quint16(remote.url().section(':', -1).toUInt()));
+        QVERIFY(holder.waitForConnected(2000));
+        // The line is the holder's once the server has opened it: it answers a handshake.
+        holder.write(handshakeRequest());
+        QVERIFY(holder.waitForBytesWritten(2000));
+        QVERIFY(remote.sim().waitForExchanges(1, 2000));
+        const CliRun busy = runner.run({"-p", remote.url(), "ping"});
+        QCOMPARE(busy.exitCode, 4);
+        QVERIFY2(busy.err.contains(remote.url()) && busy.err.contains("busy"),
+                 qPrintable(busy.err));
+    }
 }
 
 void TestRemote::waitsCoverTheRoundTrip()
