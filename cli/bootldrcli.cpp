@@ -171,11 +171,6 @@ int BootldrCli::run(const QStringList &arguments)
         QStringList given;
         bool found = true;
         for (const QString &name : line.ports()) {
-            // A URL is checked before anything is sent.
-            if (!PortAddress::parse(name, &portError)) {
-                found = false;
-                break;
-            }
             if (!PortIdentity::isIdentity(name)) {
                 given << name;
                 continue;
@@ -194,6 +189,10 @@ int BootldrCli::run(const QStringList &arguments)
         const PortChooser chooser(named ? QList<KnownPort>() : knownPorts(), context.environment);
         if (found && !chooser.choose(given, &ports, &portSaid, &portError))
             ports.clear();
+        // A URL, given with -p or in the environment, is checked before anything is sent.
+        for (const QString &port : qAsConst(ports))
+            if (!PortAddress::parse(port, &portError))
+                break;
         usable = usable && baud;
         input.baud = baud.value_or(0);
         input.ports = ports;

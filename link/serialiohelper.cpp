@@ -561,6 +561,7 @@ void SerialIOHelper::losePort(const QString &reason)
         pending.clear();
     }
     traces->note(QStringLiteral("port lost: %1").arg(reason));
+    lossReason = qobject_cast<NetworkPort *>(port) ? reason : QString();
     emit portLost(portName());
 }
 

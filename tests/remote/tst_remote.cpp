@@ -282,6 +282,11 @@ void TestRemote::errorsNameTheUrl()
     const CliRun badUrl = runner.run({"-p", "rfc2217://127.0.0.1", "ping"});
     QCOMPARE(badUrl.exitCode, 2);
     QVERIFY2(badUrl.err.contains("rfc2217://127.0.0.1"), qPrintable(badUrl.err));
+    runner.environment.insert(QStringLiteral("BOOTLDR_PORT"), QStringLiteral("tcp://host:99999"));
+    const CliRun badVariable = runner.run({"ping"});
+    runner.environment.clear();
+    QCOMPARE(badVariable.exitCode, 2);
+    QVERIFY2(badVariable.err.contains("tcp://host:99999"), qPrintable(badVariable.err));
 
     // Another client holds the line: the server says so and closes.
     for (const SerialServer::Kind kind : {SerialServer::Kind::Rfc2217, SerialServer::Kind::Tcp}) {
