@@ -143,6 +143,15 @@ void TestRemote::mainPaths()
     QVERIFY2(ping.exitCode == 0, qPrintable(ping.err));
     QVERIFY2(ping.err.contains(QStringLiteral("round trip")), qPrintable(ping.err));
 
+    // Modem lines: the server's terminal has none, so it does not acknowledge them (rfc2217://),
+    // or the port cannot carry them (tcp://); the step says so and the command goes on.
+    const CliRun lines = runner.run({"-p", url, "--trace", "--before", "dtr=1", "ping"});
+    QVERIFY2(lines.exitCode == 0, qPrintable(lines.err));
+    QVERIFY2(lines.err.contains(kind == SerialServer::Kind::Rfc2217
+                                    ? QStringLiteral("did not acknowledge the DTR setting")
+                                    : QStringLiteral("has no modem lines")),
+             qPrintable(lines.err));
+
     const CliRun reg = runner.run({"-p", url, "reg-read", "0x40000010"});
     QVERIFY2(reg.exitCode == 0, qPrintable(reg.err));
     QVERIFY2(reg.out.contains(QStringLiteral("0xFFFF00FF"), Qt::CaseInsensitive),
