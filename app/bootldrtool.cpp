@@ -57,6 +57,7 @@ const QString PortKey = QStringLiteral("Port");
 // Network ports typed into the port box and used, the latest first.
 const QString TypedPortsKey = QStringLiteral("TypedPorts");
 constexpr int TypedPortsKept = 10;
+constexpr int PortTextInset = 4; // px between the port box's edge and its typed text
 // The modem-line sequences of every run (a preset's name or steps), from the UART dialog.
 const QString LinesBeforeKey = QStringLiteral("LinesBefore");
 const QString LinesAfterKey = QStringLiteral("LinesAfter");
@@ -162,6 +163,8 @@ BootldrTool::BootldrTool(QWidget *parent)
     ui->portCombo->setEditable(true);
     ui->portCombo->setInsertPolicy(QComboBox::NoInsert);
     ui->portCombo->lineEdit()->setPlaceholderText(tr("串口，或 rfc2217://主机:端口"));
+    // The text stands where the rate box's does (its style sheet's padding is not the line's).
+    ui->portCombo->lineEdit()->setTextMargins(PortTextInset, 0, 0, 0);
     devices = new PortWatcher(this);
     refreshPorts();
 
