@@ -9,6 +9,8 @@
 #include <QTimer>
 
 #include <deque>
+#include <memory>
+#include <vector>
 
 #ifdef Q_OS_LINUX
 #include <netinet/in.h>
@@ -60,7 +62,9 @@ private:
 
     void carry(QTcpSocket *from, QTcpSocket *to)
     {
-        auto *direction = new Direction{from, to, {}, new QTimer(this)};
+        directions.push_back(
+            std::make_unique<Direction>(Direction{from, to, {}, new QTimer(this)}));
+        Direction *direction = directions.back().get();
         direction->timer->setSingleShot(true);
         direction->timer->setTimerType(Qt::PreciseTimer);
         connect(from, &QTcpSocket::readyRead, this, [this, direction] {
@@ -104,6 +108,7 @@ private:
     quint16 targetPort;
     QTcpServer *server = nullptr;
     QElapsedTimer clock;
+    std::vector<std::unique_ptr<Direction>> directions;
 };
 
 DelayRelay::DelayRelay(int delayMs) : delayMs(delayMs) {}

@@ -59,10 +59,12 @@ bool SerialServer::start(Kind accepterKind, const QStringList &terminals, qint32
         }
         ports << port;
         const QByteArray accepter = kind == Kind::Rfc2217 ? "telnet(rfc2217),tcp" : "tcp";
+        // chardelay off: the server passes an answer on at once instead of waiting for more
+        // characters first (1 ms at least per answer, a download's whole difference).
         config += "connection: &line" + QByteArray::number(i) + "\n  accepter: " + accepter +
                   ",127.0.0.1," + QByteArray::number(port) + "\n  connector: serialdev," +
                   QFile::encodeName(terminals[i]) + "," + QByteArray::number(baud) +
-                  "n81,local\n  options:\n    kickolduser: false\n";
+                  "n81,local\n  options:\n    kickolduser: false\n    chardelay: false\n";
     }
     const QString configPath = dir.filePath(QStringLiteral("ser2net.yaml"));
     QFile file(configPath);
