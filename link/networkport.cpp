@@ -241,7 +241,8 @@ bool NetworkPort::comPortCommands(const QList<QPair<quint8, QByteArray>> &comman
     if (done)
         return true;
     if (socket->state() != QAbstractSocket::ConnectedState) {
-        *why = failureText(tr("连接已断开"));
+        // At opening a server that closes has said why (busy) before.
+        *why = opening ? connectError() : failureText(tr("连接已断开"));
         return false;
     }
     for (const auto &command : commands)
