@@ -24,6 +24,7 @@
 #include "app/widgetlook.h"
 #include "app/windowactions.h"
 #include "link/linesequence.h"
+#include "link/portaddress.h"
 #include "operations/downloadplan.h"
 #include "operations/portcatalog.h"
 #include "operations/runsummary.h"
@@ -35,6 +36,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QFont>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -60,6 +63,10 @@ namespace
 {
 
 const QString PortKey = QStringLiteral("Port");
+// Network ports typed into the port box and used, the latest first.
+const QString TypedPortsKey = QStringLiteral("TypedPorts");
+constexpr int TypedPortsKept = 10;
+constexpr int PortTextInset = 4; // px between the port box's edge and its typed text
 // The modem-line sequences of every run (a preset's name or steps), from the UART dialog.
 const QString LinesBeforeKey = QStringLiteral("LinesBefore");
 const QString LinesAfterKey = QStringLiteral("LinesAfter");
@@ -147,6 +154,12 @@ BootldrTool::BootldrTool(QWidget *parent)
     ui->binWriteBtn->setProperty("highlight", true);
     ui->binEraseBtn->setProperty("highlight", true);
 
+    // A port the system does not list (a serial server's, rfc2217://HOST:PORT) is typed in.
+    ui->portCombo->setEditable(true);
+    ui->portCombo->setInsertPolicy(QComboBox::NoInsert);
+    ui->portCombo->lineEdit()->setPlaceholderText(tr("串口，或 rfc2217://主机:端口"));
+    // The text stands where the rate box's does (its style sheet's padding is not the line's).
+    ui->portCombo->lineEdit()->setTextMargins(PortTextInset, 0, 0, 0);
     devices = new PortWatcher(this);
     refreshPorts();
 
@@ -240,7 +253,7 @@ void BootldrTool::connectEngine()
     connect(engine, &TaskEngine::showMessage, this, &BootldrTool::showMessage);
     connect(engine, &TaskEngine::memReady, this, &BootldrTool::memReady);
     connect(engine, &TaskEngine::portApplied, this,
-            [this](const QString &name) { settings.setValue(PortKey, name); });
+            [this](const QString &name) { rememberPort(name); });
     connect(engine, &TaskEngine::registerValueRead, registerPanel, &RegisterPanel::showValue);
     connect(engine, &TaskEngine::baudSwitched, this,
             [this](qint32 baud) { ui->baudCombo->setCurrentText(QString::number(baud)); });
@@ -307,7 +320,16 @@ void BootldrTool::startTaskRun(const RunRecord &record, const QList<TaskRun::Rea
     run.announcement = announcement;
     run.frames = taskQueue;
     run.readBacks = readBacks;
-    run.portName = ui->portCombo->currentData(Qt::UserRole).toString();
+    run.portName = chosenPort();
+    // A name that is no port, or a switch the port's line cannot follow, is said before anything
+    // is sent.
+    QString refusal;
+    if (!PortAddress::parse(run.portName, &refusal) ||
+        (pendingBaud && !(refusal = PortAddress::rateSwitchRefusal(run.portName)).isEmpty())) {
+        pendingBaud.reset();
+        emit showMessage(refusal);
+        return;
+    }
     run.baud = ui->baudCombo->currentData(Qt::UserRole).toInt();
     // The rate in the box is the rate of this run, also on the port in use.
     run.applyBaud = true;
@@ -325,6 +347,33 @@ void BootldrTool::startTaskRun(const RunRecord &record, const QList<TaskRun::Rea
     if (logPanel->traceWanted())
         logPanel->startTrace(steadyNowNs(), keyed);
     engine->startTaskRun(run);
+}
+
+QString BootldrTool::chosenPort() const
+{
+    // An entry of the list as it shows, or a name typed in.
+    const QString shown = ui->portCombo->currentText().trimmed();
+    const int index = ui->portCombo->currentIndex();
+    if (index >= 0 && ui->portCombo->itemText(index) == shown)
+        return ui->portCombo->itemData(index, Qt::UserRole).toString();
+    const int listed = ui->portCombo->findData(shown, Qt::UserRole);
+    return listed >= 0 ? ui->portCombo->itemData(listed, Qt::UserRole).toString() : shown;
+}
+
+void BootldrTool::rememberPort(const QString &name)
+{
+    settings.setValue(PortKey, name);
+    if (!PortAddress::looksLikeUrl(name))
+        return;
+    QStringList typed = settings.value(TypedPortsKey).toStringList();
+    typed.removeAll(name);
+    typed.prepend(name);
+    settings.setValue(TypedPortsKey, QStringList(typed.mid(0, TypedPortsKept)));
+    if (ui->portCombo->findData(name, Qt::UserRole) < 0) {
+        const QSignalBlocker blocker(ui->portCombo);
+        ui->portCombo->addItem(name, name);
+        ui->portCombo->setCurrentIndex(ui->portCombo->count() - 1);
+    }
 }
 
 bool BootldrTool::refuseWhileBusy()
@@ -370,11 +419,12 @@ void BootldrTool::refreshPorts()
     ui->portCombo->clear();
 
     // The ports named in the environment: BOOTLDR_PORT first, then those of BOOTLDR_PORTS.
-    QStringList named = QString::fromLocal8Bit(qgetenv(PortCatalog::ExtraPortsVariable))
-                            .split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    QStringList named =
+        PortAddress::splitList(QString::fromLocal8Bit(qgetenv(PortCatalog::ExtraPortsVariable)));
     const QString forced = QString::fromLocal8Bit(qgetenv(StartPortVariable));
     if (!forced.isEmpty())
         named.prepend(forced);
+    named += settings.value(TypedPortsKey).toStringList();
 
     QList<PortEntry> entries;
     const QList<KnownPort> ports =

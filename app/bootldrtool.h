@@ -166,4 +166,9 @@ private:
     bool closingAfterRun = false; // closeAfterRun was asked for
     // BOOTLDR_PORT, the port to choose when the list is first filled; empty after that.
     QString startPort;
+    // The port to use: the entry chosen, or a name typed into the port box.
+    QString chosenPort() const;
+    // A port the engine used: saved as the one to choose next time; a network port also kept in
+    // the list of names typed in.
+    void rememberPort(const QString &name);
 };

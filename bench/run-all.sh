@@ -20,7 +20,7 @@ if [[ ${RUN:-yes} != no ]]; then
     BUILD_DIR="$build_dir" scripts/build.sh -DCMAKE_BUILD_TYPE=Release -DBOOTLDR_BUILD_TESTS=OFF \
         -DBOOTLDR_BUILD_BENCH=ON || exit 1
 
-    benches=(bench_download bench_cli bench_retries bench_detect bench_roundtrip bench_soak bench_soakprocesses bench_imageload
+    benches=(bench_download bench_cli bench_remote bench_retries bench_detect bench_roundtrip bench_soak bench_soakprocesses bench_imageload
         bench_guistall bench_memview)
     : >"$out"
     {

@@ -22,6 +22,7 @@
 #include "cli/uartcommand.h"
 #include "engine/taskengine.h"
 #include "engine/terminationsignal.h"
+#include "link/portaddress.h"
 #include "operations/lastrates.h"
 #include "operations/portcatalog.h"
 #include "operations/portidentity.h"
@@ -188,6 +189,10 @@ int BootldrCli::run(const QStringList &arguments)
         const PortChooser chooser(named ? QList<KnownPort>() : knownPorts(), context.environment);
         if (found && !chooser.choose(given, &ports, &portSaid, &portError))
             ports.clear();
+        // A URL, given with -p or in the environment, is checked before anything is sent.
+        for (const QString &port : qAsConst(ports))
+            if (!PortAddress::parse(port, &portError))
+                break;
         usable = usable && baud;
         input.baud = baud.value_or(0);
         input.ports = ports;
@@ -221,6 +226,18 @@ int BootldrCli::run(const QStringList &arguments)
         }
     } else {
         usable = false;
+    }
+    // A rate switch on a port whose line cannot follow it (raw TCP) is refused before anything
+    // is sent; so is a search for the target's rate, which would find whatever rate it tried first.
+    if (usable && (job.fastBaud || job.pendingBaud || input.baud == 0)) {
+        for (const QString &port : qAsConst(ports)) {
+            const QString refusal = PortAddress::rateSwitchRefusal(port);
+            if (!refusal.isEmpty()) {
+                error = refusal;
+                usable = false;
+                break;
+            }
+        }
     }
     if (usable && !portError.isEmpty()) {
         error = portError;

@@ -109,7 +109,9 @@ QList<QCommandLineOption> CommandLine::globalOptions()
     return {
         {{QStringLiteral("p"), PortOption},
          tr("目标设备的串口：路径或名称，或按它是什么：usb-serial:序列号、usb-path:位置"
-            "（USB 接口在系统中的位置，如 1-1.2:1.0）、all-usb（每个 USB 串口适配器）。"
+            "（USB 接口在系统中的位置，如 1-1.2:1.0）、all-usb（每个 USB 串口适配器）；"
+            "或网络上串口服务器的端口：rfc2217://主机:端口（本工具设置速率和调制解调器控制线）、"
+            "tcp://主机:端口（只传字节，速率由服务器决定）。"
             "重复给出可同时在多个目标上运行命令。默认：BOOTLDR_PORT；"
             "否则为唯一的 USB 串口适配器或 BOOTLDR_PORTS 中唯一的条目。"),
          QStringLiteral("PORT")},

@@ -53,7 +53,8 @@ int LineBarrier::quietMs(const LateAnswers &late, bool beforeRun) const
         beforeRun
             ? downloadChunkRequest(Flash, true, FlashBaseAddress, QByteArray(LargestChunk, '\0'))
             : memoryReadRequest(RamBaseAddress, quint16(late.barrierWords()));
-    return SerialIOHelper::responseTimeout(longest, link->baudRate()) + QuietMarginMs;
+    return SerialIOHelper::responseTimeout(longest, link->baudRate()) + link->roundTripMs() +
+           QuietMarginMs;
 }
 
 void LineBarrier::readsCannotServe(const QString &why)

@@ -624,7 +624,12 @@ void TaskRunner::onPortLost(const QString &name)
 {
     if (noRun() || state == State::Preparing)
         return;
-    const QString lost = tr("串口已断开：%1").arg(name.isEmpty() ? runPort : name);
+    // A network port says why (the server busy, the connection reset), its URL first.
+    const QString why = serialIO->networkLossReason();
+    const QString lost = tr("串口已断开：%1")
+                             .arg(!why.isEmpty()   ? why
+                                  : name.isEmpty() ? runPort
+                                                   : name);
     // Whatever comes back under the name may be another board: only a device that proves to be
     // the same one gets the rest of the run.
     const Frame frame = frameInFlight();

@@ -22,6 +22,8 @@ class LineDriver : public QObject
 public:
     LineDriver(LinkPort *port, LinkTraces *traces, QObject *parent = nullptr);
 
+    // The port to drive from now on (another kind of port was chosen).
+    void setPort(LinkPort *next) { port = next; }
     // The port must be open (error: why it could not be opened, and nothing is driven).
     void drive(const LineSequence &sequence, const QString &openError);
     // The port was opened afresh: the levels a sequence left go back to them.

@@ -41,6 +41,12 @@ public:
     virtual QString identity() const = 0;
     // Lines about the opening worth a trace (low-latency mode, ...), taken once after open.
     virtual QStringList takeOpenNotes() { return {}; }
+    // Milliseconds a byte takes to the device and back beyond the line itself (a network port's
+    // round trip, measured at opening); 0 for a port of this machine.
+    virtual int roundTripMs() const { return 0; }
+    // Whether the link closes the port when an answer does not come (it is opened afresh, its
+    // input dropped, for the next frame).
+    virtual bool closedAfterTimeout() const { return true; }
 
 signals:
     void readyRead();

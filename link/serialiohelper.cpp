@@ -3,6 +3,8 @@
 #include "link/linedriver.h"
 #include "link/linktraces.h"
 #include "link/localport.h"
+#include "link/networkport.h"
+#include "link/portaddress.h"
 #include "link/waittimer.h"
 #include "protocol/commands.h"
 #include "protocol/frame.h"
@@ -57,8 +59,7 @@ SerialIOHelper::SerialIOHelper()
                                                           quietTimer, traces, lines})
         part->moveToThread(ioThread);
 
-    connect(port, &LinkPort::readyRead, this, &SerialIOHelper::receive);
-    connect(port, &LinkPort::failed, this, &SerialIOHelper::losePort);
+    connectPort();
     connect(responseTimer, &WaitTimer::timeout, this, &SerialIOHelper::onResponseTimeout);
     connect(quietTimer, &WaitTimer::timeout, this, &SerialIOHelper::onQuietTimeout);
     connect(traces, &LinkTraces::traced, this, &SerialIOHelper::traced);
@@ -116,8 +117,10 @@ void SerialIOHelper::setBaudRate(qint32 baud)
 {
     auto apply = [this, baud] {
         QString why;
-        if (!port->setBaudRate(baud, &why))
+        if (!port->setBaudRate(baud, &why)) {
             qCDebug(lcLink).noquote() << "cannot set the rate" << baud << ":" << why;
+            traces->note(QStringLiteral("cannot set the rate %1: %2").arg(baud).arg(why));
+        }
     };
     // On the link's own thread (the engine's baud switch) the rate must hold before the next
     // frame, which the caller may write at once.
@@ -145,6 +148,11 @@ QString SerialIOHelper::portName() const
 qint32 SerialIOHelper::baudRate() const
 {
     return port->baudRate();
+}
+
+int SerialIOHelper::roundTripMs() const
+{
+    return port->roundTripMs();
 }
 
 QString SerialIOHelper::portIdentity() const
@@ -199,6 +207,12 @@ void SerialIOHelper::send(const QByteArray &bytes)
     sendExpecting(bytes, -1, 0);
 }
 
+void SerialIOHelper::connectPort()
+{
+    connect(port, &LinkPort::readyRead, this, &SerialIOHelper::receive);
+    connect(port, &LinkPort::failed, this, &SerialIOHelper::losePort);
+}
+
 bool SerialIOHelper::inFlight() const
 {
     QMutexLocker locker(const_cast<QMutex *>(&ioMutex));
@@ -246,7 +260,8 @@ void SerialIOHelper::sendExpecting(const QByteArray &bytes, int dataLength, int 
                              : -1;
     }
     ++framesSent;
-    waitMs = responseTimeout(bytes, port->baudRate()) + qMax(0, extraWaitMs);
+    // A network port's round trip comes on top of the line's time.
+    waitMs = responseTimeout(bytes, port->baudRate()) + port->roundTripMs() + qMax(0, extraWaitMs);
     {
         // Pending before the first byte leaves: an answer read while the frame is still being
         // written belongs to it.
@@ -497,7 +512,8 @@ void SerialIOHelper::onResponseTimeout()
         QMutexLocker locker(&ioMutex);
         pending.clear();
     }
-    port->close();
+    if (port->closedAfterTimeout())
+        port->close();
     traces->note(QStringLiteral("no answer in %1 ms").arg(waitMs));
     emit timeout();
 }
@@ -545,11 +561,25 @@ void SerialIOHelper::losePort(const QString &reason)
         pending.clear();
     }
     traces->note(QStringLiteral("port lost: %1").arg(reason));
+    lossReason = qobject_cast<NetworkPort *>(port) ? reason : QString();
     emit portLost(portName());
 }
 
 void SerialIOHelper::applyPortName(const QString &name)
 {
+    // A port of this machine or one on the network, by the form of its name.
+    const bool network = PortAddress::looksLikeUrl(name);
+    if (network != bool(qobject_cast<NetworkPort *>(port))) {
+        const qint32 baud = port->baudRate();
+        port->close();
+        disconnect(port, nullptr, this, nullptr);
+        port->deleteLater();
+        port = network ? static_cast<LinkPort *>(new NetworkPort) : new LocalPort;
+        port->moveToThread(ioThread);
+        port->setBaudRate(baud);
+        connectPort();
+        lines->setPort(port);
+    }
     port->setName(name);
     // Levels meant for another board.
     lines->forgetLevels();

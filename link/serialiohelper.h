@@ -59,6 +59,12 @@ public:
     // Link thread only: what the line showed since the last resetLineStats.
     LineStats lineStats() const { return stats; }
     void resetLineStats() { stats = LineStats(); }
+    // Link thread only: the round trip to a network port measured at opening (ms; 0 for a port
+    // of this machine). The waits for answers include it.
+    int roundTripMs() const;
+    // Link thread only: why a network port was lost last (its URL, then the reason); empty for a
+    // port of this machine, whose system texts say little.
+    QString networkLossReason() const { return lossReason; }
     // Link thread only: the rate the port is set to (bits/s).
     qint32 baudRate() const;
     // Link thread only: gives up the frame in flight without closing the port; whatever its
@@ -138,6 +144,7 @@ private:
     void onResponseTimeout();
     void onQuietTimeout();
     void applyPortName(const QString &name);
+    void connectPort();
     void dropInput();
     bool inFlight() const;
     // Cuts the whole responses out of the received bytes and drops them as late; keeps the
@@ -183,4 +190,5 @@ private:
     int quietMs = 0;
     qint64 quietDeadlineNs = 0;
     LineStats stats;
+    QString lossReason; // see networkLossReason
 };

@@ -1,5 +1,6 @@
 #include "operations/portcatalog.h"
 
+#include "link/portaddress.h"
 #include "operations/usbportlocation.h"
 
 #include <QSerialPortInfo>
@@ -22,7 +23,7 @@ QList<KnownPort> PortCatalog::knownPorts(const QList<KnownPort> &system, const Q
     QStringList listed;
     for (const KnownPort &port : system)
         listed << port.name << port.location;
-    const QStringList extra = extraPorts.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    const QStringList extra = PortAddress::splitList(extraPorts);
     for (const QString &path : extra) {
         if (listed.contains(path))
             continue;

@@ -48,6 +48,8 @@ else
         # The image tests make their ELF, HEX and S-record files with a microcontroller's
         # toolchain.
         binutils-arm-none-eabi srecord
+        # The network port tests serve the virtual targets through a real serial server.
+        ser2net
     )
 fi
 packages+=("$@")

@@ -31,7 +31,7 @@ complete -c bootldr -n "not __fish_seen_subcommand_from $commands" -a run -d 'Ru
 complete -c bootldr -n "not __fish_seen_subcommand_from $commands" -a help -d 'Show the help of a command'
 complete -c bootldr -n '__fish_seen_subcommand_from help' -a "$commands[1..-2]"
 
-complete -c bootldr -s p -l port -x -a '(__bootldr_ports)' -d 'Serial port of the target: a path, all-usb, usb-serial:SERIAL or usb-path:LOCATION'
+complete -c bootldr -s p -l port -x -a '(__bootldr_ports)' -d 'Serial port of the target: a path, all-usb, usb-serial:SERIAL, usb-path:LOCATION, rfc2217://HOST:PORT or tcp://HOST:PORT'
 complete -c bootldr -s b -l baud -x -a "auto $rates" -d 'Rate the target uses now'
 complete -c bootldr -l before -x -a 'none rts-reset-dtr-boot dtr-reset-rts-boot dtr-reset rts-reset' -d 'Modem lines before connecting'
 complete -c bootldr -l after -x -a 'none rts-reset-dtr-boot dtr-reset-rts-boot dtr-reset rts-reset' -d 'Modem lines after the command'

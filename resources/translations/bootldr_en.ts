@@ -291,6 +291,10 @@
         <source>无法保存设置：%1</source>
         <translation>Cannot save the settings: %1</translation>
     </message>
+    <message>
+        <source>串口，或 rfc2217://主机:端口</source>
+        <translation>Serial port, or rfc2217://HOST:PORT</translation>
+    </message>
 </context>
 <context>
     <name>CloseGuard</name>
@@ -489,10 +493,6 @@
         <translation>how long run waits for the lock of the serial number counter file or the report that another device or process holds, in milliseconds (default 10000)</translation>
     </message>
     <message>
-        <source>目标设备的串口：路径或名称，或按它是什么：usb-serial:序列号、usb-path:位置（USB 接口在系统中的位置，如 1-1.2:1.0）、all-usb（每个 USB 串口适配器）。重复给出可同时在多个目标上运行命令。默认：BOOTLDR_PORT；否则为唯一的 USB 串口适配器或 BOOTLDR_PORTS 中唯一的条目。</source>
-        <translation>The serial port of the target: a path or name, or a port by what it is: usb-serial:SERIAL, usb-path:LOCATION (where the USB interface is in the system, such as 1-1.2:1.0), all-usb (every USB serial adapter). Repeat it to run the command on several targets at once. Default: BOOTLDR_PORT, else the only USB serial adapter or the only entry of BOOTLDR_PORTS.</translation>
-    </message>
-    <message>
         <source>其下的 bootldr/rates.json 记住每个串口上次使用的波特率（默认：~/.local/state）</source>
         <translation>the folder whose bootldr/rates.json keeps the rate each port was used at last (default: ~/.local/state)</translation>
     </message>
@@ -519,6 +519,10 @@
     <message>
         <source>寄存器读写没有应答：它可能已执行，也可能未执行（从不重复发送）</source>
         <translation>no answer to a register read or write: it may or may not have been done (it is never sent twice)</translation>
+    </message>
+    <message>
+        <source>目标设备的串口：路径或名称，或按它是什么：usb-serial:序列号、usb-path:位置（USB 接口在系统中的位置，如 1-1.2:1.0）、all-usb（每个 USB 串口适配器）；或网络上串口服务器的端口：rfc2217://主机:端口（本工具设置速率和调制解调器控制线）、tcp://主机:端口（只传字节，速率由服务器决定）。重复给出可同时在多个目标上运行命令。默认：BOOTLDR_PORT；否则为唯一的 USB 串口适配器或 BOOTLDR_PORTS 中唯一的条目。</source>
+        <translation>The serial port of the target: a path or name, or a port by what it is: usb-serial:SERIAL, usb-path:LOCATION (where the USB interface is in the system, such as 1-1.2:1.0), all-usb (every USB serial adapter); or a serial server&apos;s port on the network: rfc2217://HOST:PORT (the tool sets the rate and the modem lines), tcp://HOST:PORT (bytes only, the rate is the server&apos;s). Repeat it to run the command on several targets at once. Default: BOOTLDR_PORT, else the only USB serial adapter or the only entry of BOOTLDR_PORTS.</translation>
     </message>
 </context>
 <context>
@@ -1456,6 +1460,81 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     </message>
 </context>
 <context>
+    <name>NetworkPort</name>
+    <message>
+        <source>%1 不是网络端口</source>
+        <translation>%1 is not a network port</translation>
+    </message>
+    <message>
+        <source>服务器不接受 RFC 2217 串口控制（COM-PORT-OPTION）；只传字节的端口请用 tcp://</source>
+        <translation>the server does not take RFC 2217 port control (COM-PORT-OPTION); use tcp:// for a port that carries bytes only</translation>
+    </message>
+    <message>
+        <source>服务器不接受二进制传输（BINARY）</source>
+        <translation>the server does not take binary transmission (BINARY)</translation>
+    </message>
+    <message>
+        <source>服务器把速率设为 %1 而不是 %2</source>
+        <translation>the server set the rate to %1 instead of %2</translation>
+    </message>
+    <message>
+        <source>连接已断开</source>
+        <translation>the connection was lost</translation>
+    </message>
+    <message>
+        <source>服务器在 %1 ms 内没有确认 %2</source>
+        <translation>the server did not acknowledge %2 within %1 ms</translation>
+    </message>
+    <message>
+        <source>tcp:// 端口不能设置速率（速率由服务器决定）</source>
+        <translation>a tcp:// port cannot set the rate (the server sets it)</translation>
+    </message>
+    <message>
+        <source>tcp:// 端口没有调制解调器控制线（需要 rfc2217://）</source>
+        <translation>a tcp:// port has no modem lines (they need rfc2217://)</translation>
+    </message>
+    <message>
+        <source>服务器在 %1 ms 内没有确认 %2 设置（该串口可能没有调制解调器控制线）</source>
+        <translation>the server did not acknowledge the %2 setting within %1 ms (its port may have no modem lines)</translation>
+    </message>
+    <message>
+        <source>服务器拒绝了 %1 设置</source>
+        <translation>the server refused the %1 setting</translation>
+    </message>
+    <message>
+        <source>找不到主机 %1</source>
+        <translation>host %1 not found</translation>
+    </message>
+    <message>
+        <source>连接被拒绝（服务器没有在这个端口上监听）</source>
+        <translation>connection refused (no server listens on this port)</translation>
+    </message>
+    <message>
+        <source>%1 ms 内没有连上</source>
+        <translation>not connected within %1 ms</translation>
+    </message>
+    <message>
+        <source>服务器立即关闭了连接（端口正忙？）</source>
+        <translation>the server closed the connection at once (the port is busy?)</translation>
+    </message>
+    <message>
+        <source>服务器正忙：%1</source>
+        <translation>the server is busy: %1</translation>
+    </message>
+    <message>
+        <source>无法连接 %1：%2</source>
+        <translation>cannot connect to %1: %2</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>连接已断开（%1）</source>
+        <translation>the connection was lost (%1)</translation>
+    </message>
+</context>
+<context>
     <name>OTPDialog</name>
     <message>
         <source>OTP Test</source>
@@ -1552,6 +1631,33 @@ FILE is opened before anything is sent: a name that cannot be written is refused
             <numerusform>answered after %n handshake</numerusform>
             <numerusform>answered after %n handshakes</numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>PortAddress</name>
+    <message>
+        <source>端口地址 %1 无效：%2</source>
+        <translation>the port address %1 is not valid: %2</translation>
+    </message>
+    <message>
+        <source>%1 不能切换速率：tcp:// 只传字节，服务器上的速率不会跟着目标改变；请用 rfc2217://%2:%3 或在服务器上设好速率</source>
+        <translation>%1 cannot switch rates: tcp:// carries bytes only, and the server&apos;s line does not follow the target; use rfc2217://%2:%3, or set the rate on the server</translation>
+    </message>
+    <message>
+        <source>只支持 rfc2217://主机:端口 和 tcp://主机:端口</source>
+        <translation>only rfc2217://HOST:PORT and tcp://HOST:PORT are supported</translation>
+    </message>
+    <message>
+        <source>缺少端口号（主机:端口）</source>
+        <translation>the port number is missing (HOST:PORT)</translation>
+    </message>
+    <message>
+        <source>缺少主机名</source>
+        <translation>the host name is missing</translation>
+    </message>
+    <message>
+        <source>端口号必须是 1 到 65535</source>
+        <translation>the port number must be from 1 to 65535</translation>
     </message>
 </context>
 <context>
