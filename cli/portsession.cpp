@@ -64,6 +64,7 @@ PortSession::PortSession(const QString &port, qint32 baud, const TargetJob &job,
             [this](quint32 value) { outcome.registerValue = value; });
     connect(engine, &TaskEngine::baudSwitched, this, [this](qint32 baud) { currentBaud = baud; });
     connect(engine, &TaskEngine::retrying, this, &PortSession::onRetrying);
+    connect(engine, &TaskEngine::portLost, this, [this] { outcome.portLost = true; });
     connect(engine, &TaskEngine::runFinished, this, &PortSession::onRunFinished);
     connect(engine, &TaskEngine::runRefused, this,
             [this](const QString &text) { end(RunOutcome::PortError, text, ExitPort); });
@@ -238,6 +239,7 @@ void PortSession::onConnected()
         probeAnswered = true;
     if (step == Step::Main && !mainStarted) {
         mainStarted = true;
+        outcome.reached = true;
         outcome.handshakes = handshakes;
         meter.startClock();
     }

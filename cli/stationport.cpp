@@ -5,6 +5,7 @@
 #include "cli/reporter.h"
 #include "operations/portidentity.h"
 #include "operations/traceformatter.h"
+#include "station/boardwatch.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -43,10 +44,12 @@ void StationPort::stop()
             session->interrupt();
         return;
     }
-    if (session)
+    if (session) {
         session->interrupt(); // the probe's end finishes the port
-    else
+    } else {
+        watch.reset();
         finish();
+    }
 }
 
 std::optional<KnownPort> StationPort::present() const
@@ -178,9 +181,12 @@ void StationPort::endBoard()
     const TargetResult result = ended;
     const QString outcome = outcomeName(result.outcome, result.exitCode);
     QString trouble;
-    if (!station.tryFinish(
-            device, {result.exitCode, outcome, result.message, result.retries, result.retryLimit},
-            &trouble)) {
+    // The frames that may have reached the board: those answered and the one in flight.
+    const int framesSent = result.reached ? result.framesDone + 1 : 0;
+    if (!station.tryFinish(device,
+                           {result.exitCode, outcome, result.message, result.retries,
+                            result.retryLimit, framesSent},
+                           &trouble)) {
         if (!stopping) {
             QTimer::singleShot(LockPollMs, this, &StationPort::endBoard);
             return;
@@ -216,6 +222,7 @@ void StationPort::endBoard()
         const QString number =
             text ? QString::fromLatin1(device.serialData) : QString::number(*device.serialNumber);
         parts << (pass              ? tr("序列号 %1")
+                  : device.spent    ? tr("序列号 %1 已用在这块板上，不再发放")
                   : device.returned ? tr("序列号 %1 已退回")
                                     : tr("序列号 %1 没有退回"))
                      .arg(number);
@@ -248,33 +255,26 @@ void StationPort::endBoard()
 void StationPort::waitForRemoval()
 {
     step = Step::WaitingForRemoval;
-    reporter.note(portGiven, tr("等待移走板子"));
-    lookForRemoval();
-}
-
-void StationPort::lookForRemoval()
-{
-    if (stopping) {
-        finish();
-        return;
-    }
-    const std::optional<KnownPort> port = present();
-    auto gone = [this] {
+    if (ended.portLost && !ended.ok()) {
+        // The board's port went away under the run: whatever answers there now is another board.
         reporter.note(portGiven, tr("板子已移走"));
         lookForBoard();
-    };
-    if (!port) {
-        gone();
         return;
     }
-    probe(port->location, GoneAfterMs, [this, gone](const TargetResult &result) {
-        if (stopping)
+    reporter.note(portGiven, tr("等待移走板子"));
+    const qint32 baud = ended.baud > 0 ? ended.baud : setup.baud;
+    watch = std::make_unique<BoardWatch>(current.location, baud);
+    connect(watch.get(), &BoardWatch::gone, this, [this] {
+        // Dropped once its signal has returned; its engine closes the port.
+        watch.release()->deleteLater();
+        if (stopping) {
             finish();
-        else if (result.ok())
-            QTimer::singleShot(PollMs, this, &StationPort::lookForRemoval);
-        else
-            gone();
+            return;
+        }
+        reporter.note(portGiven, tr("板子已移走"));
+        lookForBoard();
     });
+    watch->start();
 }
 
 void StationPort::probe(const QString &location, int cutOffMs,

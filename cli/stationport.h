@@ -11,13 +11,15 @@
 #include <functional>
 #include <memory>
 
+class BoardWatch;
 class PortSession;
 class Reporter;
 
 // One port of bootldr run: the job on the target there, once, or (looping) board after board.
 // A looping port waits for a target (its port present, and a target answering the handshake),
-// runs the job, waits until the board is gone (its port gone, or no answer for a second), and
-// starts again. Ports loop on their own; each board gets its own number, plan and record.
+// runs the job, watches the board until it is gone (BoardWatch: its port lost, or no answer for
+// a moment; a board whose port went away under its run is gone already), and starts again. Ports
+// loop on their own; each board gets its own number, plan and record.
 class StationPort : public QObject
 {
     Q_OBJECT
@@ -32,9 +34,8 @@ public:
         std::function<QList<KnownPort>()> knownPorts;
     };
 
-    static constexpr int PollMs = 250;       // between looks at a port waiting for a board
-    static constexpr int GoneAfterMs = 1000; // a board silent this long is gone
-    static constexpr int LockPollMs = 2;     // between tries of a lock another device holds
+    static constexpr int PollMs = 250;   // between looks at a port waiting for a board
+    static constexpr int LockPollMs = 2; // between tries of a lock another device holds
 
     // given: a port's name or path, or an identity (usb-serial:..., usb-path:...).
     StationPort(const QString &given, JobStation &station, Reporter &reporter, const Setup &setup,
@@ -74,7 +75,6 @@ private:
     // device holds a lock), then says how the board ended.
     void endBoard();
     void waitForRemoval();
-    void lookForRemoval();
     void finish();
     // A session of handshakes alone on the port; done with its result (ok: a target answered)
     // when it ends, or after cutOffMs (0: never) without an answer.
@@ -90,6 +90,7 @@ private:
     Step step = Step::Waiting;
     bool stopping = false;
     std::unique_ptr<PortSession> session;
+    std::unique_ptr<BoardWatch> watch; // while the board programmed last is there
     JobStation::Device device;
     TargetResult ended; // the result of the board being finished
     KnownPort current;  // the port of the board being programmed

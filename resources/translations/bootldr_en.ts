@@ -76,6 +76,17 @@
     </message>
 </context>
 <context>
+    <name>BoardWatch</name>
+    <message>
+        <source>串口已断开：%1</source>
+        <translation>The serial port is gone: %1</translation>
+    </message>
+    <message>
+        <source>板子 %1 毫秒没有应答</source>
+        <translation>The board did not answer for %1 ms</translation>
+    </message>
+</context>
+<context>
     <name>BootCommand</name>
     <message>
         <source>在 ADDR 启动程序。</source>
@@ -722,6 +733,10 @@ The key may also come from the environment variable BOOTLDR_KEY.</translation>
             <numerusform>%n files of the last list are gone and were not put back: %1</numerusform>
         </translation>
     </message>
+    <message>
+        <source>密钥来自%1，不显示</source>
+        <translation>The key comes from %1 and is not shown</translation>
+    </message>
 </context>
 <context>
     <name>ImageLoader</name>
@@ -1120,6 +1135,14 @@ The key may also come from the environment variable BOOTLDR_KEY.</translation>
     <message>
         <source>已打开作业 %1</source>
         <translation>Job opened: %1</translation>
+    </message>
+    <message>
+        <source>环境变量 %1</source>
+        <translation>the environment variable %1</translation>
+    </message>
+    <message>
+        <source>密钥文件 %1</source>
+        <translation>the key file %1</translation>
     </message>
 </context>
 <context>
@@ -2340,6 +2363,10 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     <message>
         <source>序列号 %1 没有退回</source>
         <translation>serial number %1 not given back</translation>
+    </message>
+    <message>
+        <source>序列号 %1 已用在这块板上，不再发放</source>
+        <translation>serial number %1 spent on this board, never issued again</translation>
     </message>
 </context>
 <context>
