@@ -43,65 +43,6 @@ const QString BrowsePathKey = QStringLiteral("BrowsePath");
 const QString VerifyKey = QStringLiteral("VerifyAfterWrite");
 // The list, its tab and options as they were at the end of the last start (never the key).
 const QString RememberedKey = QStringLiteral("ImageList");
-// The environment variable bootldr reads a download's key from: a job saved with encryption
-// names it, as the key itself is never written into a job.
-const QString JobKeyVariable = QStringLiteral("BOOTLDR_KEY");
-
-bool hasKeySource(const Job &job)
-{
-    return !job.keyVariable.isEmpty() || !job.keyFile.isEmpty();
-}
-
-// A job read for the window: its images and options, the key when it could be read, and why it
-// could not; or the refusal of the whole job.
-struct OpenedJob {
-    Job job;
-    QList<DownloadImage> images;
-    DownloadOptions options;
-    std::optional<quint32> key;
-    QString keyProblem;
-    QString error;
-};
-
-// Loads the job at path as bootldr run would. A job whose only fault is a key that cannot be
-// read here (its variable not set in the window's environment, its key file elsewhere) still
-// opens: the window asks for the key instead.
-OpenedJob readJob(const QString &path)
-{
-    OpenedJob opened;
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const JobDownload full = JobDownload::load(path, environment);
-    if (full.ok()) {
-        opened.job = full.job();
-        opened.images = full.images();
-        opened.options = full.options();
-        if (hasKeySource(opened.job))
-            opened.key = full.options().key;
-        return opened;
-    }
-    opened.error = full.error();
-    QString unreadable;
-    const QByteArray text = JobFile::read(path, &unreadable);
-    if (text.isNull())
-        return opened;
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    const JobFile::Parsed parsed = JobFile::parse(text, absolute);
-    if (!parsed.ok() || !hasKeySource(parsed.job))
-        return opened;
-    Job keyless = parsed.job;
-    keyless.keyVariable.clear();
-    keyless.keyFile.clear();
-    const JobDownload withoutKey =
-        JobDownload::prepare(keyless, absolute, QByteArray(), parsed.lines, environment);
-    if (!withoutKey.ok())
-        return opened;
-    opened.job = parsed.job;
-    opened.images = withoutKey.images();
-    opened.options = withoutKey.options();
-    opened.keyProblem = opened.error;
-    opened.error.clear();
-    return opened;
-}
 
 } // namespace
 

@@ -61,10 +61,10 @@ OpenedJob readJob(const QString &path)
         return opened;
     }
     opened.error = full.error();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QString unreadable;
+    const QByteArray text = JobFile::read(path, &unreadable);
+    if (text.isNull())
         return opened;
-    const QByteArray text = file.readAll();
     const QString absolute = QFileInfo(path).absoluteFilePath();
     const JobFile::Parsed parsed = JobFile::parse(text, absolute);
     if (!parsed.ok() || !hasKeySource(parsed.job))
