@@ -134,11 +134,16 @@ void JobFiles::askAndSaveJob()
     saveJob(path);
 }
 
-void JobFiles::askAndOpenJob()
+QString JobFiles::askForJob()
 {
     const QString filter =
         tr("作业文件 (*.%1);;All Files(*)").arg(QLatin1String(JobFile::Extension));
-    const QString path = askJobToOpen(tr("打开作业"), jobFolder(), filter);
+    return askJobToOpen(tr("打开作业"), jobFolder(), filter);
+}
+
+void JobFiles::askAndOpenJob()
+{
+    const QString path = askForJob();
     if (!path.isEmpty())
         openJob(path);
 }

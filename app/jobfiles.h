@@ -42,6 +42,8 @@ public:
     // options with them, whole; a job that does not load (the refusal names its line and key)
     // changes nothing. jobOpened or showMessage follow.
     void openJob(const QString &path);
+    // The open dialog alone: the job chosen, empty when cancelled.
+    QString askForJob();
     // The file dialogs, then saveJob or openJob.
     void askAndSaveJob();
     void askAndOpenJob();

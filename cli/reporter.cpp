@@ -1,6 +1,6 @@
 #include "cli/reporter.h"
 
-#include "cli/exitcode.h"
+#include "station/exitcode.h"
 #include "cli/terminaltext.h"
 
 #include <QFileInfo>

@@ -5,9 +5,15 @@
 
 #include <QTimer>
 
-BoardWatch::BoardWatch(const QString &location, qint32 baud, QObject *parent)
-    : QObject(parent), location(location), baud(baud > 0 ? baud : TaskEngine::DefaultBaudRate)
+BoardWatch::BoardWatch(const QString &location, qint32 baud, TaskEngine *handed, QObject *parent)
+    : QObject(parent), location(location), baud(baud > 0 ? baud : TaskEngine::DefaultBaudRate),
+      engine(handed)
 {
+    if (engine) {
+        engine->disconnect();
+        engine->setParent(this);
+        engine->setTracing(false);
+    }
 }
 
 BoardWatch::~BoardWatch()
@@ -20,11 +26,17 @@ void BoardWatch::start()
     if (watching)
         return;
     watching = true;
-    engine = new TaskEngine(this);
+    if (!engine)
+        engine = new TaskEngine(this);
     // Lost while no run is under way as well: between two handshakes.
     connect(engine, &TaskEngine::portLost, this,
             [this](const QString &name) { end(tr("串口已断开：%1").arg(name)); });
     connect(engine, &TaskEngine::runFinished, this, &BoardWatch::onRunFinished);
+    // Any handshake answered counts, whatever becomes of the rest of its run.
+    connect(engine, &TaskEngine::indicatorChanged, this, [this](TaskEngine::Indicator state) {
+        if (state == TaskEngine::Indicator::Connected)
+            lastAnswer.restart();
+    });
     lastAnswer.start();
     look();
 }

@@ -22,10 +22,14 @@ public:
     static constexpr int LookEveryMs = 20; // between handshakes while the board answers
     // A board silent this long on a port that stays is gone: long enough that answers lost on a
     // noisy line (a quarter of them) never add up to it, short enough for a quick swap.
-    static constexpr int SilentMs = 200;
+    static constexpr int SilentMs = 300;
 
     // location: the port's system name or path; baud: the rate the board answers at (bits/s).
-    BoardWatch(const QString &location, qint32 baud, QObject *parent = nullptr);
+    // handed: the engine that programmed the board, its port still open (taken over, so that
+    // nothing that happens to the port between the run and the watch goes unseen); none: an
+    // engine of its own, which opens the port.
+    BoardWatch(const QString &location, qint32 baud, TaskEngine *handed = nullptr,
+               QObject *parent = nullptr);
     ~BoardWatch() override;
 
     void start();

@@ -1,6 +1,5 @@
-#include "cli/portsession.h"
+#include "station/portsession.h"
 
-#include "cli/exitcode.h"
 #include "engine/taskengine.h"
 #include "operations/ratesearch.h"
 #include "operations/uartratetable.h"
@@ -8,6 +7,7 @@
 #include "protocol/frameview.h"
 #include "protocol/requests.h"
 #include "protocol/status.h"
+#include "station/exitcode.h"
 
 namespace
 {
@@ -71,6 +71,17 @@ PortSession::PortSession(const QString &port, qint32 baud, const TargetJob &job,
 }
 
 PortSession::~PortSession() = default;
+
+TaskEngine *PortSession::releaseEngine()
+{
+    TaskEngine *handed = engine;
+    if (!done || !handed)
+        return nullptr;
+    handed->disconnect(this);
+    handed->setParent(nullptr);
+    engine = nullptr;
+    return handed;
+}
 
 TaskRun PortSession::runFor(Step which) const
 {

@@ -1,24 +1,36 @@
-#include "cli/stationport.h"
+#include "station/stationport.h"
 
-#include "cli/exitcode.h"
-#include "cli/portsession.h"
-#include "cli/reporter.h"
+#include "engine/taskengine.h"
 #include "operations/portidentity.h"
 #include "operations/traceformatter.h"
 #include "station/boardwatch.h"
+#include "station/exitcode.h"
+#include "station/portsession.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QTimer>
 
-StationPort::StationPort(const QString &given, JobStation &station, Reporter &reporter,
-                         const Setup &setup, QObject *parent)
-    : QObject(parent), portGiven(given), station(station), reporter(reporter), setup(setup)
+StationPort::StationPort(const QString &given, JobStation &station, const Setup &setup,
+                         QObject *parent)
+    : QObject(parent), portGiven(given), station(station), setup(setup)
 {
 }
 
 StationPort::~StationPort() = default;
+
+TargetJob StationPort::targetJob(const JobDownload &download, qint32 baud)
+{
+    const Job &described = download.job();
+    TargetJob job;
+    job.keyed = download.options().key != 0;
+    job.endsWithBoot = download.options().bootAddress.has_value();
+    job.retries = described.retries;
+    if (described.fastBaud && *described.fastBaud != baud)
+        job.fastBaud = TargetJob::FastBaud{*described.fastBaud, described.clockIndex};
+    return job;
+}
 
 void StationPort::start()
 {
@@ -77,7 +89,7 @@ void StationPort::lookForBoard()
     const QString note =
         port ? tr("等待 %1 上的目标").arg(port->location) : tr("等待 %1 出现").arg(portGiven);
     if (note != lastWaitNote)
-        reporter.note(portGiven, note);
+        emit noted(portGiven, note);
     lastWaitNote = note;
     if (!port) {
         QTimer::singleShot(PollMs, this, &StationPort::lookForBoard);
@@ -88,7 +100,7 @@ void StationPort::lookForBoard()
     probe(found.location, 0, [this, found](const TargetResult &result) {
         // A port that cannot be opened is said once, not at every look.
         if (result.outcome == RunOutcome::PortError && result.message != lastProblem)
-            reporter.warning(portGiven, result.message);
+            emit warned(portGiven, result.message);
         lastProblem = result.outcome == RunOutcome::PortError ? result.message : QString();
         if (stopping)
             finish();
@@ -144,27 +156,29 @@ void StationPort::beginBoard()
     session = std::make_unique<PortSession>(port.location, setup.baud, job);
     PortSession *s = session.get();
     const QString name = port.location;
-    connect(s, &PortSession::connected, this, [this, name](int handshakes, qint32 baud) {
-        reporter.connected(name, handshakes, baud);
-    });
+    connect(s, &PortSession::connected, this,
+            [this, name](int handshakes, qint32 baud) { emit connected(name, handshakes, baud); });
     connect(s, &PortSession::progressed, this,
-            [this, name](const ProgressSnapshot &snapshot) { reporter.progress(name, snapshot); });
+            [this, name](const ProgressSnapshot &snapshot) { emit progressed(name, snapshot); });
     connect(s, &PortSession::noted, this,
-            [this, name](const QString &text) { reporter.note(name, text); });
+            [this, name](const QString &text) { emit noted(name, text); });
     connect(s, &PortSession::warned, this,
-            [this, name](const QString &text) { reporter.warning(name, text); });
+            [this, name](const QString &text) { emit warned(name, text); });
     connect(s, &PortSession::retried, this,
             [this, name](int frame, const QString &cause, int attempt, int limit) {
-                reporter.retry(name, frame, cause, attempt, limit);
+                emit retried(name, frame, cause, attempt, limit);
             });
     if (setup.trace) {
         auto formatter = std::make_shared<TraceFormatter>(setup.startNs, job.keyed);
         connect(s, &PortSession::traced, this, [this, name, formatter](const LinkEvent &event) {
-            reporter.trace(name, formatter->line(event));
+            emit traced(name, formatter->line(event));
         });
     }
     connect(s, &PortSession::finished, this, [this, s] {
         const TargetResult result = s->result();
+        // A looping port keeps the port open from the board's run to its watch.
+        if (setup.loop)
+            handedEngine.reset(s->releaseEngine());
         discardSession([this, result] { finishBoard(result); });
     });
     s->start();
@@ -204,7 +218,7 @@ void StationPort::endBoard()
         // A counter or report that cannot be written stops the port: every board after this
         // one would lose its number or its record. The board itself passed or failed as its
         // run did.
-        reporter.warning(result.port, trouble);
+        emit warned(result.port, trouble);
         failureCode = qMax(failureCode, int(ExitOutput));
         if (failureReason.isEmpty())
             failureReason = trouble;
@@ -240,10 +254,10 @@ void StationPort::endBoard()
                        {QStringLiteral("usb_location"), current.usbPath}};
     if (device.serialNumber)
         fields.insert(QStringLiteral("serial_number"), QString::number(*device.serialNumber));
-    reporter.verdict(result, line, fields);
+    emit boardEnded(result, line, fields);
 
     if (setup.loop && failureCode != 0) {
-        reporter.warning(portGiven, tr("本端口停止：%1").arg(failureReason));
+        emit warned(portGiven, tr("本端口停止：%1").arg(failureReason));
         finish();
     } else if (setup.loop && !stopping) {
         waitForRemoval();
@@ -256,23 +270,30 @@ void StationPort::waitForRemoval()
 {
     step = Step::WaitingForRemoval;
     if (ended.portLost && !ended.ok()) {
+        handedEngine.reset();
         // The board's port went away under the run: whatever answers there now is another board.
-        reporter.note(portGiven, tr("板子已移走"));
+        emit noted(portGiven, tr("板子已移走"));
         lookForBoard();
         return;
     }
-    reporter.note(portGiven, tr("等待移走板子"));
+    emit noted(portGiven, tr("等待移走板子"));
     const qint32 baud = ended.baud > 0 ? ended.baud : setup.baud;
-    watch = std::make_unique<BoardWatch>(current.location, baud);
+    watch = std::make_unique<BoardWatch>(current.location, baud, handedEngine.release());
     connect(watch.get(), &BoardWatch::gone, this, [this] {
-        // Dropped once its signal has returned; its engine closes the port.
-        watch.release()->deleteLater();
-        if (stopping) {
-            finish();
-            return;
-        }
-        reporter.note(portGiven, tr("板子已移走"));
-        lookForBoard();
+        // Dropped once its signal has returned; the next look waits until its engine has closed
+        // the port (a port is opened by one at a time).
+        BoardWatch *ended = watch.release();
+        connect(ended, &QObject::destroyed, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (stopping) {
+                    finish();
+                    return;
+                }
+                emit noted(portGiven, tr("板子已移走"));
+                lookForBoard();
+            });
+        });
+        ended->deleteLater();
     });
     watch->start();
 }
@@ -313,5 +334,6 @@ void StationPort::finish()
     if (step == Step::Finished)
         return;
     step = Step::Finished;
+    handedEngine.reset(); // closes the port
     emit finished();
 }
