@@ -19,6 +19,7 @@
 #include "app/runpresenter.h"
 #include "app/settingsformat.h"
 #include "app/spinimage.h"
+#include "app/stationwindow.h"
 #include "app/statusbar.h"
 #include "app/tabaccessible.h"
 #include "app/widgetlook.h"
@@ -278,6 +279,11 @@ void BootldrTool::setUpActions()
     actions = new WindowActions(ui, jobs, imageList, this, [this] { refuseWhileBusy(); });
     connect(actions, &WindowActions::showMessage, this, &BootldrTool::showMessage);
     connect(actions, &WindowActions::logToggled, this, &BootldrTool::setLogShown);
+    connect(actions, &WindowActions::stationRequested, this, [this] {
+        const QString path = jobs->askForJob();
+        if (!path.isEmpty())
+            openStation(path);
+    });
     if (settings.value(LogShownKey, false).toBool())
         setLogShown(true);
 }
@@ -669,4 +675,11 @@ void BootldrTool::onViewMem(uint32_t addr, uint16_t len)
         return;
     }
     runTask(RunRecord::Kind::MemoryRead, memoryReadRequest(addr, len));
+}
+
+void BootldrTool::openStation(const QString &jobPath)
+{
+    auto *station = new StationWindow(jobPath, StationWindow::defaultPorts(), QString(), this);
+    station->setAttribute(Qt::WA_DeleteOnClose);
+    station->show();
 }

@@ -71,6 +71,8 @@ public:
     // Puts image files named outside the window (its command line, a file manager) in the image
     // list, as the add button does; a single job file (.bljob) is opened instead.
     void openImageFiles(const QStringList &paths);
+    // The station window ("工位") for the job at path, one tile per port of the port list.
+    void openStation(const QString &jobPath);
 
 public slots:
     // Refills portCombo: the system's serial ports, then the ones named in BOOTLDR_PORT and

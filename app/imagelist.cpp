@@ -2,6 +2,7 @@
 
 #include "ui_bootldrtool.h"
 
+#include "job/jobdownload.h"
 #include "job/jobfile.h"
 #include "operations/download.h"
 #include "operations/imagefilename.h"
@@ -518,8 +519,14 @@ void ImageList::chooseTab(quint8 type)
             checked->click();
 }
 
+ImageList::Checks ImageList::checks() const
+{
+    return {ui->autoBootCheck->isChecked(), ui->verifyCheck->isChecked(),
+            ui->encFlashCheck->isChecked()};
+}
+
 void ImageList::showJob(const QList<DownloadImage> &images, const DownloadOptions &options,
-                        bool encrypted, std::optional<quint32> key)
+                        bool encrypted, std::optional<quint32> key, const QString &keySource)
 {
     removeAllRows();
     for (const DownloadImage &image : images)
@@ -537,6 +544,12 @@ void ImageList::showJob(const QList<DownloadImage> &images, const DownloadOption
     ui->encFlashCheck->setChecked(encrypted);
     ui->binEncEdit->setEnabled(encrypted);
     ui->binEncEdit->setText(key ? QString::number(*key, 16).toUpper() : QString());
+    // A key read from where the job names is a secret of the line: never shown in the clear.
+    const bool fromJob = key && !keySource.isEmpty();
+    ui->binEncEdit->setEchoMode(fromJob ? QLineEdit::Password : QLineEdit::Normal);
+    const QString where = fromJob ? tr("密钥来自%1，不显示").arg(keySource) : QString();
+    ui->binEncEdit->setToolTip(where);
+    ui->binEncEdit->setAccessibleDescription(where);
     updateImageOptions();
 }
 

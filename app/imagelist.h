@@ -74,10 +74,24 @@ public:
     // Puts the list kept from the last start back (once, after the window is wired): the rows
     // whose file is still there, the tab and the options; the files gone are named in a message.
     void restoreRemembered();
+    // What the options row has checked, whichever tab is shown.
+    struct Checks {
+        bool start = false;
+        bool verify = false;
+        bool encrypt = false;
+        bool operator==(const Checks &other) const
+        {
+            return start == other.start && verify == other.verify && encrypt == other.encrypt;
+        }
+        bool operator!=(const Checks &other) const { return !(*this == other); }
+    };
+    Checks checks() const;
     // Replaces the list and the options with a job's: the tab of its first image, verification,
-    // start, and encryption with its key when it could be read.
+    // start, and encryption with its key when it could be read. keySource (not empty when the
+    // key came from the job's environment variable or key file) says where: the key is then
+    // shown masked, with its source in the field's tooltip and accessible description.
     void showJob(const QList<DownloadImage> &images, const DownloadOptions &options, bool encrypted,
-                 std::optional<quint32> key);
+                 std::optional<quint32> key, const QString &keySource = QString());
     // The actions of the list's context menu (opening and saving jobs, clearing the list).
     void setListActions(const QList<QAction *> &actions) { listActions = actions; }
 

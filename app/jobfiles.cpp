@@ -34,6 +34,7 @@ struct OpenedJob {
     QList<DownloadImage> images;
     DownloadOptions options;
     std::optional<quint32> key;
+    QString keySource; // where the key was read from, as the window says it
     QString keyProblem;
     QString error;
 };
@@ -50,8 +51,13 @@ OpenedJob readJob(const QString &path)
         opened.job = full.job();
         opened.images = full.images();
         opened.options = full.options();
-        if (hasKeySource(opened.job))
+        if (hasKeySource(opened.job)) {
             opened.key = full.options().key;
+            opened.keySource =
+                !opened.job.keyVariable.isEmpty()
+                    ? JobFiles::tr("环境变量 %1").arg(opened.job.keyVariable)
+                    : JobFiles::tr("密钥文件 %1").arg(QFileInfo(opened.job.keyFile).fileName());
+        }
         return opened;
     }
     opened.error = full.error();
@@ -76,6 +82,19 @@ OpenedJob readJob(const QString &path)
     opened.keyProblem = opened.error;
     opened.error.clear();
     return opened;
+}
+
+// The same rows: files, places, formats and segments.
+bool sameRows(const QList<DownloadImage> &a, const QList<DownloadImage> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        if (a[i].type != b[i].type || a[i].address != b[i].address || a[i].path != b[i].path ||
+            a[i].format != b[i].format || a[i].segment != b[i].segment)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -115,11 +134,16 @@ void JobFiles::askAndSaveJob()
     saveJob(path);
 }
 
-void JobFiles::askAndOpenJob()
+QString JobFiles::askForJob()
 {
     const QString filter =
         tr("作业文件 (*.%1);;All Files(*)").arg(QLatin1String(JobFile::Extension));
-    const QString path = askJobToOpen(tr("打开作业"), jobFolder(), filter);
+    return askJobToOpen(tr("打开作业"), jobFolder(), filter);
+}
+
+void JobFiles::askAndOpenJob()
+{
+    const QString path = askForJob();
     if (!path.isEmpty())
         openJob(path);
 }
@@ -133,19 +157,40 @@ void JobFiles::saveJob(const QString &path)
     }
     // Kept from the job opened last: what the window does not show.
     Job job = lastJob;
-    // Images marked for encryption stay encrypted in the job, whichever tab is shown.
-    if (!list->encryptionMarked()) {
+    const Job kept = lastJob;
+    const ImageList::Checks checks = list->checks();
+    // What was opened (or saved) last, unchanged, is written as it was: the tab shown says
+    // nothing about the job.
+    const bool unchanged = baseline && sameRows(rows, baseline->rows) && checks == baseline->checks;
+    const bool keyChoiceKept = baseline && checks.encrypt == baseline->checks.encrypt;
+    if (keyChoiceKept && hasKeySource(kept)) {
+        // The key's source stays: it is never dropped for want of a Flash image shown.
+    } else if (!list->encryptionMarked()) {
         job.keyVariable.clear();
         job.keyFile.clear();
     } else if (!hasKeySource(job)) {
+        // Images marked for encryption stay encrypted in the job, whichever tab is shown.
         job.keyVariable = JobKeyVariable;
     }
+    const bool startKept = baseline && checks.start == baseline->checks.start;
+    const bool verifyKept = baseline && checks.verify == baseline->checks.verify;
     // Describing the rows reads the files that carry their own addresses, which takes longer
     // than the GUI thread may stall for large ones.
     QPointer<JobFiles> self(this);
     const DownloadOptions options = list->shownOptions();
-    QThreadPool::globalInstance()->start([self, path, rows, options, job]() mutable {
-        QString failure = JobDownload::describe(job, rows, options);
+    QThreadPool::globalInstance()->start([=]() mutable {
+        QString failure;
+        if (!unchanged) {
+            failure = JobDownload::describe(job, rows, options);
+            // A start or verification the user left alone stays as the job had it, whichever
+            // tab's options row is shown.
+            if (startKept) {
+                job.start = kept.start;
+                job.startAddress = kept.startAddress;
+            }
+            if (verifyKept)
+                job.verify = kept.verify;
+        }
         if (failure.isEmpty())
             failure = JobFile::save(job, path);
         if (!self)
@@ -168,6 +213,7 @@ void JobFiles::showSavedJob(const QString &path, const Job &job, const QString &
     }
     lastJob = job;
     lastJobPath = QFileInfo(path).absoluteFilePath();
+    baseline = Baseline{list->images(), list->checks()};
     const QString name = QFileInfo(path).fileName();
     if (!hasKeySource(job))
         emit showMessage(tr("作业已保存：%1").arg(name));
@@ -200,7 +246,7 @@ void JobFiles::openJob(const QString &path)
                     return;
                 }
                 self->showJob(path, opened.job, opened.images, opened.options, opened.key,
-                              opened.keyProblem);
+                              opened.keyProblem, opened.keySource);
             },
             Qt::QueuedConnection);
     });
@@ -208,11 +254,12 @@ void JobFiles::openJob(const QString &path)
 
 void JobFiles::showJob(const QString &path, const Job &job, const QList<DownloadImage> &images,
                        const DownloadOptions &options, std::optional<quint32> key,
-                       const QString &keyProblem)
+                       const QString &keyProblem, const QString &keySource)
 {
-    list->showJob(images, options, hasKeySource(job), key);
+    list->showJob(images, options, hasKeySource(job), key, keySource);
     lastJob = job;
     lastJobPath = QFileInfo(path).absoluteFilePath();
+    baseline = Baseline{list->images(), list->checks()};
 
     const QString name = QFileInfo(path).fileName();
     if (!keyProblem.isEmpty())

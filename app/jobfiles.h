@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/imagelist.h"
 #include "job/job.h"
 #include "operations/downloadplan.h"
 
@@ -31,14 +32,18 @@ public:
 
     // Writes every row, the verification, the start and whether the images are encrypted as a
     // job at path. The key itself is never written: the job names where bootldr run reads it
-    // (the environment variable BOOTLDR_KEY, or the source of the job opened last). What the
-    // window does not show (serial numbers, report, fast rate, retries) is kept from the job
-    // opened last. The rows are described off the GUI thread; jobSaved or showMessage follow.
+    // (the environment variable BOOTLDR_KEY, or the source of the job opened last, which a save
+    // never drops while encryption was left as the job had it). What the window does not show
+    // (serial numbers, report, fast rate, retries) is kept from the job opened last; the list
+    // and its checks unchanged since then write that job with the same keys and values, whichever
+    // tab is shown. The rows are described off the GUI thread; jobSaved or showMessage follow.
     void saveJob(const QString &path);
     // Reads the job at path and its images off the GUI thread, then replaces the list and its
     // options with them, whole; a job that does not load (the refusal names its line and key)
     // changes nothing. jobOpened or showMessage follow.
     void openJob(const QString &path);
+    // The open dialog alone: the job chosen, empty when cancelled.
+    QString askForJob();
     // The file dialogs, then saveJob or openJob.
     void askAndSaveJob();
     void askAndOpenJob();
@@ -55,7 +60,7 @@ signals:
 private:
     void showJob(const QString &path, const Job &job, const QList<DownloadImage> &images,
                  const DownloadOptions &options, std::optional<quint32> key,
-                 const QString &keyProblem);
+                 const QString &keyProblem, const QString &keySource);
     // The end of saveJob: failure is the reason nothing was written, if any.
     void showSavedJob(const QString &path, const Job &job, const QString &failure);
     QString jobFolder() const;
@@ -64,5 +69,12 @@ private:
     QSettings &settings;
     // The job opened or saved last: what the window does not show is kept from it.
     Job lastJob;
+    // The list and its checks as that job left them: a save with both unchanged writes the job
+    // as it was, and a start, verification or key source left alone stays the job's.
+    struct Baseline {
+        QList<DownloadImage> rows;
+        ImageList::Checks checks;
+    };
+    std::optional<Baseline> baseline;
     QString lastJobPath;
 };

@@ -33,6 +33,12 @@ int main(int argc, char *argv[])
                        "English unless the system's language is Chinese or the plain C locale."),
         QStringLiteral("zh|en"));
     parser.addOption(lang);
+    const QCommandLineOption station(
+        QStringLiteral("station"),
+        QStringLiteral("Open the station window for the job: one tile per socket (every USB "
+                       "serial adapter and every port of BOOTLDR_PORTS), board after board."),
+        QStringLiteral("JOB"));
+    parser.addOption(station);
     parser.addPositionalArgument(
         QStringLiteral("files"),
         QStringLiteral("Image files to put in the image list (raw, Intel HEX, S-record, ELF), as "
@@ -96,5 +102,7 @@ int main(int argc, char *argv[])
     window.show();
     if (!files.isEmpty())
         window.openImageFiles(files);
+    if (parser.isSet(station))
+        window.openStation(QFileInfo(parser.value(station)).absoluteFilePath());
     return app.exec();
 }

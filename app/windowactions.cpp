@@ -38,8 +38,14 @@ WindowActions::WindowActions(Ui::BootldrTool *ui, JobFiles *jobs, ImageList *lis
     log->setCheckable(true);
     connect(log, &QAction::toggled, this, &WindowActions::logToggled);
 
+    auto *station = new QAction(tr("工位…"), window);
+    station->setObjectName(QStringLiteral("stationAction"));
+    connect(station, &QAction::triggered, this, &WindowActions::stationRequested);
+
     auto *menu = new QMenu(window);
     menu->addActions({open, save, clear});
+    menu->addSeparator();
+    menu->addAction(station);
     menu->addSeparator();
     menu->addActions({program, erase, read});
     menu->addSeparator();

@@ -34,6 +34,8 @@ public:
 signals:
     void showMessage(QString text);
     void logToggled(bool shown);
+    // "工位…": a job run as a station, one tile per socket.
+    void stationRequested();
 
 private:
     // Clicks button for its shortcut when it may be clicked now.

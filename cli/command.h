@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cli/commandinput.h"
-#include "cli/targetjob.h"
-#include "cli/targetresult.h"
+#include "station/targetjob.h"
+#include "station/targetresult.h"
 
 #include <QCommandLineOption>
 #include <QCoreApplication>

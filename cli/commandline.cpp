@@ -1,7 +1,7 @@
 #include "cli/commandline.h"
 
 #include "cli/command.h"
-#include "cli/exitcode.h"
+#include "station/exitcode.h"
 #include "cli/terminaltext.h"
 #include "link/linesequence.h"
 #include "operations/numberparser.h"

@@ -1,7 +1,7 @@
 #include "cli/memoryreadcommand.h"
 
 #include "cli/argumentreader.h"
-#include "cli/exitcode.h"
+#include "station/exitcode.h"
 #include "cli/hexdump.h"
 #include "cli/signallatch.h"
 #include "engine/terminationsignal.h"

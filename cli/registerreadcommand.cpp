@@ -1,7 +1,7 @@
 #include "cli/registerreadcommand.h"
 
 #include "cli/argumentreader.h"
-#include "cli/exitcode.h"
+#include "station/exitcode.h"
 #include "protocol/requests.h"
 
 QString RegisterReadCommand::summary() const

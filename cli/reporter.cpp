@@ -1,9 +1,9 @@
 #include "cli/reporter.h"
 
-#include "cli/exitcode.h"
 #include "cli/signallatch.h"
 #include "cli/terminaltext.h"
 #include "engine/terminationsignal.h"
+#include "station/exitcode.h"
 
 #include <QFileInfo>
 #include <QIODevice>

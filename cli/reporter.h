@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/targetresult.h"
+#include "station/targetresult.h"
 #include "operations/progresssnapshot.h"
 
 #include <QCoreApplication>

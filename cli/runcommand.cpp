@@ -1,5 +1,7 @@
 #include "cli/runcommand.h"
 
+#include "station/stationport.h"
+
 #include "cli/argumentreader.h"
 #include "job/jobstation.h"
 #include "operations/hextext.h"
@@ -97,12 +99,7 @@ bool RunCommand::prepare(const CommandInput &input, TargetJob &job, QString *err
     looping = parser.isSet(LoopOption);
 
     const Job &described = download.job();
-    job = TargetJob();
-    job.keyed = download.options().key != 0;
-    job.endsWithBoot = download.options().bootAddress.has_value();
-    job.retries = described.retries;
-    if (described.fastBaud && *described.fastBaud != input.baud)
-        job.fastBaud = TargetJob::FastBaud{*described.fastBaud, described.clockIndex};
+    job = StationPort::targetJob(download, input.baud);
 
     qint64 bytes = 0;
     for (const DownloadImage &image : download.images())

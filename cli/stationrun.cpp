@@ -1,9 +1,9 @@
 #include "cli/stationrun.h"
 
-#include "cli/exitcode.h"
 #include "cli/reporter.h"
 #include "engine/terminationsignal.h"
 #include "operations/portidentity.h"
+#include "station/exitcode.h"
 
 #include <QEventLoop>
 
@@ -53,7 +53,30 @@ int StationRun::exec()
     QEventLoop loop;
     int running = 0;
     for (const QString &slot : places) {
-        ports.push_back(std::make_unique<StationPort>(slot, station, reporter, setup));
+        ports.push_back(std::make_unique<StationPort>(slot, station, setup));
+        StationPort *port = ports.back().get();
+        connect(port, &StationPort::noted, this,
+                [this](const QString &place, const QString &text) { reporter.note(place, text); });
+        connect(
+            port, &StationPort::warned, this,
+            [this](const QString &place, const QString &text) { reporter.warning(place, text); });
+        connect(port, &StationPort::connected, this,
+                [this](const QString &name, int handshakes, qint32 baud) {
+                    reporter.connected(name, handshakes, baud);
+                });
+        connect(port, &StationPort::progressed, this,
+                [this](const QString &name, const ProgressSnapshot &snapshot) {
+                    reporter.progress(name, snapshot);
+                });
+        connect(port, &StationPort::retried, this,
+                [this](const QString &name, int frame, const QString &cause, int attempt,
+                       int limit) { reporter.retry(name, frame, cause, attempt, limit); });
+        connect(port, &StationPort::traced, this,
+                [this](const QString &name, const QString &line) { reporter.trace(name, line); });
+        connect(port, &StationPort::boardEnded, this,
+                [this](const TargetResult &result, const QString &line, const QJsonObject &fields) {
+                    reporter.verdict(result, line, fields);
+                });
         ++running;
         connect(ports.back().get(), &StationPort::finished, this, [&running, &loop] {
             if (--running == 0)

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "cli/stationport.h"
+#include "station/stationport.h"
 
 #include <QObject>
 #include <QStringList>
 
 #include <memory>
 #include <vector>
+
+class Reporter;
 
 // bootldr run on all its ports at once, one StationPort each, until every one is done (once, or
 // after Ctrl-C when looping). Returns the exit code: the highest of all boards (and of a counter

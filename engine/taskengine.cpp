@@ -29,6 +29,7 @@ TaskEngine::TaskEngine(QObject *parent)
     connect(runner, &TaskRunner::runRefused, this, &TaskEngine::runRefused);
     connect(runner, &TaskRunner::runFinished, this, &TaskEngine::runFinished);
     connect(runner, &TaskRunner::retrying, this, &TaskEngine::retrying);
+    connect(serialIO, &SerialIOHelper::portLost, this, &TaskEngine::portLost);
     // Traces come in batches; each event is handed on by itself, in order.
     connect(serialIO, &SerialIOHelper::traced, this, [this](const QList<LinkEvent> &events) {
         for (const LinkEvent &event : events)

@@ -73,6 +73,9 @@ signals:
     // damaged: the attempt-th retry of at most limit.
     void retrying(int frame, QString cause, int attempt, int limit);
     void traced(LinkEvent event);
+    // The port failed or went away (an adapter pulled out), during a run or between runs; the
+    // port is closed, and the next run opens it again.
+    void portLost(QString portName);
 
 private:
     SerialIOHelper *serialIO = nullptr;

@@ -166,8 +166,7 @@ bool readSerialNumber(JobReader &read, const QJsonValue &value, Job &job)
     SerialNumber serial;
     const std::optional<quint32> address = read.address(entry->value(AddressKey), at(AddressKey));
     const QJsonValue formatValue = entry->value(FormatKey);
-    std::optional<SerialNumber::Format> format =
-        SerialNumber::formatNamed(formatValue.toString().toLower());
+    std::optional<SerialNumber::Format> format = SerialNumber::formatNamed(formatValue.toString());
     if (address && !format) {
         QStringList names;
         for (SerialNumber::Format f : {SerialNumber::Format::U32Le, SerialNumber::Format::U64Le,

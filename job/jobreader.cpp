@@ -1,7 +1,6 @@
 #include "job/jobreader.h"
 
 #include "job/jobfile.h"
-#include "operations/numberparser.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -14,29 +13,30 @@ namespace
 {
 
 constexpr double LargestExactDouble = 9007199254740992.0; // 2^53: JSON numbers above are inexact
+constexpr int MaxHex32Digits = 8;
+constexpr int MaxDecimal32Digits = 10;
 constexpr int MaxHex64Digits = 16;
 constexpr int MaxDecimal64Digits = 20;
 
-// A 64-bit number in a text: by parseNumber's rules when it fits 32 bits, else decimal digits
-// or 0x and hexadecimal digits.
-std::optional<quint64> parseNumber64(const QString &text)
+// A number in a text by the job file's one rule: decimal digits (leading zeros change nothing),
+// or 0x and hexadecimal digits, blanks around them ignored; at most the digits of bits bits.
+std::optional<quint64> parseJobNumber(const QString &text, int bits)
 {
-    bool ok = false;
-    const quint32 small = parseNumber(text, &ok);
-    if (ok)
-        return small;
     const QString clean = text.trimmed();
-    static const QRegularExpression hex(
-        QStringLiteral("^0[xX]([0-9a-fA-F]{1,%1})$").arg(MaxHex64Digits));
-    static const QRegularExpression decimal(
-        QStringLiteral("^[0-9]{1,%1}$").arg(MaxDecimal64Digits));
+    const int hexDigits = bits == 64 ? MaxHex64Digits : MaxHex32Digits;
+    const int decimalDigits = bits == 64 ? MaxDecimal64Digits : MaxDecimal32Digits;
+    const QRegularExpression hex(QStringLiteral("^0[xX]([0-9a-fA-F]{1,%1})$").arg(hexDigits));
+    const QRegularExpression decimal(QStringLiteral("^[0-9]{1,%1}$").arg(decimalDigits));
     const QRegularExpressionMatch hexMatch = hex.match(clean);
+    bool ok = false;
     quint64 value = 0;
     if (hexMatch.hasMatch())
         value = hexMatch.captured(1).toULongLong(&ok, 16);
     else if (decimal.match(clean).hasMatch())
         value = clean.toULongLong(&ok, 10); // fails on overflow
-    return ok ? std::optional<quint64>(value) : std::nullopt;
+    if (!ok || (bits == 32 && value > std::numeric_limits<quint32>::max()))
+        return std::nullopt;
+    return value;
 }
 
 } // namespace
@@ -121,7 +121,7 @@ std::optional<quint64> JobReader::number(const QJsonValue &value, const QString 
         if (d >= 0 && d <= LargestExactDouble && std::floor(d) == d)
             number = quint64(d);
     } else if (value.isString()) {
-        number = parseNumber64(value.toString());
+        number = parseJobNumber(value.toString(), 64);
     }
     if (!number || *number > max)
         return refuse<quint64>(
@@ -135,10 +135,8 @@ std::optional<quint64> JobReader::number(const QJsonValue &value, const QString 
 std::optional<quint32> JobReader::address(const QJsonValue &value, const QString &key)
 {
     if (value.isString()) {
-        bool ok = false;
-        const quint32 parsed = parseNumber(value.toString(), &ok);
-        if (ok)
-            return parsed;
+        if (const std::optional<quint64> parsed = parseJobNumber(value.toString(), 32))
+            return quint32(*parsed);
     } else if (value.isDouble()) {
         const double d = value.toDouble();
         if (d >= 0 && d <= std::numeric_limits<quint32>::max() && std::floor(d) == d)
@@ -162,7 +160,7 @@ std::optional<int> JobReader::integer(const QJsonValue &value, const QString &ke
 std::optional<int> JobReader::choice(const QJsonValue &value, const QString &key,
                                      const QStringList &names)
 {
-    const int index = value.isString() ? names.indexOf(value.toString().toLower()) : -1;
+    const int index = value.isString() ? names.indexOf(value.toString()) : -1;
     if (index < 0)
         return refuse<int>(key, QCoreApplication::translate("Job", "%1 应为 %2 之一")
                                     .arg(key, names.join(listSeparator())));

@@ -38,14 +38,15 @@ public:
     // A path: a text that is not empty, made absolute against the job's folder.
     std::optional<QString> filePath(const QJsonValue &value, const QString &key);
     std::optional<bool> boolean(const QJsonValue &value, const QString &key);
-    // A number from 0 to max: a JSON number (exact up to 2^53), or a text by parseNumber's rules,
-    // or decimal or 0x hexadecimal digits up to 64 bits.
+    // Numbers in texts have one rule in a job file: decimal digits, or 0x and hexadecimal
+    // digits (never the window's binary or bare hexadecimal).
+    // A number from 0 to max: a JSON number (exact up to 2^53), or a text of up to 64 bits.
     std::optional<quint64> number(const QJsonValue &value, const QString &key, quint64 max);
-    // A 32-bit address: a JSON number, or a text by parseNumber's rules.
+    // A 32-bit address: a JSON number, or a text.
     std::optional<quint32> address(const QJsonValue &value, const QString &key);
     // A JSON number without fraction from min to max.
     std::optional<int> integer(const QJsonValue &value, const QString &key, int min, int max);
-    // One of names (compared without regard to case); its index.
+    // One of names, exactly as written there; its index.
     std::optional<int> choice(const QJsonValue &value, const QString &key,
                               const QStringList &names);
 

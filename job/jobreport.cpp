@@ -28,7 +28,7 @@ const QStringList CsvColumns = {
     QStringLiteral("serial_data"),   QStringLiteral("retry_limit"),
     QStringLiteral("retries"),       QStringLiteral("outcome"),
     QStringLiteral("exit_code"),     QStringLiteral("message"),
-    QStringLiteral("elapsed_ms"),
+    QStringLiteral("elapsed_ms"),    QStringLiteral("serial_use"),
 };
 
 // A CSV field: quoted when it holds a separator, a quote or a line break (RFC 4180).
@@ -53,6 +53,23 @@ QString hex(const QByteArray &bytes)
 }
 
 } // namespace
+
+QString JobRecord::serialUseName(SerialUse use)
+{
+    switch (use) {
+    case SerialUse::Used:
+        return QStringLiteral("used");
+    case SerialUse::Spent:
+        return QStringLiteral("spent");
+    case SerialUse::Returned:
+        return QStringLiteral("returned");
+    case SerialUse::Lost:
+        return QStringLiteral("lost");
+    case SerialUse::None:
+        break;
+    }
+    return QString();
+}
 
 JobReport::JobReport(const QString &path) : file(path) {}
 
@@ -121,6 +138,7 @@ QByteArray JobReport::csvLine(const JobRecord &r)
         QString::number(r.exitCode),
         r.message,
         QString::number(r.elapsedMs),
+        JobRecord::serialUseName(r.serialUse),
     };
     QStringList line;
     for (const QString &field : fields)
@@ -154,6 +172,7 @@ QByteArray JobReport::jsonLine(const JobRecord &r)
         {QStringLiteral("exit_code"), r.exitCode},
         {QStringLiteral("message"), r.message},
         {QStringLiteral("elapsed_ms"), r.elapsedMs},
+        {QStringLiteral("serial_use"), JobRecord::serialUseName(r.serialUse)},
     };
     return QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
 }

@@ -27,9 +27,16 @@ struct JobRecord {
     QList<Image> images;
     std::optional<quint64> serialNumber; // the number tried, whether or not it was consumed
     QByteArray serialData;               // the bytes it was written as
-    int retryLimit = 0;                  // retries of a frame the run allowed
-    int retries = 0;                     // retries the run used, over all its frames
-    QString outcome;                     // as bootldr's JSON events name it: "completed", ...
+    // What became of the number: on a device that passed; spent on one that failed after its
+    // bytes were sent (never handed out again); back in the counter for the next device; or
+    // meant to go back but the counter could not take it (a gap).
+    enum class SerialUse { None, Used, Spent, Returned, Lost };
+    SerialUse serialUse = SerialUse::None;
+    // The report's name of each ("used", "spent", "returned", "lost"; empty for None).
+    static QString serialUseName(SerialUse use);
+    int retryLimit = 0; // retries of a frame the run allowed
+    int retries = 0;    // retries the run used, over all its frames
+    QString outcome;    // as bootldr's JSON events name it: "completed", ...
     int exitCode = 0;
     QString message; // the last word on the run: why it failed
     qint64 elapsedMs = 0;

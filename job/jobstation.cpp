@@ -25,6 +25,27 @@ JobStation::JobStation(const JobDownload &download, const QString &reportPath, i
         images.append({QFileInfo(file.path).fileName(), file.sha256});
 }
 
+int JobStation::serialFrame() const
+{
+    if (firstSerialFrame)
+        return *firstSerialFrame;
+    firstSerialFrame = 0;
+    if (!counter)
+        return 0;
+    // Whatever the format and key, the bytes of 0 and 1 differ, and nothing else does.
+    const DownloadPlan zero = job.plan(quint64(0));
+    const DownloadPlan one = job.plan(quint64(1));
+    if (!zero.ok() || !one.ok() || zero.frames.size() != one.frames.size())
+        return 0;
+    for (int i = 0; i < zero.frames.size(); ++i) {
+        if (zero.frames.at(i) != one.frames.at(i)) {
+            firstSerialFrame = i;
+            break;
+        }
+    }
+    return *firstSerialFrame;
+}
+
 bool JobStation::check(QString *error) const
 {
     quint64 next = 0;
@@ -82,7 +103,11 @@ bool JobStation::tryFinish(Device &device, const Ending &ending, QString *troubl
 {
     if (!device.finishing) {
         device.finishing = true;
-        device.givenBack = !(counter && device.serialNumber && ending.exitCode != 0);
+        // A number whose bytes may have reached the device is spent with it: a second device
+        // with the same number would be worse than a gap.
+        const bool failed = counter && device.serialNumber && ending.exitCode != 0;
+        device.spent = failed && (ending.framesSent < 0 || ending.framesSent > serialFrame());
+        device.givenBack = !failed || device.spent;
         device.recorded = !report;
         JobRecord &record = device.record;
         record.time = QDateTime::currentDateTimeUtc();
@@ -95,6 +120,10 @@ bool JobStation::tryFinish(Device &device, const Ending &ending, QString *troubl
         record.images = images;
         record.serialNumber = device.serialNumber;
         record.serialData = device.serialData;
+        if (device.serialNumber)
+            record.serialUse = ending.exitCode == 0 ? JobRecord::SerialUse::Used
+                               : device.spent       ? JobRecord::SerialUse::Spent
+                                                    : JobRecord::SerialUse::Returned;
         record.retryLimit = ending.retryLimit >= 0 ? ending.retryLimit : job.job().retries;
         record.retries = ending.retries;
         record.outcome = ending.outcome;
@@ -114,6 +143,8 @@ bool JobStation::tryFinish(Device &device, const Ending &ending, QString *troubl
             device.returned = true;
         }
         device.givenBack = true;
+        device.record.serialUse =
+            device.returned ? JobRecord::SerialUse::Returned : JobRecord::SerialUse::Lost;
         device.lockWait.invalidate();
     }
     if (!device.recorded) {

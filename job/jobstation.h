@@ -12,8 +12,10 @@
 
 // A job as a station runs it on device after device, several at once and in several processes:
 // each device gets its number from the counter and its own plan as it starts; when it ends, its
-// number is consumed if the run succeeded (verification included, when the job verifies) and
-// given back otherwise, and a record goes into the report. Front ends run the plans.
+// number is consumed if the run succeeded (verification included, when the job verifies) or if
+// the number's bytes may have reached the device (spent on a failed device, never handed out
+// again), and given back otherwise; then a record goes into the report saying which. Front ends
+// run the plans.
 //
 // The counter and the report are changed under lock files that other devices and processes
 // hold for moments. The steps that need them come in two kinds: tryBegin() and tryFinish() never
@@ -42,20 +44,28 @@ public:
         bool finishing = false;
         bool givenBack = false; // or nothing to give back
         bool returned = false;  // the number is back in the counter
+        bool spent = false;     // the device failed with the number's bytes sent: never reissued
         bool recorded = false;  // or no report
         JobRecord record;       // made when the device's end is first told
         QStringList problems;   // what went wrong with the counter or the report at the end
     };
 
     // How a device's run ended: its exit code (0: success) and bootldr's name for its outcome,
-    // the retries it used and allowed a frame (-1: the job's).
+    // the retries it used and allowed a frame (-1: the job's), and how many of the plan's frames
+    // may have reached it (those answered and the one in flight; 0 when no target answered a
+    // handshake; -1: not known, taken as all).
     struct Ending {
         int exitCode = 0;
         QString outcome;
         QString message;
         int retries = 0;
         int retryLimit = -1;
+        int framesSent = -1;
     };
+
+    // The first frame of every device's plan that carries serial number bytes (the plans of two
+    // numbers first differ there); 0 when the job has none or it cannot be told.
+    int serialFrame() const;
 
     // report: the report file, empty for none. lockWaitMs: how long a lock held elsewhere is
     // waited for before the step fails.
@@ -91,6 +101,7 @@ private:
     bool mayWaitLonger(Device &device) const;
 
     JobDownload job;
+    mutable std::optional<int> firstSerialFrame;
     std::unique_ptr<SerialCounter> counter;
     std::unique_ptr<JobReport> report;
     QList<JobRecord::Image> images;

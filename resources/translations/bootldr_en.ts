@@ -76,6 +76,17 @@
     </message>
 </context>
 <context>
+    <name>BoardWatch</name>
+    <message>
+        <source>串口已断开：%1</source>
+        <translation>The serial port is gone: %1</translation>
+    </message>
+    <message>
+        <source>板子 %1 毫秒没有应答</source>
+        <translation>The board did not answer for %1 ms</translation>
+    </message>
+</context>
+<context>
     <name>BootCommand</name>
     <message>
         <source>在 ADDR 启动程序。</source>
@@ -726,6 +737,10 @@ The key may also come from the environment variable BOOTLDR_KEY.</translation>
             <numerusform>%n files of the last list are gone and were not put back: %1</numerusform>
         </translation>
     </message>
+    <message>
+        <source>密钥来自%1，不显示</source>
+        <translation>The key comes from %1 and is not shown</translation>
+    </message>
 </context>
 <context>
     <name>ImageLoader</name>
@@ -1124,6 +1139,14 @@ The key may also come from the environment variable BOOTLDR_KEY.</translation>
     <message>
         <source>已打开作业 %1</source>
         <translation>Job opened: %1</translation>
+    </message>
+    <message>
+        <source>环境变量 %1</source>
+        <translation>the environment variable %1</translation>
+    </message>
+    <message>
+        <source>密钥文件 %1</source>
+        <translation>the key file %1</translation>
     </message>
 </context>
 <context>
@@ -2447,6 +2470,10 @@ FILE is opened before anything is sent: a name that cannot be written is refused
         <source>序列号 %1 没有退回</source>
         <translation>serial number %1 not given back</translation>
     </message>
+    <message>
+        <source>序列号 %1 已用在这块板上，不再发放</source>
+        <translation>serial number %1 spent on this board, never issued again</translation>
+    </message>
 </context>
 <context>
     <name>StationRun</name>
@@ -2457,6 +2484,120 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     <message>
         <source>%1：通过 %2，失败 %3</source>
         <translation>%1: %2 passed, %3 failed</translation>
+    </message>
+</context>
+<context>
+    <name>StationTile</name>
+    <message>
+        <source>%1 秒</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>… 等待</source>
+        <translation>… Waiting</translation>
+    </message>
+    <message>
+        <source>▶ 烧录</source>
+        <translation>▶ Programming</translation>
+    </message>
+    <message>
+        <source>✔ 通过</source>
+        <translation>✔ PASS</translation>
+    </message>
+    <message>
+        <source>✘ 失败</source>
+        <translation>✘ FAIL</translation>
+    </message>
+    <message>
+        <source>■ 已停止</source>
+        <translation>■ Stopped</translation>
+    </message>
+    <message>
+        <source>— 未开始</source>
+        <translation>— Not started</translation>
+    </message>
+    <message>
+        <source>工位 %1：%2</source>
+        <translation>Socket %1: %2</translation>
+    </message>
+    <message>
+        <source>—</source>
+        <translation>—</translation>
+    </message>
+    <message>
+        <source>通过 %1  失败 %2  良率 %3</source>
+        <translation>Passed %1  Failed %2  Yield %3</translation>
+    </message>
+    <message>
+        <source>请放入板子</source>
+        <translation>Insert a board</translation>
+    </message>
+    <message>
+        <source>请取下板子</source>
+        <translation>Remove the board</translation>
+    </message>
+    <message>
+        <source>序列号 %1</source>
+        <translation>Serial number %1</translation>
+    </message>
+</context>
+<context>
+    <name>StationWindow</name>
+    <message>
+        <source>工位 — %1</source>
+        <translation>Station — %1</translation>
+    </message>
+    <message>
+        <source>作业：%1</source>
+        <translation>Job: %1</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>正在读取作业…</source>
+        <translation>Reading the job…</translation>
+    </message>
+    <message>
+        <source>报告：无</source>
+        <translation>Report: none</translation>
+    </message>
+    <message>
+        <source>报告：%1</source>
+        <translation>Report: %1</translation>
+    </message>
+    <message>
+        <source>没有端口：请在端口列表中接入适配器，或用 BOOTLDR_PORTS 指定</source>
+        <translation>No ports: plug in adapters for the port list, or name them in BOOTLDR_PORTS</translation>
+    </message>
+    <message>
+        <source>作业已读取，可以开始</source>
+        <translation>Job read: ready to start</translation>
+    </message>
+    <message>
+        <source>工位已停止</source>
+        <translation>Station stopped</translation>
+    </message>
+    <message>
+        <source>工位运行中：放入板子即开始烧录</source>
+        <translation>Station running: a board inserted is programmed</translation>
+    </message>
+    <message>
+        <source>正在停止：烧录中的板子完成后停止</source>
+        <translation>Stopping once the boards being programmed are done</translation>
+    </message>
+    <message>
+        <source>—</source>
+        <translation>—</translation>
+    </message>
+    <message>
+        <source>合计：通过 %1  失败 %2  良率 %3</source>
+        <translation>Total: passed %1  failed %2  yield %3</translation>
     </message>
 </context>
 <context>
@@ -2844,6 +2985,10 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     <message>
         <source>请先选择 Flash</source>
         <translation>Choose Flash first</translation>
+    </message>
+    <message>
+        <source>工位…</source>
+        <translation>Station…</translation>
     </message>
 </context>
 </TS>

@@ -2,7 +2,7 @@
 // are no images, run in-process against the virtual target: what lands in its memory is compared
 // byte for byte, over every area, with what the toolchain's own HEX of the file holds.
 
-#include "cli/exitcode.h"
+#include "station/exitcode.h"
 #include "clirunner.h"
 
 #include "protocol/commands.h"

@@ -2,7 +2,9 @@
 // targets at once with serial numbers, counter and report; a failed device's number given
 // back; the same requests as bootldr write; malformed jobs refused before anything is sent; the
 // station loop board after board; a counter that cannot be used ending the station, a signal
-// while it waits for a lock; ports by identity; the digests in the records.
+// while it waits for a lock; ports by identity; the digests in the records; boards swapped
+// faster than a look at the port, mid-download too; a number whose bytes were sent never
+// handed out again.
 
 #include "clirunner.h"
 
@@ -94,6 +96,9 @@ private slots:
     void malformedJobSendsNothing();
     void loopBoardAfterBoard_data();
     void loopBoardAfterBoard();
+    void quickSwapsEachGetAVerdict_data();
+    void quickSwapsEachGetAVerdict();
+    void numberSentIsSpent();
     void interruptFinishesTheBoardInFlight();
     void interruptStopsASingleRun();
     void unusableCounterEndsTheStation_data();
@@ -408,6 +413,126 @@ void TestStation::loopBoardAfterBoard()
     QCOMPARE(lineCount(report), 3);
 }
 
+void TestStation::quickSwapsEachGetAVerdict_data()
+{
+    QTest::addColumn<bool>("midDownload"); // else after the first board's record
+    QTest::addColumn<bool>("portGoes");    // else the first board stops answering, port stays
+    QTest::addColumn<int>("swapMs");       // from the first board's removal to the next one
+    QTest::newRow("pulled, next in 0.05 s") << false << true << 50;
+    QTest::newRow("pulled mid-download, next in 0.05 s") << true << true << 50;
+    QTest::newRow("silent 0.5 s on a port that stays") << false << false << 500;
+}
+
+void TestStation::quickSwapsEachGetAVerdict()
+{
+    QFETCH(bool, midDownload);
+    QFETCH(bool, portGoes);
+    QFETCH(int, swapMs);
+    const QString tag =
+        QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z0-9]+"), "-");
+    const QString job = serialJob("swap-" + tag + ".bljob", "swap-" + tag + ".counter");
+    const QString report = dir.filePath("swap-" + tag + ".jsonl");
+    const QString link = dir.filePath("ttySwap-" + tag);
+
+    SimPort sim;
+    SimFaults slow;
+    slow.delayMs = 20; // a download long enough to be pulled in its middle
+    QVERIFY(startTarget(sim, midDownload ? slow : SimFaults()));
+    QVERIFY(sim.makeLink(link));
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer removed;
+    int stage = 0;
+    runner.whileRunning = [&](BootldrCli &cli) {
+        auto *timer = new QTimer(&cli);
+        QObject::connect(timer, &QTimer::timeout, &cli, [&] {
+            if (clock.elapsed() > 30000) {
+                cli.interrupt(SIGINT); // the checks below say what did not happen
+                return;
+            }
+            if (stage == 0 && (midDownload ? countCode(requestsSeen(sim), Download) >= 2
+                                           : lineCount(report) == 1)) {
+                if (portGoes) {
+                    sim.unplug();
+                } else {
+                    SimFaults silent;
+                    silent.ignoreHandshakes = 1000000;
+                    sim.setFaults(silent);
+                }
+                removed.start();
+                stage = 1;
+            } else if (stage == 1 && removed.elapsed() >= swapMs) {
+                if (portGoes) {
+                    QString error;
+                    if (!sim.replug(&error, SimPort::Replug::NewBoard))
+                        cli.interrupt(SIGINT);
+                } else {
+                    // Another board: blank where the number goes, answering again.
+                    sim.withTarget([](SimTarget &t) {
+                        return t.writeMemory(SerialAddress, QByteArray(SerialWidth, '\xFF'));
+                    });
+                    sim.setFaults(SimFaults());
+                }
+                stage = 2;
+            } else if (stage == 2 && lineCount(report) == 2) {
+                cli.interrupt(SIGINT);
+                stage = 3;
+            }
+        });
+        timer->start(5);
+    };
+    const CliRun run = runner.run({"-p", link, "run", "--loop", job, "--report", report});
+    runner.whileRunning = nullptr;
+    QVERIFY2(stage == 3, qPrintable(run.out + run.err));
+
+    // The board in the socket now has its own number, after the one pulled out.
+    QVERIFY(holdsImages(sim));
+    QCOMPARE(serialIn(sim), 5003);
+    QCOMPARE(run.out.count("======== PASS ========"), midDownload ? 1 : 2);
+    QCOMPARE(run.out.count("######## FAIL ########"), midDownload ? 1 : 0);
+    QCOMPARE(contents(dir.filePath("swap-" + tag + ".counter")), QByteArray("next=5006\n"));
+    const QList<QByteArray> lines = contents(report).split('\n');
+    QCOMPARE(lines.size(), 3);
+    const QJsonObject first = QJsonDocument::fromJson(lines.at(0)).object();
+    const QJsonObject second = QJsonDocument::fromJson(lines.at(1)).object();
+    QCOMPARE(first.value("serial_number").toString(), "5000");
+    // Pulled after its number went out: spent on it, never handed out again.
+    QCOMPARE(first.value("serial_use").toString(), midDownload ? "spent" : "used");
+    QCOMPARE(second.value("serial_number").toString(), "5003");
+    QCOMPARE(second.value("serial_use").toString(), "used");
+}
+
+void TestStation::numberSentIsSpent()
+{
+    // Verified, then the start refused: the board holds its number, which is never reissued.
+    const QString job =
+        serialJob("spent.bljob", "spent.counter", ",\n    \"start\": \"0x10000100\"");
+    const QString report = dir.filePath("spent.csv");
+    SimPort refusing;
+    SimFaults faults;
+    faults.errorCommand = Boot;
+    QVERIFY(startTarget(refusing, faults));
+    const CliRun run = runner.run({"-p", refusing.slavePath(), "run", job, "--report", report});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(serialIn(refusing), 5000);
+    QVERIFY2(run.out.contains("serial number 00005000 spent on this board, never issued again"),
+             qPrintable(run.out));
+    QCOMPARE(contents(dir.filePath("spent.counter")), QByteArray("next=5003\n"));
+    QVERIFY2(contents(report).contains(",error-status,1,") &&
+                 contents(report).trimmed().endsWith(",spent"),
+             contents(report).constData());
+
+    SimPort next;
+    QVERIFY(startTarget(next));
+    QCOMPARE(runner
+                 .run({"-p", next.slavePath(), "run", serialJob("spent2.bljob", "spent.counter"),
+                       "--report", report})
+                 .exitCode,
+             0);
+    QCOMPARE(serialIn(next), 5003);
+    QCOMPARE(contents(dir.filePath("spent.counter")), QByteArray("next=5006\n"));
+}
+
 void TestStation::interruptFinishesTheBoardInFlight()
 {
     // Ctrl-C while a board is being programmed: the board is finished, then the loop ends.
@@ -624,8 +749,7 @@ void TestStation::unwritableReportStopsTheStation()
     QVERIFY2(process.exitCode() == 6, qPrintable(out + err));
     QCOMPARE(out.count("======== PASS ========"), 1);
     QVERIFY2(err.contains("Report file " + report + ": ") &&
-                 err.contains("No space left on device") &&
-                 err.contains("port stops"),
+                 err.contains("No space left on device") && err.contains("port stops"),
              qPrintable(err));
     QCOMPARE(countCode(requestsSeen(sim), Download), 1);
     QCOMPARE(contents(report), QByteArray());

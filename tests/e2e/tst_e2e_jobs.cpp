@@ -115,6 +115,7 @@ private slots:
     void startAddressKept();
     void droppedJobOpens();
     void jobWithoutItsKeyOpens();
+    void unchangedJobSavesTheSame();
     void badJobChangesNothing_data();
     void badJobChangesNothing();
     void saveRefused();
@@ -437,8 +438,77 @@ void TestE2eJobs::jobWithoutItsKeyOpens()
     qputenv("BOOTLDR_TEST_KEY_THAT_IS_NOT_SET", "0x1234abcd");
     QVERIFY2(openJob(jobPath), qPrintable(shown()));
     qunsetenv("BOOTLDR_TEST_KEY_THAT_IS_NOT_SET");
-    QCOMPARE(fixture->widget<QLineEdit>(QStringLiteral("binEncEdit"))->text(),
-             QStringLiteral("1234ABCD"));
+    auto *keyEdit = fixture->widget<QLineEdit>(QStringLiteral("binEncEdit"));
+    QCOMPARE(keyEdit->text(), QStringLiteral("1234ABCD"));
+    // Masked, with where it comes from.
+    QCOMPARE(keyEdit->echoMode(), QLineEdit::Password);
+    QVERIFY2(keyEdit->toolTip().contains(QStringLiteral("BOOTLDR_TEST_KEY_THAT_IS_NOT_SET")),
+             qPrintable(keyEdit->toolTip()));
+    QCOMPARE(keyEdit->accessibleDescription(), keyEdit->toolTip());
+}
+
+void TestE2eJobs::unchangedJobSavesTheSame()
+{
+    // Opened, another tab looked at, saved again as it was: the same keys and values.
+    writeFile(QStringLiteral("boot.bin"), patterned(200, 21));
+    writeFile(QStringLiteral("app.bin"), patterned(300, 22));
+    writeFile(QStringLiteral("line.key"), "5A5AA5A5\n");
+    const QString started = writeFile(QStringLiteral("started.bljob"), R"({
+    "bootldr_job": 1,
+    "images": [
+        {"file": "app.bin", "address": "0x10000000"},
+        {"file": "boot.bin", "address": "0x00001000"}
+    ],
+    "verify": true,
+    "start": "0x10000000",
+    "retries": 3,
+    "serial_number": {"address": "0x10007000", "format": "u32le", "start": 100,
+                      "counter": "whole.counter"}
+})");
+    // Its first image in RAM, with a key file: the key's source is never dropped.
+    const QString keyed = writeFile(QStringLiteral("keyed-ram.bljob"), R"({
+    "bootldr_job": 1,
+    "images": [{"file": "boot.bin", "address": "0x00001000"}],
+    "key": {"file": "line.key"}
+})");
+    auto parsed = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? JobFile::parse(file.readAll(), path)
+                                              : JobFile::Parsed();
+    };
+    QSignalSpy saved(jobs(), &JobFiles::jobSaved);
+    int saves = 0;
+    for (const QString &jobPath : {started, keyed}) {
+        QVERIFY2(openJob(jobPath), qPrintable(shown()));
+        fixture->click(QStringLiteral("ramBtn"));
+        const QString again = jobPath + QStringLiteral(".again.bljob");
+        jobs()->saveJob(again);
+        ++saves;
+        QTRY_COMPARE(saved.count(), saves);
+        const JobFile::Parsed before = parsed(jobPath);
+        const JobFile::Parsed after = parsed(again);
+        QVERIFY2(after.ok(), qPrintable(after.error));
+        QVERIFY(before.ok());
+        QCOMPARE(after.job.startAddress, before.job.startAddress);
+        QCOMPARE(after.job.keyFile, before.job.keyFile);
+        QVERIFY(after.job == before.job);
+    }
+    QCOMPARE(fixture->widget<QLineEdit>(QStringLiteral("binEncEdit"))->echoMode(),
+             QLineEdit::Password);
+
+    // A row added: the rows are the window's, the start and the key's source still the job's.
+    QVERIFY2(openJob(started), qPrintable(shown()));
+    fixture->click(QStringLiteral("ramBtn"));
+    QVERIFY(addImages({writeFile(QStringLiteral("more.bin"), patterned(64, 23))}, 3));
+    const QString changed = dir->filePath(QStringLiteral("started-more.bljob"));
+    jobs()->saveJob(changed);
+    ++saves;
+    QTRY_COMPARE(saved.count(), saves);
+    const JobFile::Parsed more = parsed(changed);
+    QVERIFY2(more.ok(), qPrintable(more.error));
+    QCOMPARE(more.job.images.size(), 3);
+    QCOMPARE(more.job.startAddress, std::optional<quint32>(0x10000000));
+    QVERIFY(more.job.serialNumber == parsed(started).job.serialNumber);
 }
 
 void TestE2eJobs::badJobChangesNothing_data()

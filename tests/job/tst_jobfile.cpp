@@ -57,6 +57,13 @@ QByteArray withImages(const QString &first, const QString &second)
         .toUtf8();
 }
 
+// A job whose serial number has these keys besides its address and counter.
+QByteArray serialJob(const QString &keys)
+{
+    return withHead(
+        {"    \"serial_number\": {\"address\": \"0x1007F000\", " + keys + ", \"counter\": \"c\"}"});
+}
+
 QByteArray sourceFile(const char *path)
 {
     QFile file(QStringLiteral(BOOTLDR_SOURCE_DIR "/") + QLatin1String(path));
@@ -551,8 +558,10 @@ void TestJobFile::largeImageSavedAsJobOpens()
 
 void TestJobFile::schemaAgrees()
 {
-    // The checked-in schema takes the example job of the README and a saved job, and refuses
-    // what the reader refuses for its shape.
+    // One table of jobs, good and bad, that the checked-in schema and the loader judge alike:
+    // the README's and the manual page's example jobs, a saved job, and the shapes, number
+    // rules and names that a job may or may not have. (A serial number's start beyond what a
+    // text format's width can write is the loader's alone: the schema cannot relate the two.)
     QProcess probe;
     probe.start("python3", {"-c", "import jsonschema"});
     if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
@@ -588,12 +597,51 @@ void TestJobFile::schemaAgrees()
          false},
         {withImages("{\"file\": \"app.bin\", \"adress\": \"0x1000\"}", "{\"file\": \"fw.hex\"}"),
          false},
+        // One number rule: decimal (leading zeros change nothing) or 0x hexadecimal.
+        {withHead({"    \"start\": \"0001000\""}), true},
+        {withHead({"    \"start\": \" 0x10000000 \""}), true},
+        {withHead({"    \"start\": \"4294967295\""}), true},
+        {withHead({"    \"start\": \"4294967296\""}), false},
+        {withHead({"    \"start\": \"0x100000000\""}), false},
+        {withHead({"    \"start\": \"0b1000\""}), false},
+        {withHead({"    \"start\": \"1A00\""}), false},
+        {withHead({"    \"start\": \"yes\""}), false},
+        {withHead({"    \"start\": 4096.0"}), true},
+        {withImages("{\"file\": \"app.bin\", \"address\": \"1000h\"}", "{\"file\": \"fw.hex\"}"),
+         false},
+        {serialJob("\"format\": \"u64le\", \"start\": \"18446744073709551615\""), true},
+        {serialJob("\"format\": \"u64le\", \"start\": \"18446744073709551616\""), false},
+        {serialJob("\"format\": \"u64le\", \"start\": 18014398509481984"), false},
+        {serialJob("\"format\": \"u32le\", \"start\": 4294967296"), false},
+        {serialJob("\"format\": \"u32le\", \"start\": \"0x100000000\""), false},
+        {serialJob("\"format\": \"u32le\", \"start\": \"0x0FFFFFFFF\""), true},
+        {serialJob("\"format\": \"u32le\", \"start\": 1, \"step\": \"0x0\""), false},
+        {serialJob("\"format\": \"u32le\", \"start\": 1, \"step\": 0"), false},
+        {serialJob("\"format\": \"u32le\", \"start\": 1, \"step\": \"007\""), true},
+        {serialJob("\"format\": \"decimal\", \"width\": 21, \"start\": 1"), false},
+        {serialJob("\"format\": \"hex\", \"width\": 16, \"start\": \"0xFF\""), true},
+        // Names exactly as the format writes them.
+        {serialJob("\"format\": \"U32LE\", \"start\": 1"), false},
+        {withHead({"    \"fast_baud\": 1000000,", "    \"clock\": \"XTAL24M\""}), false},
+        {withHead({"    \"fast_baud\": 1000000,", "    \"clock\": \"xtal24m\""}), true},
+        {withImages("{\"file\": \"app.bin\", \"address\": \"0x1000\", \"type\": \"RAM\"}",
+                    "{\"file\": \"fw.hex\"}"),
+         false},
+        {withImages("{\"file\": \"fw.hex\", \"format\": \"HEX\"}", "{\"file\": \"fw.hex\"}"),
+         false},
+        {withHead({"    \"retries\": 2.0"}), true},
+        {withHead({"    \"description\": 3"}), false},
     };
     QJsonArray cases;
     for (const auto &job : jobs) {
         cases.append(QJsonObject{{"text", QString::fromUtf8(job.first)}, {"valid", job.second}});
-        QCOMPARE(JobFile::parse(job.first, dir.filePath("x.bljob")).ok(), job.second);
+        const JobFile::Parsed judged = JobFile::parse(job.first, dir.filePath("x.bljob"));
+        QVERIFY2(judged.ok() == job.second, job.first + "\n" + judged.error.toUtf8());
     }
+    // Leading zeros are decimal, as the schema says: never binary, never octal.
+    const JobFile::Parsed zeros =
+        JobFile::parse(withHead({"    \"start\": \"0001000\""}), dir.filePath("x.bljob"));
+    QCOMPARE(zeros.job.startAddress, std::optional<quint32>(1000));
     const QString script = QStringLiteral(
         "import json, sys, jsonschema\n"
         "schema = json.load(open(sys.argv[1]))\n"

@@ -244,7 +244,7 @@ void TestJobStation::reportRecords()
         QVERIFY(first.contains("fw.hex;cal.bin,"));
         QVERIFY(first.startsWith("2024-05-06T07:08:09.010Z,bench-1,/dev/ttyUSB0,A9XK2,1-1.2:1.0,"));
         QVERIFY(first.contains(",,3030303031303030,2,5,error-status,1,\"错误[4]"
-                               "：下载写入校验和错误\nsecond line\",1234\r\n"));
+                               "：下载写入校验和错误\nsecond line\",1234,\r\n"));
         return;
     }
     const QList<QByteArray> lines = text.split('\n');
@@ -286,7 +286,7 @@ void TestJobStation::reportUnderContention()
     const QList<QByteArray> lines = read(path).split('\n');
     QCOMPARE(lines.size(), 1 + Threads * RecordsEach + 1);
     for (int i = 1; i < lines.size() - 1; ++i)
-        QVERIFY2(lines.at(i).count(',') == 16 && lines.at(i).contains(QByteArray(2000, 'x')),
+        QVERIFY2(lines.at(i).count(',') == 17 && lines.at(i).contains(QByteArray(2000, 'x')),
                  lines.at(i).left(80).constData());
 }
 
@@ -318,20 +318,34 @@ void TestJobStation::stationConsumesOnlyOnSuccess()
     QCOMPARE(station.finish(devices.at(1), 5, "verify-failed", "校验失败：0x00001008"), QString());
     QCOMPARE(station.finish(devices.at(2), 0, "completed", QString()), QString());
 
-    // The failed device's number goes to the next device.
+    // The failed device was sent its number (a verification comes after every chunk): spent on
+    // it. A device that fails before the frame with its number's bytes gives it back, for the
+    // next device.
+    QCOMPARE(station.serialFrame(), 0);
+    JobStation::Device early = station.begin("d");
+    QCOMPARE(early.serialNumber, std::optional<quint64>(4));
+    QString trouble;
+    QVERIFY(station.tryFinish(early, {3, "no-answer", "没有应答", 0, -1, 0}, &trouble));
+    QCOMPARE(trouble, QString());
+    QCOMPARE(read(dir.filePath("station.counter")), QByteArray("next=5\nunused=4\n"));
     const JobStation::Device next = station.begin("b");
-    QCOMPARE(next.serialNumber, std::optional<quint64>(2));
+    QCOMPARE(next.serialNumber, std::optional<quint64>(4));
     QCOMPARE(station.finish(next, 0, "completed", QString()), QString());
-    QCOMPARE(read(dir.filePath("station.counter")), QByteArray("next=4\n"));
+    QCOMPARE(read(dir.filePath("station.counter")), QByteArray("next=5\n"));
 
     const QList<QByteArray> lines = read(dir.filePath("station.jsonl")).split('\n');
-    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.size(), 6);
     const QJsonObject failed = QJsonDocument::fromJson(lines.at(1)).object();
     QCOMPARE(failed.value("port").toString(), QStringLiteral("b"));
     QCOMPARE(failed.value("serial_number").toString(), QStringLiteral("2"));
+    QCOMPARE(failed.value("serial_use").toString(), QStringLiteral("spent"));
     QCOMPARE(failed.value("outcome").toString(), QStringLiteral("verify-failed"));
     QCOMPARE(failed.value("exit_code").toInt(), 5);
     QCOMPARE(failed.value("job_sha256").toString(), QString::fromLatin1(download.sha256().toHex()));
+    QCOMPARE(QJsonDocument::fromJson(lines.at(0)).object().value("serial_use").toString(),
+             QStringLiteral("used"));
+    QCOMPARE(QJsonDocument::fromJson(lines.at(3)).object().value("serial_use").toString(),
+             QStringLiteral("returned"));
 }
 
 void TestJobStation::stationWaitsWithoutBlocking()
@@ -364,7 +378,7 @@ void TestJobStation::stationWaitsWithoutBlocking()
     // The report's lock held longer than the wait: the device ends, and says what it lost.
     QLockFile reportLock(dir.filePath("waiting.csv.lock"));
     QVERIFY(reportLock.tryLock(0));
-    const JobStation::Ending ended{5, "verify-failed", "x", 0, -1};
+    const JobStation::Ending ended{5, "verify-failed", "x", 0, -1, 0}; // nothing sent
     QString trouble;
     int tries = 0;
     while (!station.tryFinish(device, ended, &trouble)) {

@@ -1,6 +1,5 @@
-#include "cli/portsession.h"
+#include "station/portsession.h"
 
-#include "cli/exitcode.h"
 #include "engine/taskengine.h"
 #include "operations/ratesearch.h"
 #include "operations/uartratetable.h"
@@ -8,6 +7,7 @@
 #include "protocol/frameview.h"
 #include "protocol/requests.h"
 #include "protocol/status.h"
+#include "station/exitcode.h"
 
 namespace
 {
@@ -64,12 +64,24 @@ PortSession::PortSession(const QString &port, qint32 baud, const TargetJob &job,
             [this](quint32 value) { outcome.registerValue = value; });
     connect(engine, &TaskEngine::baudSwitched, this, [this](qint32 baud) { currentBaud = baud; });
     connect(engine, &TaskEngine::retrying, this, &PortSession::onRetrying);
+    connect(engine, &TaskEngine::portLost, this, [this] { outcome.portLost = true; });
     connect(engine, &TaskEngine::runFinished, this, &PortSession::onRunFinished);
     connect(engine, &TaskEngine::runRefused, this,
             [this](const QString &text) { end(RunOutcome::PortError, text, ExitPort); });
 }
 
 PortSession::~PortSession() = default;
+
+TaskEngine *PortSession::releaseEngine()
+{
+    TaskEngine *handed = engine;
+    if (!done || !handed)
+        return nullptr;
+    handed->disconnect(this);
+    handed->setParent(nullptr);
+    engine = nullptr;
+    return handed;
+}
 
 TaskRun PortSession::runFor(Step which) const
 {
@@ -238,6 +250,7 @@ void PortSession::onConnected()
         probeAnswered = true;
     if (step == Step::Main && !mainStarted) {
         mainStarted = true;
+        outcome.reached = true;
         outcome.handshakes = handshakes;
         meter.startClock();
     }

@@ -1,4 +1,4 @@
-#include "cli/exitcode.h"
+#include "station/exitcode.h"
 
 int exitCodeFor(RunOutcome outcome)
 {

@@ -1,23 +1,36 @@
-#include "cli/stationport.h"
+#include "station/stationport.h"
 
-#include "cli/exitcode.h"
-#include "cli/portsession.h"
-#include "cli/reporter.h"
+#include "engine/taskengine.h"
 #include "operations/portidentity.h"
 #include "operations/traceformatter.h"
+#include "station/boardwatch.h"
+#include "station/exitcode.h"
+#include "station/portsession.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QTimer>
 
-StationPort::StationPort(const QString &given, JobStation &station, Reporter &reporter,
-                         const Setup &setup, QObject *parent)
-    : QObject(parent), portGiven(given), station(station), reporter(reporter), setup(setup)
+StationPort::StationPort(const QString &given, JobStation &station, const Setup &setup,
+                         QObject *parent)
+    : QObject(parent), portGiven(given), station(station), setup(setup)
 {
 }
 
 StationPort::~StationPort() = default;
+
+TargetJob StationPort::targetJob(const JobDownload &download, qint32 baud)
+{
+    const Job &described = download.job();
+    TargetJob job;
+    job.keyed = download.options().key != 0;
+    job.endsWithBoot = download.options().bootAddress.has_value();
+    job.retries = described.retries;
+    if (described.fastBaud && *described.fastBaud != baud)
+        job.fastBaud = TargetJob::FastBaud{*described.fastBaud, described.clockIndex};
+    return job;
+}
 
 void StationPort::start()
 {
@@ -43,10 +56,12 @@ void StationPort::stop()
             session->interrupt();
         return;
     }
-    if (session)
+    if (session) {
         session->interrupt(); // the probe's end finishes the port
-    else
+    } else {
+        watch.reset();
         finish();
+    }
 }
 
 std::optional<KnownPort> StationPort::present() const
@@ -74,7 +89,7 @@ void StationPort::lookForBoard()
     const QString note =
         port ? tr("等待 %1 上的目标").arg(port->location) : tr("等待 %1 出现").arg(portGiven);
     if (note != lastWaitNote)
-        reporter.note(portGiven, note);
+        emit noted(portGiven, note);
     lastWaitNote = note;
     if (!port) {
         QTimer::singleShot(PollMs, this, &StationPort::lookForBoard);
@@ -85,7 +100,7 @@ void StationPort::lookForBoard()
     probe(found.location, 0, [this, found](const TargetResult &result) {
         // A port that cannot be opened is said once, not at every look.
         if (result.outcome == RunOutcome::PortError && result.message != lastProblem)
-            reporter.warning(portGiven, result.message);
+            emit warned(portGiven, result.message);
         lastProblem = result.outcome == RunOutcome::PortError ? result.message : QString();
         if (stopping)
             finish();
@@ -141,27 +156,29 @@ void StationPort::beginBoard()
     session = std::make_unique<PortSession>(port.location, setup.baud, job);
     PortSession *s = session.get();
     const QString name = port.location;
-    connect(s, &PortSession::connected, this, [this, name](int handshakes, qint32 baud) {
-        reporter.connected(name, handshakes, baud);
-    });
+    connect(s, &PortSession::connected, this,
+            [this, name](int handshakes, qint32 baud) { emit connected(name, handshakes, baud); });
     connect(s, &PortSession::progressed, this,
-            [this, name](const ProgressSnapshot &snapshot) { reporter.progress(name, snapshot); });
+            [this, name](const ProgressSnapshot &snapshot) { emit progressed(name, snapshot); });
     connect(s, &PortSession::noted, this,
-            [this, name](const QString &text) { reporter.note(name, text); });
+            [this, name](const QString &text) { emit noted(name, text); });
     connect(s, &PortSession::warned, this,
-            [this, name](const QString &text) { reporter.warning(name, text); });
+            [this, name](const QString &text) { emit warned(name, text); });
     connect(s, &PortSession::retried, this,
             [this, name](int frame, const QString &cause, int attempt, int limit) {
-                reporter.retry(name, frame, cause, attempt, limit);
+                emit retried(name, frame, cause, attempt, limit);
             });
     if (setup.trace) {
         auto formatter = std::make_shared<TraceFormatter>(setup.startNs, job.keyed);
         connect(s, &PortSession::traced, this, [this, name, formatter](const LinkEvent &event) {
-            reporter.trace(name, formatter->line(event));
+            emit traced(name, formatter->line(event));
         });
     }
     connect(s, &PortSession::finished, this, [this, s] {
         const TargetResult result = s->result();
+        // A looping port keeps the port open from the board's run to its watch.
+        if (setup.loop)
+            handedEngine.reset(s->releaseEngine());
         discardSession([this, result] { finishBoard(result); });
     });
     s->start();
@@ -178,9 +195,12 @@ void StationPort::endBoard()
     const TargetResult result = ended;
     const QString outcome = outcomeName(result.outcome, result.exitCode);
     QString trouble;
-    if (!station.tryFinish(
-            device, {result.exitCode, outcome, result.message, result.retries, result.retryLimit},
-            &trouble)) {
+    // The frames that may have reached the board: those answered and the one in flight.
+    const int framesSent = result.reached ? result.framesDone + 1 : 0;
+    if (!station.tryFinish(device,
+                           {result.exitCode, outcome, result.message, result.retries,
+                            result.retryLimit, framesSent},
+                           &trouble)) {
         if (!stopping) {
             QTimer::singleShot(LockPollMs, this, &StationPort::endBoard);
             return;
@@ -198,7 +218,7 @@ void StationPort::endBoard()
         // A counter or report that cannot be written stops the port: every board after this
         // one would lose its number or its record. The board itself passed or failed as its
         // run did.
-        reporter.warning(result.port, trouble);
+        emit warned(result.port, trouble);
         failureCode = qMax(failureCode, int(ExitOutput));
         if (failureReason.isEmpty())
             failureReason = trouble;
@@ -216,6 +236,7 @@ void StationPort::endBoard()
         const QString number =
             text ? QString::fromLatin1(device.serialData) : QString::number(*device.serialNumber);
         parts << (pass              ? tr("序列号 %1")
+                  : device.spent    ? tr("序列号 %1 已用在这块板上，不再发放")
                   : device.returned ? tr("序列号 %1 已退回")
                                     : tr("序列号 %1 没有退回"))
                      .arg(number);
@@ -233,10 +254,10 @@ void StationPort::endBoard()
                        {QStringLiteral("usb_location"), current.usbPath}};
     if (device.serialNumber)
         fields.insert(QStringLiteral("serial_number"), QString::number(*device.serialNumber));
-    reporter.verdict(result, line, fields);
+    emit boardEnded(result, line, fields);
 
     if (setup.loop && failureCode != 0) {
-        reporter.warning(portGiven, tr("本端口停止：%1").arg(failureReason));
+        emit warned(portGiven, tr("本端口停止：%1").arg(failureReason));
         finish();
     } else if (setup.loop && !stopping) {
         waitForRemoval();
@@ -248,33 +269,33 @@ void StationPort::endBoard()
 void StationPort::waitForRemoval()
 {
     step = Step::WaitingForRemoval;
-    reporter.note(portGiven, tr("等待移走板子"));
-    lookForRemoval();
-}
-
-void StationPort::lookForRemoval()
-{
-    if (stopping) {
-        finish();
-        return;
-    }
-    const std::optional<KnownPort> port = present();
-    auto gone = [this] {
-        reporter.note(portGiven, tr("板子已移走"));
+    if (ended.portLost && !ended.ok()) {
+        handedEngine.reset();
+        // The board's port went away under the run: whatever answers there now is another board.
+        emit noted(portGiven, tr("板子已移走"));
         lookForBoard();
-    };
-    if (!port) {
-        gone();
         return;
     }
-    probe(port->location, GoneAfterMs, [this, gone](const TargetResult &result) {
-        if (stopping)
-            finish();
-        else if (result.ok())
-            QTimer::singleShot(PollMs, this, &StationPort::lookForRemoval);
-        else
-            gone();
+    emit noted(portGiven, tr("等待移走板子"));
+    const qint32 baud = ended.baud > 0 ? ended.baud : setup.baud;
+    watch = std::make_unique<BoardWatch>(current.location, baud, handedEngine.release());
+    connect(watch.get(), &BoardWatch::gone, this, [this] {
+        // Dropped once its signal has returned; the next look waits until its engine has closed
+        // the port (a port is opened by one at a time).
+        BoardWatch *ended = watch.release();
+        connect(ended, &QObject::destroyed, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (stopping) {
+                    finish();
+                    return;
+                }
+                emit noted(portGiven, tr("板子已移走"));
+                lookForBoard();
+            });
+        });
+        ended->deleteLater();
     });
+    watch->start();
 }
 
 void StationPort::probe(const QString &location, int cutOffMs,
@@ -313,5 +334,6 @@ void StationPort::finish()
     if (step == Step::Finished)
         return;
     step = Step::Finished;
+    handedEngine.reset(); // closes the port
     emit finished();
 }

@@ -1,23 +1,30 @@
 #pragma once
 
-#include "cli/targetjob.h"
-#include "cli/targetresult.h"
 #include "job/jobstation.h"
 #include "operations/knownport.h"
+#include "station/targetjob.h"
+#include "station/targetresult.h"
 
+#include "operations/progresssnapshot.h"
+
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
+class BoardWatch;
+class TaskEngine;
 class PortSession;
-class Reporter;
 
-// One port of bootldr run: the job on the target there, once, or (looping) board after board.
+// One socket of a station (a port of bootldr run, a tile of the window's station): the job on the
+// target there, once, or (looping) board after board. What happens is told through signals, for
+// the front end to show; the socket itself shows nothing.
 // A looping port waits for a target (its port present, and a target answering the handshake),
-// runs the job, waits until the board is gone (its port gone, or no answer for a second), and
-// starts again. Ports loop on their own; each board gets its own number, plan and record.
+// runs the job, watches the board until it is gone (BoardWatch: its port lost, or no answer for
+// a moment; a board whose port went away under its run is gone already), and starts again. Ports
+// loop on their own; each board gets its own number, plan and record.
 class StationPort : public QObject
 {
     Q_OBJECT
@@ -32,12 +39,16 @@ public:
         std::function<QList<KnownPort>()> knownPorts;
     };
 
-    static constexpr int PollMs = 250;       // between looks at a port waiting for a board
-    static constexpr int GoneAfterMs = 1000; // a board silent this long is gone
-    static constexpr int LockPollMs = 2;     // between tries of a lock another device holds
+    // How every board's run of the job is framed, its frames aside (a faster rate, retries, a
+    // start at the end, a key): the same for bootldr run and the window's station. baud: the
+    // rate the targets use at first (bits/s).
+    static TargetJob targetJob(const JobDownload &download, qint32 baud);
+
+    static constexpr int PollMs = 250;   // between looks at a port waiting for a board
+    static constexpr int LockPollMs = 2; // between tries of a lock another device holds
 
     // given: a port's name or path, or an identity (usb-serial:..., usb-path:...).
-    StationPort(const QString &given, JobStation &station, Reporter &reporter, const Setup &setup,
+    StationPort(const QString &given, JobStation &station, const Setup &setup,
                 QObject *parent = nullptr);
     ~StationPort() override;
 
@@ -56,6 +67,17 @@ public:
     int stoppedWith() const { return failureCode; }
 
 signals:
+    // place: the port as given (a wait, a board removed) or the port's location (a board's run).
+    void noted(const QString &place, const QString &text);
+    void warned(const QString &place, const QString &text);
+    // A board's run: connected, its progress, a frame sent again, a trace line.
+    void connected(const QString &port, int handshakes, qint32 baud);
+    void progressed(const QString &port, const ProgressSnapshot &snapshot);
+    void retried(const QString &port, int frame, const QString &cause, int attempt, int limit);
+    void traced(const QString &port, const QString &line);
+    // A board ended: its result, the PASS or FAIL line, and the fields a record adds (its
+    // adapter's USB serial number and location, its serial number).
+    void boardEnded(const TargetResult &result, const QString &line, const QJsonObject &fields);
     void finished();
 
 private:
@@ -74,7 +96,6 @@ private:
     // device holds a lock), then says how the board ended.
     void endBoard();
     void waitForRemoval();
-    void lookForRemoval();
     void finish();
     // A session of handshakes alone on the port; done with its result (ok: a target answered)
     // when it ends, or after cutOffMs (0: never) without an answer.
@@ -85,11 +106,13 @@ private:
 
     QString portGiven;
     JobStation &station;
-    Reporter &reporter;
     Setup setup;
     Step step = Step::Waiting;
     bool stopping = false;
     std::unique_ptr<PortSession> session;
+    std::unique_ptr<BoardWatch> watch; // while the board programmed last is there
+    // The engine of the board's run, its port still open, until the watch takes it over.
+    std::unique_ptr<TaskEngine> handedEngine;
     JobStation::Device device;
     TargetResult ended; // the result of the board being finished
     KnownPort current;  // the port of the board being programmed

@@ -29,6 +29,11 @@ struct TargetResult {
     qint64 bytesDone = 0; // image or memory bytes of those frames
     qint64 bytesTotal = 0;
     bool verified = false; // every read-back matched
+    // The command's run reached a target (a handshake was answered): from then on its frames
+    // may have reached the board, the one in flight at the end included.
+    bool reached = false;
+    // The port went away during the command, whatever came back under its name afterwards.
+    bool portLost = false;
     qint64 elapsedMs = 0;
 
     bool ok() const { return exitCode == 0; }

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "cli/targetjob.h"
-#include "cli/targetresult.h"
 #include "engine/runoutcome.h"
 #include "engine/taskrun.h"
 #include "link/linkevent.h"
 #include "operations/progressmeter.h"
 #include "operations/progresssnapshot.h"
 #include "operations/rateladder.h"
+#include "station/targetjob.h"
+#include "station/targetresult.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -41,6 +41,9 @@ public:
     // Stops after the frame in flight (Ctrl-C); a faster rate is switched back first.
     void interrupt();
     bool isFinished() const { return done; }
+    // Once finished: hands over the engine with its port still open (the caller owns it); the
+    // session then only ends.
+    TaskEngine *releaseEngine();
     const TargetResult &result() const { return outcome; }
 
 signals:

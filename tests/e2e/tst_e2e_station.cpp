@@ -1,0 +1,208 @@
+// The station window on four virtual sockets: each board pulled as soon as its verdict shows and
+// the next one inserted 0.05 s later,
+// with faults on some sockets (every download refused, answers lost); every board gets a verdict
+// and a record, every number is on one board only, tiles and totals count them, and the words
+// of every state are there for those who cannot tell the colours apart. Screenshots in both
+// languages go to BOOTLDR_SCREENSHOT_DIR when it is set.
+
+#include "app/stationtile.h"
+#include "app/stationwindow.h"
+#include "app/uilanguage.h"
+#include "protocol/commands.h"
+#include "sim/simport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+constexpr int Sockets = 4;
+constexpr quint32 SerialAddress = FlashBaseAddress + 0x40; // inside the image
+constexpr int SerialWidth = 6;
+
+QByteArray patterned(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(i * 13 + 5);
+    return bytes;
+}
+
+// The faults of each socket's boards: none; every download refused; answers lost; one lost.
+SimFaults faultsOf(int socket)
+{
+    SimFaults faults;
+    if (socket == 1) {
+        faults.errorCommand = Download;
+        faults.errorStatus = 4;
+    } else if (socket == 2) {
+        faults.loseAnswers = 0.1;
+        faults.seed = 7;
+    } else if (socket == 3) {
+        faults.lostAnswer = 3;
+    }
+    return faults;
+}
+
+} // namespace
+
+class TestE2eStation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void boardsOnFourSockets_data();
+    void boardsOnFourSockets();
+};
+
+void TestE2eStation::boardsOnFourSockets_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<int>("boards"); // per socket
+    QTest::newRow("Chinese") << false << 5;
+    QTest::newRow("English") << true << 2;
+}
+
+void TestE2eStation::boardsOnFourSockets()
+{
+    QFETCH(bool, english);
+    QFETCH(int, boards);
+    if (english)
+        QVERIFY(UiLanguage::install(UiLanguage::English, qApp));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray image = patterned(600);
+    QFile imageFile(dir.filePath("app.bin"));
+    QVERIFY(imageFile.open(QIODevice::WriteOnly) && imageFile.write(image) == image.size());
+    imageFile.close();
+    const QString jobPath = dir.filePath("line.bljob");
+    QFile job(jobPath);
+    QVERIFY(job.open(QIODevice::WriteOnly));
+    job.write(QStringLiteral("{\"bootldr_job\": 1, \"images\": [{\"file\": \"app.bin\", "
+                             "\"address\": \"0x%1\"}], \"verify\": true, \"serial_number\": "
+                             "{\"address\": \"0x%2\", \"format\": \"decimal\", \"width\": %3, "
+                             "\"start\": 1, \"counter\": \"line.counter\"}, \"report\": "
+                             "\"line.jsonl\"}")
+                  .arg(FlashBaseAddress, 0, 16)
+                  .arg(SerialAddress, 0, 16)
+                  .arg(SerialWidth)
+                  .toUtf8());
+    job.close();
+
+    std::vector<std::unique_ptr<SimPort>> targets;
+    QStringList ports;
+    for (int i = 0; i < Sockets; ++i) {
+        targets.push_back(std::make_unique<SimPort>());
+        SimPort &sim = *targets.back();
+        QString error;
+        QVERIFY2(sim.open(&error), qPrintable(error));
+        sim.setFaults(faultsOf(i));
+        sim.start();
+        const QString link = dir.filePath(QStringLiteral("ttySocket%1").arg(i));
+        QVERIFY2(sim.makeLink(link, &error), qPrintable(error));
+        ports << link;
+    }
+
+    StationWindow window(jobPath, ports);
+    window.resize(1280, 520);
+    window.show();
+    QSignalSpy loaded(&window, &StationWindow::loaded);
+    QVERIFY(loaded.wait(10000));
+    QCOMPARE(loaded.first().first().toBool(), true);
+    QVERIFY(window.findChild<QLabel *>("stationReport")->text().contains("line.jsonl"));
+    window.findChild<QPushButton *>("stationStart")->click();
+    QVERIFY(window.isRunning());
+
+    // Each verdict shown, the board is swapped for the next at once.
+    const QList<StationTile *> tiles = window.tiles();
+    QCOMPARE(tiles.size(), Sockets);
+    QVector<int> seen(Sockets, 0);
+    QList<QByteArray> held; // the number on every board that passed
+    QStringList stateWords;
+    auto verdicts = [&] {
+        for (int i = 0; i < Sockets; ++i) {
+            const int now = tiles[i]->passed() + tiles[i]->failed();
+            if (now == seen[i])
+                continue;
+            seen[i] = now;
+            stateWords << tiles[i]->accessibleName();
+            if (tiles[i]->state() == StationTile::State::Passed)
+                held << targets[i]->withTarget(
+                    [](SimTarget &t) { return t.memory(SerialAddress, SerialWidth); });
+            if (now < boards) {
+                // The next board 0.05 s after this one is pulled.
+                targets[i]->unplug();
+                SimPort *target = targets[i].get();
+                QTimer::singleShot(50, &window, [target] {
+                    QString error;
+                    if (!target->replug(&error, SimPort::Replug::NewBoard))
+                        qWarning("%s", qPrintable(error));
+                });
+            }
+        }
+        return std::all_of(seen.begin(), seen.end(), [boards](int n) { return n >= boards; });
+    };
+    QVERIFY2(
+        QTest::qWaitFor(verdicts, 60000),
+        qPrintable(
+            QStringLiteral("%1 %2 %3 %4").arg(seen[0]).arg(seen[1]).arg(seen[2]).arg(seen[3])));
+
+    // Words and signs with the colours.
+    const QString pass = english ? QStringLiteral("PASS") : QStringLiteral("通过");
+    const QString fail = english ? QStringLiteral("FAIL") : QStringLiteral("失败");
+    QVERIFY2(tiles[0]->accessibleName().contains(pass), qPrintable(tiles[0]->accessibleName()));
+    QVERIFY2(tiles[1]->accessibleName().contains(fail), qPrintable(tiles[1]->accessibleName()));
+    QCOMPARE(tiles[0]->passed(), boards);
+    QCOMPARE(tiles[1]->failed(), boards);
+    QCOMPARE(tiles[3]->passed(), boards);
+    const QString totals = window.findChild<QLabel *>("stationTotals")->text();
+    const int passed =
+        tiles[0]->passed() + tiles[1]->passed() + tiles[2]->passed() + tiles[3]->passed();
+    QVERIFY2(totals.contains(QString::number(passed)), qPrintable(totals));
+
+    if (!qEnvironmentVariableIsEmpty("BOOTLDR_SCREENSHOT_DIR"))
+        window.grab().save(QDir(qEnvironmentVariable("BOOTLDR_SCREENSHOT_DIR"))
+                               .filePath(english ? "station-en.png" : "station-zh.png"));
+
+    QSignalSpy stopped(&window, &StationWindow::stopped);
+    window.findChild<QPushButton *>("stationStop")->click();
+    QVERIFY2(stopped.count() == 1 || stopped.wait(10000),
+             qPrintable(tiles[0]->accessibleName() + " | " + tiles[1]->accessibleName() + " | " +
+                        tiles[2]->accessibleName() + " | " + tiles[3]->accessibleName()));
+
+    // A record per board; a number on one board only, each passing board holding its own.
+    QFile report(dir.filePath("line.jsonl"));
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = report.readAll().trimmed().split('\n');
+    QCOMPARE(lines.size(), Sockets * boards);
+    QSet<QString> onBoards;
+    int passRecords = 0;
+    for (const QByteArray &line : lines) {
+        const QJsonObject record = QJsonDocument::fromJson(line).object();
+        const QString use = record.value("serial_use").toString();
+        if (use == "used" || use == "spent") {
+            QVERIFY2(!onBoards.contains(record.value("serial_number").toString()),
+                     line.constData());
+            onBoards.insert(record.value("serial_number").toString());
+        }
+        passRecords += record.value("exit_code").toInt() == 0 ? 1 : 0;
+    }
+    QCOMPARE(passRecords, passed);
+    QCOMPARE(held.size(), passed);
+    QCOMPARE(QSet<QByteArray>(held.begin(), held.end()).size(), held.size());
+}
+
+QTEST_MAIN(TestE2eStation)
+#include "tst_e2e_station.moc"
