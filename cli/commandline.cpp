@@ -169,7 +169,7 @@ QList<QPair<QString, QString>> CommandLine::environment()
 {
     return {
         {QStringLiteral("BOOTLDR_PORT"), tr("没有 -p 时使用的串口")},
-        {QStringLiteral("BOOTLDR_PORTS"), tr("系统没有列出的串口设备，用“:”分隔")},
+        {QStringLiteral("BOOTLDR_PORTS"), tr("系统没有列出的串口设备或网络串口（URL），用“:”分隔")},
         {QStringLiteral("BOOTLDR_BAUD"), tr("没有 -b 时目标当前的波特率")},
         {QStringLiteral("BOOTLDR_KEY"), tr("下载密钥（比 --key 安全：进程列表会显示 --key）")},
         {QStringLiteral("BOOTLDR_LOCK_WAIT_MS"),

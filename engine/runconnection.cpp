@@ -195,6 +195,12 @@ void RunConnection::timedOut(bool cancelRequested, bool retriesLeft)
         waitForQuiet();
         return;
     }
+    if (link->copiesInWait() > 0) {
+        // A copy of an earlier answer came where the read's answer was due, and the answer did
+        // not: this once a quiet line tells; the target's reads still serve the next barrier.
+        waitForQuiet();
+        return;
+    }
     phase = Phase::Idle;
     // A barrier before the run's frames (after a reconnect too) is part of connecting.
     if (barrierPurpose == Purpose::Opening && retriesLeft && !cancelRequested) {

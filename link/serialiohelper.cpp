@@ -249,6 +249,7 @@ void SerialIOHelper::sendExpecting(const QByteArray &bytes, int dataLength, int 
                                  : AnswerFramer::Expectation{true, dataLength, -1};
     lateAllowance = allowance;
     misfits = 0;
+    copies = 0;
     damageSaid = false;
     answerBegun = false;
     receivingSaid = 0;
@@ -439,7 +440,10 @@ void SerialIOHelper::handOnResponse()
         }
         if (!AnswerFramer::fits(piece.bytes, expectation)) {
             const bool foreign = !expectation.exact;
-            if (!foreign)
+            const bool copy = piece.bytes == lastAnswers[0] || piece.bytes == lastAnswers[1];
+            if (!foreign && copy)
+                ++copies;
+            else if (!foreign)
                 ++misfits;
             dropLate(piece.bytes,
                      foreign ? QStringLiteral("a copy of another request's answer dropped")

@@ -74,8 +74,11 @@ public:
     // (a USB adapter's serial number); empty when nothing can.
     QString portIdentity() const;
     // Link thread only: answers with status 0 but another amount of data than a frame waiting
-    // for an exact shape asks for, dropped during its wait.
+    // for an exact shape asks for, dropped during its wait (copies of answers taken not counted).
     int misfitAnswers() const { return misfits; }
+    // Link thread only: copies of answers taken that came during the wait of a frame waiting for
+    // an exact shape.
+    int copiesInWait() const { return copies; }
     // Link thread only, while received is handled: whole responses that came right behind the
     // answer, dropped as late (not reported through lateAnswer): their statuses, and whether each
     // was a copy of the answer.
@@ -176,6 +179,7 @@ private:
     int lateAllowance = 0;      // late answers that may still renew the wait
     int waitMs = 0;             // the wait of the frame in flight
     int misfits = 0;            // see misfitAnswers
+    int copies = 0;             // see copiesInWait
     bool damageSaid = false;    // damaged was emitted in this wait
     bool answerBegun = false;   // the header of a fitting answer has come in this wait
     qint64 receivingSaid = 0;   // the data bytes receiving said last in this wait

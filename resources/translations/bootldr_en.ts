@@ -412,8 +412,8 @@
         <translation>the port to use when no -p is given</translation>
     </message>
     <message>
-        <source>系统没有列出的串口设备，用“:”分隔</source>
-        <translation>serial devices the system does not list, separated by &apos;:&apos;</translation>
+        <source>系统没有列出的串口设备或网络串口（URL），用“:”分隔</source>
+        <translation>serial devices the system does not list, or network ports (URLs), separated by &apos;:&apos;</translation>
     </message>
     <message>
         <source>没有 -b 时目标当前的波特率</source>

@@ -71,6 +71,7 @@ private slots:
     void aRefusedBarrierStillDrains();
     void lateRefusalFailsTheRun();
     void copiesOfAnswersAreDrained();
+    void aCopyInTheBarriersPlaceKeepsReads();
     void answersOutOfStepFailTheRun();
     void answerWithoutDataIsABadResponse();
     void damagedAnswerResumesAsFirstChunk_data();
@@ -354,6 +355,32 @@ void TestTaskEngine::copiesOfAnswersAreDrained()
     peer->write(response(0, QByteArray::fromHex("22222222")));
     peer->write(response(0, QByteArray::fromHex("22222222")));
     answerBarrier(6);
+    QTRY_COMPARE(finished->count(), 1);
+    QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::Completed);
+}
+
+void TestTaskEngine::aCopyInTheBarriersPlaceKeepsReads()
+{
+    // A target that sends copies: a copy of the last answer comes where a barrier's answer is
+    // due, and the barrier's own answer never does. A quiet line tells this once; the barrier
+    // after it is a read again, as the target's reads still serve (a quiet line before every
+    // frame would cost most of a second each).
+    const Frame first = memoryReadRequest(0x2000, 1);
+    const Frame second = memoryReadRequest(0x2004, 1);
+    engine->startTaskRun({first, second}, peer->slavePath(), SlowRate);
+    waitForFrames(1);
+    peer->write(response());
+    QTest::qWait(20);
+    peer->write(response()); // the handshake's copy, in the barrier's wait
+    QVERIFY(answerBarrier(2) > 0);
+    QCOMPARE(waitForFrames(3).last(), first);
+    peer->write(response(0, QByteArray::fromHex("11111111")));
+    const QByteArray before = waitForFrames(4).value(3);
+    QCOMPARE(FrameView(before).word(0), std::optional<quint32>(RamBaseAddress));
+    peer->write(response(0, QByteArray::fromHex("11111111"))); // the read's copy, and nothing else
+    QCOMPARE(waitForFrames(5).last(), second);
+    peer->write(response(0, QByteArray::fromHex("22222222")));
+    QVERIFY(answerBarrier(6) > 0); // the closing barrier: a read
     QTRY_COMPARE(finished->count(), 1);
     QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::Completed);
 }
