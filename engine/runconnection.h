@@ -38,6 +38,8 @@ public:
     void connectTarget(bool again);
     void drain(Purpose purpose);
     Purpose purpose() const { return barrierPurpose; }
+    // A barrier read is in flight.
+    bool readingBarrier() const { return phase == Phase::Reading; }
     // The port was lost: its device is looked for; false when nothing can prove that what comes
     // back is the same one.
     bool awaitPort();

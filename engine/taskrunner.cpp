@@ -307,7 +307,10 @@ void TaskRunner::onReceived(const QByteArray &rsp)
 
     const FrameView response(rsp);
     const quint8 status = response.status();
-    late.observed(qMax(0, int(response.length()) - BodyChecksumSize));
+    // The lengths of the target's answers, for barriers unlike them; a barrier's own answer is
+    // not one of them (counted, each barrier would grow by a word on the last).
+    if (!(state == State::Connecting && connection->readingBarrier()))
+        late.observed(qMax(0, int(response.length()) - BodyChecksumSize));
     // Answers that came right behind this one: later than it, so they count after it.
     for (const SerialIOHelper::Behind &behind : serialIO->lateBehindAnswer())
         onLateAnswer(behind.status, behind.copy);

@@ -350,11 +350,13 @@ void TestTaskEngine::copiesOfAnswersAreDrained()
     // The barrier's copy and the read's copy come before the next barrier's answer.
     peer->write(response(0, QByteArray(4 * words, '\0')));
     peer->write(response(0, QByteArray::fromHex("11111111")));
-    answerBarrier(4);
+    // Every barrier of the run keeps its length: its own answers are not the target's lengths
+    // to avoid (else each barrier would be a word longer than the last).
+    QCOMPARE(answerBarrier(4), words);
     QCOMPARE(waitForFrames(5).last(), second);
     peer->write(response(0, QByteArray::fromHex("22222222")));
     peer->write(response(0, QByteArray::fromHex("22222222")));
-    answerBarrier(6);
+    QCOMPARE(answerBarrier(6), words);
     QTRY_COMPARE(finished->count(), 1);
     QCOMPARE(finished->first().at(0).value<RunOutcome>(), RunOutcome::Completed);
 }
