@@ -4,14 +4,12 @@
 // - four targets at once against one (goal: at most 1.15 times as long);
 // - the same download with --fast-baud 1500000, the switches included (goal: 10 times faster).
 // --quick uses 128 KiB instead of 512 KiB.
-#include "cli/bootldrcli.h"
+#include "bench/quietcli.h"
 #include "operations/downloadplan.h"
 #include "protocol/commands.h"
 #include "sim/simport.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -27,12 +25,6 @@ QTextStream out(stdout);
 
 constexpr qint64 BitsPerByte = 10; // 8N1
 constexpr qint32 StartBaud = 115200;
-
-struct Timed {
-    int exitCode = -1;
-    double seconds = 0;
-    QString err;
-};
 
 // Runs bootldr with these arguments on fresh targets, one per port, and times the whole run.
 Timed runOnTargets(int targets, const QStringList &arguments,
@@ -51,23 +43,7 @@ Timed runOnTargets(int targets, const QStringList &arguments,
         sim.start();
         ports << QStringLiteral("-p") << sim.slavePath();
     }
-    QBuffer stdoutBuffer;
-    QBuffer stderrBuffer;
-    stdoutBuffer.open(QIODevice::WriteOnly);
-    stderrBuffer.open(QIODevice::WriteOnly);
-    CliContext context;
-    context.out = &stdoutBuffer;
-    context.err = &stderrBuffer;
-    context.environment = QProcessEnvironment();
-    context.systemPorts = [] { return QList<KnownPort>(); };
-    BootldrCli cli(context);
-    QElapsedTimer clock;
-    clock.start();
-    Timed timed;
-    timed.exitCode = cli.run(QStringList{"bootldr", "-q"} + ports + arguments);
-    timed.seconds = clock.nsecsElapsed() / 1e9;
-    timed.err = QString::fromUtf8(stderrBuffer.data());
-    return timed;
+    return runQuietly(ports + arguments);
 }
 
 // Bits on the wire for a run of these frames and the answers of the given data sizes, the

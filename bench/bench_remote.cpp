@@ -5,16 +5,14 @@
 // - through a relay that holds every byte 20 ms each way, at 115200: the share of the wire
 //   (goal 0.75), with the round trip each chunk costs beside it (stop-and-wait: one per chunk).
 // --quick uses 128 KiB instead of 512 KiB.
-#include "cli/bootldrcli.h"
+#include "bench/quietcli.h"
 #include "operations/downloadplan.h"
 #include "protocol/commands.h"
 #include "sim/simport.h"
 #include "tests/support/delayrelay.h"
 #include "tests/support/serialserver.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -31,12 +29,6 @@ constexpr qint64 BitsPerByte = 10; // 8N1
 constexpr int RelayDelayMs = 20;   // each way
 
 enum class Path { Direct, Server, Relay };
-
-struct Timed {
-    int exitCode = -1;
-    double seconds = 0;
-    QString err;
-};
 
 // One download of the image to a fresh target at baud, by the path given.
 Timed download(Path path, qint32 baud, const QString &at)
@@ -65,23 +57,7 @@ Timed download(Path path, qint32 baud, const QString &at)
             port = QStringLiteral("rfc2217://127.0.0.1:%1").arg(relay->port());
         }
     }
-    QBuffer stdoutBuffer;
-    QBuffer stderrBuffer;
-    stdoutBuffer.open(QIODevice::WriteOnly);
-    stderrBuffer.open(QIODevice::WriteOnly);
-    CliContext context;
-    context.out = &stdoutBuffer;
-    context.err = &stderrBuffer;
-    context.environment = QProcessEnvironment();
-    context.systemPorts = [] { return QList<KnownPort>(); };
-    BootldrCli cli(context);
-    QElapsedTimer clock;
-    clock.start();
-    timed.exitCode =
-        cli.run({"bootldr", "-q", "-p", port, "-b", QString::number(baud), "write", at});
-    timed.seconds = clock.nsecsElapsed() / 1e9;
-    timed.err = QString::fromUtf8(stderrBuffer.data());
-    return timed;
+    return runQuietly({"-p", port, "-b", QString::number(baud), "write", at});
 }
 
 QString verdict(bool met)

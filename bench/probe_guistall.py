@@ -31,31 +31,15 @@ import time
 
 import pyatspi
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'scripts'))
+from atspifind import find, named  # noqa: E402
+
 POLL_S = 0.005  # between two questions
 GOAL_MS = 16.0  # over the idle baseline
 IDLE_PARTS = 3  # seconds of idleness for the baseline
 IMAGE_BYTES = 16 * 1024 * 1024
 READ_WORDS = 16382
 READ_CHARACTERS = READ_WORDS * 4 * 3 - 1  # two digits and a space a byte, none after the last
-
-
-def find(root, pred, timeout=10.0):
-    """The first descendant of root for which pred holds, waiting up to timeout seconds."""
-    deadline = time.monotonic() + timeout
-    while True:
-        def safe(node):
-            try:
-                return pred(node)
-            except Exception:  # a node going away while we look
-                return False
-        found = pyatspi.findDescendant(root, safe)
-        if found is not None or time.monotonic() > deadline:
-            return found
-        time.sleep(0.1)
-
-
-def named(name, *roles):
-    return lambda n: n.name == name and n.getRoleName() in roles
 
 
 def press(root, name):

@@ -8,6 +8,7 @@
 #include "tests/cli/clirunner.h"
 #include "tests/support/delayrelay.h"
 #include "tests/support/serialserver.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testsupport.h"
 
 #include "protocol/commands.h"
@@ -98,11 +99,7 @@ private:
 
 QString TestRemote::file(const QString &name, const QByteArray &bytes)
 {
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
+    return writeTestFile(dir.filePath(name), bytes);
 }
 
 void TestRemote::kinds()
