@@ -29,6 +29,8 @@ const QStringList CsvColumns = {
     QStringLiteral("retries"),       QStringLiteral("outcome"),
     QStringLiteral("exit_code"),     QStringLiteral("message"),
     QStringLiteral("elapsed_ms"),    QStringLiteral("serial_use"),
+    QStringLiteral("operator"),      QStringLiteral("batch"),
+    QStringLiteral("work_order"),    QStringLiteral("device_id"),
 };
 
 // A CSV field: quoted when it holds a separator, a quote or a line break (RFC 4180).
@@ -139,6 +141,10 @@ QByteArray JobReport::csvLine(const JobRecord &r)
         r.message,
         QString::number(r.elapsedMs),
         JobRecord::serialUseName(r.serialUse),
+        r.operatorName,
+        r.batch,
+        r.workOrder,
+        hex(r.deviceId),
     };
     QStringList line;
     for (const QString &field : fields)
@@ -173,6 +179,10 @@ QByteArray JobReport::jsonLine(const JobRecord &r)
         {QStringLiteral("message"), r.message},
         {QStringLiteral("elapsed_ms"), r.elapsedMs},
         {QStringLiteral("serial_use"), JobRecord::serialUseName(r.serialUse)},
+        {QStringLiteral("operator"), r.operatorName},
+        {QStringLiteral("batch"), r.batch},
+        {QStringLiteral("work_order"), r.workOrder},
+        {QStringLiteral("device_id"), hex(r.deviceId)},
     };
     return QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
 }

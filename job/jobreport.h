@@ -40,6 +40,11 @@ struct JobRecord {
     int exitCode = 0;
     QString message; // the last word on the run: why it failed
     qint64 elapsedMs = 0;
+    // Who ran it and for what, as the station was told (empty when not).
+    QString operatorName;
+    QString batch;
+    QString workOrder;
+    QByteArray deviceId; // what the job's identity read returned from the device, when it has one
 };
 
 // A report file that several devices and processes append to: CSV (a header line first) when

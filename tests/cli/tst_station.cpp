@@ -519,7 +519,7 @@ void TestStation::numberSentIsSpent()
              qPrintable(run.out));
     QCOMPARE(contents(dir.filePath("spent.counter")), QByteArray("next=5003\n"));
     QVERIFY2(contents(report).contains(",error-status,1,") &&
-                 contents(report).trimmed().endsWith(",spent"),
+                 contents(report).trimmed().endsWith(",spent,,,,"),
              contents(report).constData());
 
     SimPort next;

@@ -244,7 +244,7 @@ void TestJobStation::reportRecords()
         QVERIFY(first.contains("fw.hex;cal.bin,"));
         QVERIFY(first.startsWith("2024-05-06T07:08:09.010Z,bench-1,/dev/ttyUSB0,A9XK2,1-1.2:1.0,"));
         QVERIFY(first.contains(",,3030303031303030,2,5,error-status,1,\"错误[4]"
-                               "：下载写入校验和错误\nsecond line\",1234,\r\n"));
+                               "：下载写入校验和错误\nsecond line\",1234,,,,,\r\n"));
         return;
     }
     const QList<QByteArray> lines = text.split('\n');
@@ -286,7 +286,7 @@ void TestJobStation::reportUnderContention()
     const QList<QByteArray> lines = read(path).split('\n');
     QCOMPARE(lines.size(), 1 + Threads * RecordsEach + 1);
     for (int i = 1; i < lines.size() - 1; ++i)
-        QVERIFY2(lines.at(i).count(',') == 17 && lines.at(i).contains(QByteArray(2000, 'x')),
+        QVERIFY2(lines.at(i).count(',') == 21 && lines.at(i).contains(QByteArray(2000, 'x')),
                  lines.at(i).left(80).constData());
 }
 
