@@ -64,6 +64,11 @@ AnswerFramer::Piece AnswerFramer::next()
     return piece;
 }
 
+bool AnswerFramer::beginsAnswer() const
+{
+    return rx.size() >= int(sizeof(FrameMagic)) && readLe32(rx.constData()) == FrameMagic;
+}
+
 std::optional<AnswerFramer::Arriving> AnswerFramer::arriving() const
 {
     if (rx.size() < HeaderSize || !FrameView(rx.left(HeaderSize)).hasHeader() ||

@@ -41,6 +41,8 @@ public:
     Piece next();
     // True when the last call of next found no magic at all in the buffer.
     bool searching() const { return noMagic; }
+    // True when the buffer begins with a frame's magic: an answer has begun to come.
+    bool beginsAnswer() const;
 
     // Data bytes an answer carries after its body checksum.
     static int dataLength(const QByteArray &response);

@@ -32,6 +32,9 @@ constexpr int MarginMs = 20;
 // bridges, in each direction: every answer but a handshake's is given that on top. A handshake
 // keeps the short wait it is repeated with; its answer, when later, answers the next one.
 constexpr int AdapterLatencyMs = 2 * 16;
+// An answer whose first bytes came before its wait ran out is given this much longer, once: a
+// target may pause inside an answer, and dropping its beginning would turn the rest into noise.
+constexpr int PausedAnswerMs = 250;
 constexpr int RegisterValueSize = 4;            // bytes of a register value in a response
 constexpr int WordSize = 4;                     // bytes of one memory word in a response
 constexpr int WordCountOffset = DataOffset + 4; // word count of a memory read request
@@ -252,6 +255,7 @@ void SerialIOHelper::sendExpecting(const QByteArray &bytes, int dataLength, int 
     copies = 0;
     damageSaid = false;
     answerBegun = false;
+    pauseGiven = false;
     receivingSaid = 0;
     {
         const FrameView view(bytes);
@@ -509,6 +513,14 @@ void SerialIOHelper::answerArriving()
 
 void SerialIOHelper::onResponseTimeout()
 {
+    if (!pauseGiven && framer.beginsAnswer()) {
+        pauseGiven = true;
+        traces->note(QStringLiteral("an answer began within %1 ms and paused: waiting %2 ms more")
+                         .arg(waitMs)
+                         .arg(PausedAnswerMs));
+        responseTimer->start(PausedAnswerMs);
+        return;
+    }
     responseTimer->stop();
     overdueTimer->stop();
     qCDebug(lcLink) << "timeout";

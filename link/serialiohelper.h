@@ -182,6 +182,7 @@ private:
     int copies = 0;             // see copiesInWait
     bool damageSaid = false;    // damaged was emitted in this wait
     bool answerBegun = false;   // the header of a fitting answer has come in this wait
+    bool pauseGiven = false;    // this wait was lengthened once for an answer that paused
     qint64 receivingSaid = 0;   // the data bytes receiving said last in this wait
     int readDataLength = -1;    // the data a memory read in flight asks for
     quint64 framesSent = 0;     // counts the frames written, to tell their waits apart

@@ -104,7 +104,7 @@ void TestE2eFaults::runsStayTrue_data()
 
     SimFaults split;
     split.splitAt = 5;
-    split.splitPauseMs = 300;
+    split.splitPauseMs = 600;
     SimFaults late;
     late.delayMs = 100;
     SimFaults lateRefused = late;
@@ -124,8 +124,9 @@ void TestE2eFaults::runsStayTrue_data()
     SimFaults otherRate;
     otherRate.garbledAnswers = true;
 
-    // Every answer comes in two pieces 300 ms apart, far longer than a handshake waits: no whole
-    // answer ever arrives within a wait, and no two pieces of different waits make one.
+    // Every answer comes in two pieces 600 ms apart, longer than a handshake waits even for an
+    // answer that has begun: no whole answer ever arrives within a wait, and no two pieces of
+    // different waits make one.
     QTest::newRow("split answers")
         << split << "download"
         << QStringLiteral("操作超时：收到的数据无法组成帧，可能是波特率不匹配（当前 115200）");

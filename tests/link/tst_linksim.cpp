@@ -36,6 +36,7 @@ private slots:
     void waitCoversTheLine();
     void faultsOnTheLine_data();
     void faultsOnTheLine();
+    void pausedAnswerIsWaitedFor();
     void silentTarget();
     void targetVanishesMidWait();
 
@@ -163,6 +164,21 @@ void TestLinkSim::faultsOnTheLine()
     emit probe->send(memoryReadRequest(RamBaseAddress, 1));
     QTRY_COMPARE_WITH_TIMEOUT(receivedSpy->count(), 2, WaitMs);
     QCOMPARE(receivedSpy->at(1).at(0).toByteArray(), sim->exchanges().at(1).response);
+}
+
+void TestLinkSim::pausedAnswerIsWaitedFor()
+{
+    // A handshake waits far less than the pause; its answer had begun, so it is waited for
+    // instead of turning into noise.
+    SimFaults faults;
+    faults.splitAt = 5;
+    faults.splitPauseMs = 100;
+    sim->setFaults(faults);
+    emit probe->send(handshakeRequest());
+    QTRY_COMPARE_WITH_TIMEOUT(receivedSpy->count() + timeoutSpy->count(), 1, WaitMs);
+    QCOMPARE(timeoutSpy->count(), 0);
+    QVERIFY(sim->waitForExchanges(1, WaitMs));
+    QCOMPARE(receivedSpy->at(0).at(0).toByteArray(), sim->exchanges().at(0).response);
 }
 
 void TestLinkSim::silentTarget()
