@@ -132,7 +132,7 @@ int main(int argc, char *argv[])
     if (!files.isEmpty())
         window.openImageFiles(files);
     if (parser.isSet(station))
-        window.openStation(QFileInfo(parser.value(station)).absoluteFilePath(),
-                           parser.values(port), parser.value(onPass), parser.value(onFail));
+        window.openStation(QFileInfo(parser.value(station)).absoluteFilePath(), parser.values(port),
+                           parser.value(onPass), parser.value(onFail));
     return app.exec();
 }

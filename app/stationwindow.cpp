@@ -171,8 +171,7 @@ StationWindow::~StationWindow()
 
 QStringList StationWindow::defaultPorts()
 {
-    const QString extra =
-        systemEnvironment().value(QLatin1String(PortCatalog::ExtraPortsVariable));
+    const QString extra = systemEnvironment().value(QLatin1String(PortCatalog::ExtraPortsVariable));
     QStringList found;
     for (const KnownPort &port : PortCatalog::knownPorts(PortCatalog::systemPorts(), extra)) {
         if (port.adapter || !port.listedBySystem)
@@ -183,8 +182,7 @@ QStringList StationWindow::defaultPorts()
 
 QStringList StationWindow::offeredPorts()
 {
-    const QString extra =
-        systemEnvironment().value(QLatin1String(PortCatalog::ExtraPortsVariable));
+    const QString extra = systemEnvironment().value(QLatin1String(PortCatalog::ExtraPortsVariable));
     QStringList offered;
     for (const KnownPort &port : PortCatalog::knownPorts(PortCatalog::systemPorts(), extra))
         offered << PortIdentity::names(port);
@@ -252,9 +250,10 @@ void StationWindow::onLoaded(const JobDownload &loaded)
     reportLabel->setText(report.isEmpty() ? tr("报告：无")
                                           : tr("报告：%1").arg(QDir::toNativeSeparators(report)));
     startButton->setEnabled(!portList.isEmpty());
-    showStatus(portList.isEmpty()
-                   ? tr("没有插座：请在端口列表中接入适配器，或用 BOOTLDR_PORTS 指定，或用“插座…”选择")
-                   : tr("作业已读取，可以开始"));
+    showStatus(
+        portList.isEmpty()
+            ? tr("没有插座：请在端口列表中接入适配器，或用 BOOTLDR_PORTS 指定，或用“插座…”选择")
+            : tr("作业已读取，可以开始"));
     emit this->loaded(true);
 }
 
@@ -347,11 +346,10 @@ void StationWindow::startWith(const WorkAssignment &assignment)
                 return;
             clock->stop();
             setStoppedControls(true);
-            showStatus(quota && quota->isReached()
-                           ? tr("已达到数量：通过 %1 / %2，工位已停止")
-                                 .arg(quota->passed())
-                                 .arg(quota->limit())
-                           : tr("工位已停止"));
+            showStatus(quota && quota->isReached() ? tr("已达到数量：通过 %1 / %2，工位已停止")
+                                                         .arg(quota->passed())
+                                                         .arg(quota->limit())
+                                                   : tr("工位已停止"));
             emit stopped();
             if (closeWhenStopped)
                 close();
@@ -408,10 +406,9 @@ void StationWindow::showTotals()
         total > 0 ? QStringLiteral("%1%").arg(100.0 * passed / total, 0, 'f', 1) : tr("—");
     // The quota of the station running, else the one it would start with.
     const int limit = quota && running > 0 ? quota->limit() : quotaBox->value();
-    const QString passes = limit > 0 ? tr("%1 / %2").arg(passed).arg(limit)
-                                     : QString::number(passed);
-    totalsLabel->setText(
-        tr("合计：通过 %1  失败 %2  良率 %3").arg(passes).arg(failed).arg(yield));
+    const QString passes =
+        limit > 0 ? tr("%1 / %2").arg(passed).arg(limit) : QString::number(passed);
+    totalsLabel->setText(tr("合计：通过 %1  失败 %2  良率 %3").arg(passes).arg(failed).arg(yield));
     totalsLabel->setAccessibleName(totalsLabel->text());
 }
 
@@ -432,9 +429,9 @@ void StationWindow::showStatus(const QString &text)
 
 void StationWindow::log(const QString &place, const QString &text)
 {
-    logView->appendPlainText(QStringLiteral("%1  %2: %3")
-                                 .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
-                                      place, text));
+    logView->appendPlainText(
+        QStringLiteral("%1  %2: %3")
+            .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), place, text));
 }
 
 void StationWindow::closeEvent(QCloseEvent *event)

@@ -54,8 +54,9 @@ int StationRun::exec()
     QEventLoop loop;
     if (setup.quota) {
         connect(setup.quota, &StationQuota::reached, this, [this] {
-            reporter.note(QString(), tr("已达到数量：通过 %1 块板，烧录中的板子完成后结束")
-                                         .arg(setup.quota->limit()));
+            reporter.note(
+                QString(),
+                tr("已达到数量：通过 %1 块板，烧录中的板子完成后结束").arg(setup.quota->limit()));
         });
     }
     int running = 0;

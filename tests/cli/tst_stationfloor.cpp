@@ -181,8 +181,8 @@ void TestStationFloor::quotaOverTwoSockets()
         });
         timer->start(5);
     };
-    const CliRun run =
-        runner.run(arguments + QStringList{"run", "--loop", "--quota", "3", path, "--report", report});
+    const CliRun run = runner.run(
+        arguments + QStringList{"run", "--loop", "--quota", "3", path, "--report", report});
     runner.whileRunning = nullptr;
     QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
     QVERIFY2(clock.elapsed() < 30000, qPrintable(run.err));
@@ -211,10 +211,10 @@ void TestStationFloor::hooksGetTheBoardInTheirEnvironment()
     const QString odd = dir.filePath("ttyOdd$(touch pwned);touch pwned2 `touch pwned3`");
     QVERIFY(refusing.makeLink(odd));
     runner.environment.insert("HOOK_DIR", dir.path());
-    const CliRun run = runner.run(
-        {"-p", good.slavePath(), "-p", odd, "run", path, "--report", report, "--on-pass",
-         "env -0 > \"$HOOK_DIR/pass.env\"; echo label for $BOOTLDR_SERIAL_NUMBER", "--on-fail",
-         "cd \"$HOOK_DIR\" && env -0 > fail.env; exit 3"});
+    const CliRun run =
+        runner.run({"-p", good.slavePath(), "-p", odd, "run", path, "--report", report, "--on-pass",
+                    "env -0 > \"$HOOK_DIR/pass.env\"; echo label for $BOOTLDR_SERIAL_NUMBER",
+                    "--on-fail", "cd \"$HOOK_DIR\" && env -0 > fail.env; exit 3"});
     runner.environment.remove("HOOK_DIR");
     QCOMPARE(run.exitCode, 1);
     // Its output on stderr; its failure warned of, with its exit code.
