@@ -7,6 +7,7 @@
 #include "app/dialogs/stationstartdialog.h"
 #include "app/stationtile.h"
 #include "app/stationwindow.h"
+#include "protocol/commands.h"
 #include "sim/simport.h"
 
 #include <QFile>
