@@ -123,9 +123,12 @@ StationWindow::StationWindow(const QString &jobPath, const QStringList &ports,
     grid = new QGridLayout;
     layout->addLayout(grid, 1);
     layout->addWidget(statusLabel);
+    auto *logLabel = new QLabel(tr("日志（警告和钩子命令的输出）："), this);
+    layout->addWidget(logLabel);
     logView = new QPlainTextEdit(this);
     logView->setObjectName(QStringLiteral("stationLog"));
     logView->setAccessibleName(tr("工位日志"));
+    logLabel->setBuddy(logView);
     logView->setReadOnly(true);
     logView->setMaximumBlockCount(LogLines);
     logView->setFixedHeight(logView->fontMetrics().lineSpacing() * LogRows + 12);

@@ -2770,6 +2770,10 @@ The operator, batch and work order go into every record; without the options the
         <source>操作员：%1   批次：%2   工单：%3</source>
         <translation>Operator: %1   Batch: %2   Work order: %3</translation>
     </message>
+    <message>
+        <source>日志（警告和钩子命令的输出）：</source>
+        <translation>Log (warnings and the hook commands&apos; output):</translation>
+    </message>
 </context>
 <context>
     <name>SystemErrorText</name>

@@ -7,9 +7,12 @@
 #include "app/dialogs/stationstartdialog.h"
 #include "app/stationtile.h"
 #include "app/stationwindow.h"
+#include "app/uilanguage.h"
 #include "protocol/commands.h"
 #include "sim/simport.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,8 +34,23 @@ private slots:
     void socketsOperatorAndQuota();
 };
 
+namespace
+{
+
+void picture(QWidget *widget, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("BOOTLDR_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        widget->grab().save(QDir(folder).filePath(
+            QStringLiteral("%1-%2.png")
+                .arg(name, UiLanguage::fromSystem() == UiLanguage::English ? "en" : "zh")));
+}
+
+} // namespace
+
 void TestE2eStationFloor::socketsOperatorAndQuota()
 {
+    UiLanguage::install(UiLanguage::fromSystem(), qApp);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QFile image(dir.filePath("app.bin"));
@@ -70,6 +88,7 @@ void TestE2eStationFloor::socketsOperatorAndQuota()
         QCOMPARE(list->findItems(links.at(0), Qt::MatchExactly).size(), 1);
         QCOMPARE(list->findItems(links.at(1), Qt::MatchExactly).size(), 1);
         list->findItems(links.at(0), Qt::MatchExactly).first()->setCheckState(Qt::Unchecked);
+        picture(dialog, "station-sockets");
         dialog->accept();
         QCOMPARE(window.ports(), QStringList{links.at(1)});
         QCOMPARE(window.tiles().size(), 1);
@@ -91,6 +110,7 @@ void TestE2eStationFloor::socketsOperatorAndQuota()
     QVERIFY(asked);
     QCOMPARE(asked->findChild<QLineEdit *>("stationOperator")->text(), "Wang Fang");
     asked->findChild<QLineEdit *>("stationBatch")->setText("B-9");
+    picture(asked, "station-start");
     asked->accept();
     QVERIFY(window.isRunning());
     QVERIFY(window.findChild<QLabel *>("stationAssignment")->text().contains("B-9"));
@@ -109,6 +129,7 @@ void TestE2eStationFloor::socketsOperatorAndQuota()
                 .contains("label for " + links.at(1));
         },
         5000));
+    picture(&window, "station-quota");
     QFile report(dir.filePath("line.jsonl"));
     QVERIFY(report.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = report.readAll().trimmed().split('\n');
