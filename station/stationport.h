@@ -2,6 +2,7 @@
 
 #include "job/jobstation.h"
 #include "operations/knownport.h"
+#include "station/boardhook.h"
 #include "station/targetjob.h"
 #include "station/targetresult.h"
 
@@ -15,7 +16,6 @@
 #include <functional>
 #include <memory>
 
-class BoardHook;
 class BoardWatch;
 class StationQuota;
 class TaskEngine;
@@ -46,8 +46,8 @@ public:
         // passed or failed; empty for none. The port's next board waits until its hook ended.
         QString onPass;
         QString onFail;
-        QProcessEnvironment environment; // the hooks', before the board's own variables
-        int hookLimitMs = 60000;         // longest a hook runs before it is killed
+        QProcessEnvironment environment;      // the hooks', before the board's own variables
+        int hookLimitMs = BoardHook::LimitMs; // longest a hook runs before it is killed
     };
 
     // How every board's run of the job is framed, its frames aside (a faster rate, retries, a
