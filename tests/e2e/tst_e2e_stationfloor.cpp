@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -51,6 +52,7 @@ void picture(QWidget *widget, const QString &name)
 void TestE2eStationFloor::socketsOperatorAndQuota()
 {
     UiLanguage::install(UiLanguage::fromSystem(), qApp);
+    QSettings().clear(); // nothing kept from an earlier run
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QFile image(dir.filePath("app.bin"));
