@@ -677,9 +677,11 @@ void BootldrTool::onViewMem(uint32_t addr, uint16_t len)
     runTask(RunRecord::Kind::MemoryRead, memoryReadRequest(addr, len));
 }
 
-void BootldrTool::openStation(const QString &jobPath)
+void BootldrTool::openStation(const QString &jobPath, const QStringList &ports,
+                              const QString &onPass, const QString &onFail)
 {
-    auto *station = new StationWindow(jobPath, StationWindow::defaultPorts(), QString(), this);
+    auto *station = new StationWindow(jobPath, ports, QString(), this);
+    station->setHooks(onPass, onFail);
     station->setAttribute(Qt::WA_DeleteOnClose);
     station->show();
 }

@@ -71,8 +71,11 @@ public:
     // Puts image files named outside the window (its command line, a file manager) in the image
     // list, as the add button does; a single job file (.bljob) is opened instead.
     void openImageFiles(const QStringList &paths);
-    // The station window ("工位") for the job at path, one tile per port of the port list.
-    void openStation(const QString &jobPath);
+    // The station window ("工位") for the job at path: one tile per port given, else per socket
+    // chosen last, else per adapter of the port list; onPass and onFail: the operator's commands
+    // after each board (empty: none).
+    void openStation(const QString &jobPath, const QStringList &ports = QStringList(),
+                     const QString &onPass = QString(), const QString &onFail = QString());
 
 public slots:
     // Refills portCombo: the system's serial ports, then the ones named in BOOTLDR_PORT and

@@ -24,7 +24,9 @@ int main(int argc, char *argv[])
         "downloads, Flash erase, OTP test, start and UART settings.\n\n"
         "Environment:\n"
         "  BOOTLDR_PORT   the port to choose at start, instead of the one used last\n"
-        "  BOOTLDR_PORTS  serial devices the system does not list, separated by ':'"));
+        "  BOOTLDR_PORTS  serial devices the system does not list, separated by ':'\n"
+        "  BOOTLDR_OPERATOR, BOOTLDR_BATCH, BOOTLDR_WORK_ORDER\n"
+        "                 what the station window offers as the operator, batch and work order"));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption lang(
@@ -35,10 +37,29 @@ int main(int argc, char *argv[])
     parser.addOption(lang);
     const QCommandLineOption station(
         QStringLiteral("station"),
-        QStringLiteral("Open the station window for the job: one tile per socket (every USB "
-                       "serial adapter and every port of BOOTLDR_PORTS), board after board."),
+        QStringLiteral("Open the station window for the job: one tile per socket (the ports of "
+                       "--port, else those chosen last, else every USB serial adapter and every "
+                       "port of BOOTLDR_PORTS), board after board."),
         QStringLiteral("JOB"));
     parser.addOption(station);
+    const QCommandLineOption port(
+        {QStringLiteral("p"), QStringLiteral("port")},
+        QStringLiteral("With --station: a socket's port (a name or path, usb-serial:SERIAL or "
+                       "usb-path:LOCATION); once per socket."),
+        QStringLiteral("PORT"));
+    parser.addOption(port);
+    const QCommandLineOption onPass(
+        QStringLiteral("on-pass"),
+        QStringLiteral("With --station: a command run through the shell after each board that "
+                       "passed, once its record is written; the board's data is in its "
+                       "environment (BOOTLDR_PORT, BOOTLDR_SERIAL_NUMBER, BOOTLDR_RECORD, ...)."),
+        QStringLiteral("CMD"));
+    parser.addOption(onPass);
+    const QCommandLineOption onFail(
+        QStringLiteral("on-fail"),
+        QStringLiteral("With --station: the same after each board that failed."),
+        QStringLiteral("CMD"));
+    parser.addOption(onFail);
     parser.addPositionalArgument(
         QStringLiteral("files"),
         QStringLiteral("Image files to put in the image list (raw, Intel HEX, S-record, ELF), as "
@@ -65,6 +86,14 @@ int main(int argc, char *argv[])
 #endif
     QApplication app(argc, argv); // takes Qt's own options (-platform, -style ...) out of argv
     parser.process(app);          // anything else unknown ends the program with a message
+    // An option given an empty value is refused, never taken for one not given.
+    for (const QCommandLineOption &option : {station, port, onPass, onFail}) {
+        if (parser.isSet(option) && parser.values(option).contains(QString())) {
+            std::fprintf(stderr, "bootldr-tool: --%s: no value given\n",
+                         qPrintable(option.names().constLast()));
+            return 1;
+        }
+    }
     QStringList files;
     for (const QString &argument : parser.positionalArguments()) {
         const QFileInfo file(argument);
@@ -103,6 +132,7 @@ int main(int argc, char *argv[])
     if (!files.isEmpty())
         window.openImageFiles(files);
     if (parser.isSet(station))
-        window.openStation(QFileInfo(parser.value(station)).absoluteFilePath());
+        window.openStation(QFileInfo(parser.value(station)).absoluteFilePath(), parser.values(port),
+                           parser.value(onPass), parser.value(onFail));
     return app.exec();
 }

@@ -286,6 +286,7 @@ int BootldrCli::run(const QStringList &arguments)
         setup.startNs = startNs;
         setup.job = job;
         setup.knownPorts = [this] { return knownPorts(); };
+        run->configure(setup);
         // A loop keeps each port's identity, to find the board socket again after re-plugging.
         station = std::make_unique<StationRun>(
             run->loops() && !line.ports().isEmpty() ? line.ports() : ports, run->station(),

@@ -242,6 +242,11 @@ void Reporter::note(const QString &port, const QString &text)
         toErr(port, text);
 }
 
+void Reporter::passOn(const QString &port, const QString &line)
+{
+    toErr(port, line);
+}
+
 void Reporter::warning(const QString &port, const QString &text)
 {
     if (mode.json)

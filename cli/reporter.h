@@ -51,6 +51,9 @@ public:
     // run; cause: why): a warning line, or a retry event.
     void retry(const QString &port, int frame, const QString &cause, int attempt, int limit);
     void trace(const QString &port, const QString &line);
+    // A line another program wrote (a board's hook): on stderr whatever the mode, prefixed
+    // with the port when there are several.
+    void passOn(const QString &port, const QString &line);
     // The end on one port (or of a command without a port): the result lines and fields for a
     // success, the notes for stderr; the message and exit code for a failure.
     void result(const TargetResult &result, const QStringList &lines, const QJsonObject &fields,

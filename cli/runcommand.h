@@ -1,10 +1,14 @@
 #pragma once
 
 #include "cli/command.h"
+#include "station/stationport.h"
+
+#include <QProcessEnvironment>
 
 #include <memory>
 
 class JobStation;
+class StationQuota;
 
 // run JOB: a job file's images, verification, start, serial numbers and report on every port
 // at once; with --loop, as a station, board after board (see StationRun). The job is loaded and
@@ -33,9 +37,15 @@ public:
     // After prepare: the loaded job, and whether the ports loop.
     JobStation &station() const { return *jobStation; }
     bool loops() const { return looping; }
+    // The station's quota and hooks, into the setup of its ports.
+    void configure(StationPort::Setup &setup) const;
 
 private:
     std::unique_ptr<JobStation> jobStation;
+    std::unique_ptr<StationQuota> quota; // when --quota is given
+    QString passHook;
+    QString failHook;
+    QProcessEnvironment environment;
     bool looping = false;
     QStringList planLines;
 };

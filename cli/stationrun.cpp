@@ -4,6 +4,7 @@
 #include "engine/terminationsignal.h"
 #include "operations/portidentity.h"
 #include "station/exitcode.h"
+#include "station/stationquota.h"
 
 #include <QEventLoop>
 
@@ -51,6 +52,13 @@ int StationRun::exec()
     if (!expand(&places))
         return ExitUsage;
     QEventLoop loop;
+    if (setup.quota) {
+        connect(setup.quota, &StationQuota::reached, this, [this] {
+            reporter.note(
+                QString(),
+                tr("已达到数量：通过 %1 块板，烧录中的板子完成后结束").arg(setup.quota->limit()));
+        });
+    }
     int running = 0;
     for (const QString &slot : places) {
         ports.push_back(std::make_unique<StationPort>(slot, station, setup));
@@ -73,6 +81,8 @@ int StationRun::exec()
                        int limit) { reporter.retry(name, frame, cause, attempt, limit); });
         connect(port, &StationPort::traced, this,
                 [this](const QString &name, const QString &line) { reporter.trace(name, line); });
+        connect(port, &StationPort::hookSaid, this,
+                [this](const QString &name, const QString &line) { reporter.passOn(name, line); });
         connect(port, &StationPort::boardEnded, this,
                 [this](const TargetResult &result, const QString &line, const QJsonObject &fields) {
                     reporter.verdict(result, line, fields);

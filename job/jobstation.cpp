@@ -130,6 +130,9 @@ bool JobStation::tryFinish(Device &device, const Ending &ending, QString *troubl
         record.exitCode = ending.exitCode;
         record.message = ending.message;
         record.elapsedMs = device.clock.elapsed();
+        record.operatorName = work.operatorName;
+        record.batch = work.batch;
+        record.workOrder = work.workOrder;
     }
     QString error;
     if (!device.givenBack) {

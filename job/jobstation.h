@@ -3,6 +3,7 @@
 #include "job/jobdownload.h"
 #include "job/jobreport.h"
 #include "job/serialcounter.h"
+#include "job/workassignment.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -73,6 +74,9 @@ public:
                int lockWaitMs = SerialCounter::LockWaitMs);
 
     const JobDownload &download() const { return job; }
+    // Who runs the station and for what, written into every record from now on.
+    void setAssignment(const WorkAssignment &given) { work = given; }
+    const WorkAssignment &assignment() const { return work; }
     QString reportPath() const { return report ? report->path() : QString(); }
     int lockWait() const { return lockWaitMs; }
     // Whether the counter can be read and the report written: before the first device.
@@ -105,5 +109,6 @@ private:
     std::unique_ptr<SerialCounter> counter;
     std::unique_ptr<JobReport> report;
     QList<JobRecord::Image> images;
+    WorkAssignment work;
     int lockWaitMs;
 };

@@ -60,3 +60,14 @@ std::optional<QList<KnownPort>> PortIdentity::resolve(const QString &given,
     }
     return found;
 }
+
+QStringList PortIdentity::names(const KnownPort &port)
+{
+    QStringList all;
+    if (!port.serialNumber.isEmpty())
+        all << QLatin1String(SerialPrefix) + port.serialNumber;
+    if (!port.usbPath.isEmpty())
+        all << QLatin1String(PathPrefix) + port.usbPath;
+    all << port.location;
+    return all;
+}

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -20,6 +21,9 @@ public:
     static constexpr const char *AllUsb = "all-usb";
 
     static bool isIdentity(const QString &given);
+    // Every way to name port: by its USB serial number and by where it is plugged in, when
+    // known, then by its path.
+    static QStringList names(const KnownPort &port);
 
     // The ports that given names among ports. A name or path gives itself (with what ports know of
     // it). Refused, with the reason in *error, when an identity names no port present, or a

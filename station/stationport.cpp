@@ -3,9 +3,11 @@
 #include "engine/taskengine.h"
 #include "operations/portidentity.h"
 #include "operations/traceformatter.h"
+#include "station/boardhook.h"
 #include "station/boardwatch.h"
 #include "station/exitcode.h"
 #include "station/portsession.h"
+#include "station/stationquota.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +18,9 @@ StationPort::StationPort(const QString &given, JobStation &station, const Setup 
                          QObject *parent)
     : QObject(parent), portGiven(given), station(station), setup(setup)
 {
+    // The quota's last pass stops every port; a board in progress is finished first.
+    if (setup.quota)
+        connect(setup.quota, &StationQuota::reached, this, &StationPort::stop);
 }
 
 StationPort::~StationPort() = default;
@@ -38,10 +43,28 @@ void StationPort::start()
         lookForBoard();
         return;
     }
+    if (stopping) {
+        finish();
+        return;
+    }
+    if (!takePlace()) {
+        // Once: every place is held by a board in progress; one that fails frees its place.
+        step = Step::Waiting;
+        QTimer::singleShot(PollMs, this, &StationPort::start);
+        return;
+    }
     KnownPort named;
     named.name = portGiven;
     named.location = portGiven;
     program(present().value_or(named));
+}
+
+bool StationPort::takePlace()
+{
+    if (!setup.quota)
+        return true;
+    holdsPlace = setup.quota->take();
+    return holdsPlace;
 }
 
 void StationPort::stop()
@@ -85,6 +108,16 @@ void StationPort::lookForBoard()
         return;
     }
     step = Step::Waiting;
+    if (setup.quota && !setup.quota->hasRoom()) {
+        // Every place of the quota is held by a board in progress elsewhere: no board starts
+        // here unless one of those fails.
+        const QString note = tr("数量已满：等待其他插座上烧录中的板子");
+        if (note != lastWaitNote)
+            emit noted(portGiven, note);
+        lastWaitNote = note;
+        QTimer::singleShot(PollMs, this, &StationPort::lookForBoard);
+        return;
+    }
     const std::optional<KnownPort> port = present();
     const QString note =
         port ? tr("等待 %1 上的目标").arg(port->location) : tr("等待 %1 出现").arg(portGiven);
@@ -104,7 +137,7 @@ void StationPort::lookForBoard()
         lastProblem = result.outcome == RunOutcome::PortError ? result.message : QString();
         if (stopping)
             finish();
-        else if (result.ok())
+        else if (result.ok() && takePlace())
             program(found);
         else
             QTimer::singleShot(PollMs, this, &StationPort::lookForBoard);
@@ -226,6 +259,10 @@ void StationPort::endBoard()
     const bool pass = result.ok();
     (pass ? passed : failed) += 1;
     boards << result;
+    if (holdsPlace) {
+        holdsPlace = false;
+        setup.quota->settle(pass); // the quota's last pass stops this port too
+    }
 
     QStringList parts;
     if (!pass)
@@ -254,7 +291,15 @@ void StationPort::endBoard()
                        {QStringLiteral("usb_location"), current.usbPath}};
     if (device.serialNumber)
         fields.insert(QStringLiteral("serial_number"), QString::number(*device.serialNumber));
+    const WorkAssignment &work = station.assignment();
+    for (const auto &[key, value] : {std::pair{QStringLiteral("operator"), work.operatorName},
+                                     std::pair{QStringLiteral("batch"), work.batch},
+                                     std::pair{QStringLiteral("work_order"), work.workOrder}}) {
+        if (!value.isEmpty())
+            fields.insert(key, value);
+    }
     emit boardEnded(result, line, fields);
+    runHook(result);
 
     if (setup.loop && failureCode != 0) {
         emit warned(portGiven, tr("本端口停止：%1").arg(failureReason));
@@ -273,7 +318,7 @@ void StationPort::waitForRemoval()
         handedEngine.reset();
         // The board's port went away under the run: whatever answers there now is another board.
         emit noted(portGiven, tr("板子已移走"));
-        lookForBoard();
+        afterHook([this] { lookForBoard(); });
         return;
     }
     emit noted(portGiven, tr("等待移走板子"));
@@ -290,12 +335,48 @@ void StationPort::waitForRemoval()
                     return;
                 }
                 emit noted(portGiven, tr("板子已移走"));
-                lookForBoard();
+                afterHook([this] { lookForBoard(); });
             });
         });
         ended->deleteLater();
     });
     watch->start();
+}
+
+void StationPort::runHook(const TargetResult &result)
+{
+    const bool pass = result.ok();
+    const QString command = pass ? setup.onPass : setup.onFail;
+    if (command.isEmpty())
+        return;
+    BoardHook::Board board;
+    board.port = result.port;
+    board.usbSerial = current.serialNumber;
+    if (device.serialNumber)
+        board.serialNumber = QString::number(*device.serialNumber);
+    board.outcome = outcomeName(result.outcome, result.exitCode);
+    board.exitCode = result.exitCode;
+    board.message = result.message;
+    board.record = JobReport::jsonLine(device.record).trimmed();
+    hook = std::make_unique<BoardHook>(
+        pass ? QStringLiteral("--on-pass") : QStringLiteral("--on-fail"), command,
+        BoardHook::environment(setup.environment, board), setup.hookLimitMs);
+    const QString place = result.port;
+    connect(hook.get(), &BoardHook::said, this,
+            [this, place](const QString &line) { emit hookSaid(place, line); });
+    connect(hook.get(), &BoardHook::warned, this,
+            [this, place](const QString &text) { emit warned(place, text); });
+    hook->start();
+}
+
+void StationPort::afterHook(const std::function<void()> &then)
+{
+    if (!hook || hook->isFinished()) {
+        then();
+        return;
+    }
+    connect(hook.get(), &BoardHook::finished, this,
+            [this, then] { QTimer::singleShot(0, this, then); });
 }
 
 void StationPort::probe(const QString &location, int cutOffMs,
@@ -335,5 +416,5 @@ void StationPort::finish()
         return;
     step = Step::Finished;
     handedEngine.reset(); // closes the port
-    emit finished();
+    afterHook([this] { emit finished(); });
 }

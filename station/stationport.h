@@ -2,6 +2,7 @@
 
 #include "job/jobstation.h"
 #include "operations/knownport.h"
+#include "station/boardhook.h"
 #include "station/targetjob.h"
 #include "station/targetresult.h"
 
@@ -9,12 +10,14 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
 class BoardWatch;
+class StationQuota;
 class TaskEngine;
 class PortSession;
 
@@ -37,6 +40,14 @@ public:
         qint64 startNs = 0; // the program's start on the steady clock, for traces
         TargetJob job;      // how every run is framed (a faster rate, a start at the end)
         std::function<QList<KnownPort>()> knownPorts;
+        // The passes the whole station stops after, shared by its ports; none when null.
+        StationQuota *quota = nullptr;
+        // The operator's commands run after a board's record is written (BoardHook), when it
+        // passed or failed; empty for none. The port's next board waits until its hook ended.
+        QString onPass;
+        QString onFail;
+        QProcessEnvironment environment;      // the hooks', before the board's own variables
+        int hookLimitMs = BoardHook::LimitMs; // longest a hook runs before it is killed
     };
 
     // How every board's run of the job is framed, its frames aside (a faster rate, retries, a
@@ -78,6 +89,8 @@ signals:
     // A board ended: its result, the PASS or FAIL line, and the fields a record adds (its
     // adapter's USB serial number and location, its serial number).
     void boardEnded(const TargetResult &result, const QString &line, const QJsonObject &fields);
+    // A line a board's hook wrote (its output and errors together).
+    void hookSaid(const QString &place, const QString &line);
     void finished();
 
 private:
@@ -96,6 +109,12 @@ private:
     // device holds a lock), then says how the board ended.
     void endBoard();
     void waitForRemoval();
+    // Runs the hook of the board that just ended, when it has one.
+    void runHook(const TargetResult &result);
+    // then, once the hook of the last board has ended (at once when none runs).
+    void afterHook(const std::function<void()> &then);
+    // Takes a place of the quota for the next board (true without a quota).
+    bool takePlace();
     void finish();
     // A session of handshakes alone on the port; done with its result (ok: a target answered)
     // when it ends, or after cutOffMs (0: never) without an answer.
@@ -111,6 +130,8 @@ private:
     bool stopping = false;
     std::unique_ptr<PortSession> session;
     std::unique_ptr<BoardWatch> watch; // while the board programmed last is there
+    std::unique_ptr<BoardHook> hook;   // of the board programmed last, while it runs
+    bool holdsPlace = false;           // the board being programmed holds a place of the quota
     // The engine of the board's run, its port still open, until the watch takes it over.
     std::unique_ptr<TaskEngine> handedEngine;
     JobStation::Device device;

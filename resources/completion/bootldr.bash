@@ -132,7 +132,7 @@ _bootldr()
     verify) options="--type --key --key-file" ;;
     otp-test) options="--mode" ;;
     uart) options="--clock" ;;
-    run) options="--report --loop" ;;
+    run) options="--report --loop --quota --operator --batch --work-order --on-pass --on-fail" ;;
     esac
     if [[ $cur == -* ]]; then
         _bootldr_reply -W "$options $global" -- "$cur"

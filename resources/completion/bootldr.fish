@@ -59,3 +59,9 @@ complete -c bootldr -n '__fish_seen_subcommand_from uart' -a "$rates"
 complete -c bootldr -n '__fish_seen_subcommand_from run' -F
 complete -c bootldr -n '__fish_seen_subcommand_from run' -l report -r -F -d 'Append one record per device to FILE'
 complete -c bootldr -n '__fish_seen_subcommand_from run' -l loop -d 'Run as a station, board after board'
+complete -c bootldr -n '__fish_seen_subcommand_from run' -l quota -x -d 'Stop after N boards passed on all ports'
+complete -c bootldr -n '__fish_seen_subcommand_from run' -l operator -x -d 'The operator, in every record'
+complete -c bootldr -n '__fish_seen_subcommand_from run' -l batch -x -d 'The batch, in every record'
+complete -c bootldr -n '__fish_seen_subcommand_from run' -l work-order -x -d 'The work order, in every record'
+complete -c bootldr -n '__fish_seen_subcommand_from run' -l on-pass -x -a '(__fish_complete_command)' -d 'Command after each board that passed'
+complete -c bootldr -n '__fish_seen_subcommand_from run' -l on-fail -x -a '(__fish_complete_command)' -d 'Command after each board that failed'

@@ -76,6 +76,25 @@
     </message>
 </context>
 <context>
+    <name>BoardHook</name>
+    <message>
+        <source>%1 的命令无法启动：%2</source>
+        <translation>The %1 command could not be started: %2</translation>
+    </message>
+    <message>
+        <source>%1 的命令 %2 秒后仍未结束，已终止</source>
+        <translation>The %1 command had not ended after %2 s and was killed</translation>
+    </message>
+    <message>
+        <source>%1 的命令异常终止</source>
+        <translation>The %1 command crashed</translation>
+    </message>
+    <message>
+        <source>%1 的命令以退出码 %2 结束</source>
+        <translation>The %1 command ended with exit code %2</translation>
+    </message>
+</context>
+<context>
     <name>BoardWatch</name>
     <message>
         <source>串口已断开：%1</source>
@@ -2111,8 +2130,50 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     <message>
         <source>作业在发送任何内容之前整体载入并检查。每个设备以一行 PASS 或 FAIL 结束，有报告时再写一条记录。加 --loop 时每个端口等待目标（端口出现，或目标应答握手），运行作业，等待板子移走（端口消失，或不再应答），然后重新开始；Ctrl-C 在正在烧录的板子完成后结束循环。
 -p 也接受 usb-serial:序列号、usb-path:位置 和 all-usb（见 bootldr ports）。作业文件的格式（每个键和一个示例）见 man 5 bootldr-job。</source>
-        <translation>The job is loaded and checked whole before anything is sent. Every device ends with one PASS or FAIL line and, with a report, one record. With --loop every port waits for a target (its port appearing, or a target answering the handshake), runs the job, waits until the board is gone (its port gone, or no answer), and starts again; Ctrl-C ends the loop once the boards being programmed are done.
+        <translation type="vanished">The job is loaded and checked whole before anything is sent. Every device ends with one PASS or FAIL line and, with a report, one record. With --loop every port waits for a target (its port appearing, or a target answering the handshake), runs the job, waits until the board is gone (its port gone, or no answer), and starts again; Ctrl-C ends the loop once the boards being programmed are done.
 -p also takes usb-serial:SERIAL, usb-path:LOCATION and all-usb (see bootldr ports). The job file&apos;s format (every key, and an example) is in man 5 bootldr-job.</translation>
+    </message>
+    <message>
+        <source>作业在发送任何内容之前整体载入并检查。每个设备以一行 PASS 或 FAIL 结束，有报告时再写一条记录。加 --loop 时每个端口等待目标（端口出现，或目标应答握手），运行作业，等待板子移走（端口消失，或不再应答），然后重新开始；Ctrl-C 在正在烧录的板子完成后结束循环。
+--quota N 在所有端口合计通过 N 块板后结束（正在烧录的板子占用名额，失败的板子让出名额），退出码为 0。--on-pass 和 --on-fail 的命令在每块板的记录写入后经系统的 shell 运行，板子的数据只在环境变量中：BOOTLDR_PORT、BOOTLDR_USB_SERIAL、BOOTLDR_SERIAL_NUMBER、BOOTLDR_OUTCOME、BOOTLDR_EXIT_CODE、BOOTLDR_MESSAGE、BOOTLDR_RECORD（报告的 JSON 行）；命令的输出写到标准错误，该端口的下一块板等它结束（最多 60 秒）。
+操作员、批次和工单写进每条记录；没有选项时取自 BOOTLDR_OPERATOR、BOOTLDR_BATCH 和 BOOTLDR_WORK_ORDER。
+-p 也接受 usb-serial:序列号、usb-path:位置 和 all-usb（见 bootldr ports）。作业文件的格式（每个键和一个示例）见 man 5 bootldr-job。</source>
+        <translation>The job is loaded and checked whole before anything is sent. Every device ends with one PASS or FAIL line and, with a report, one record. With --loop every port waits for a target (its port appearing, or a target answering the handshake), runs the job, waits until the board is gone (its port gone, or no answer), and starts again; Ctrl-C ends the loop once the boards being programmed are done.
+--quota N ends after N boards passed on all ports together (boards being programmed hold their places, a board that fails frees its place), with exit code 0. The commands of --on-pass and --on-fail run through the system&apos;s shell after each board&apos;s record is written, the board&apos;s data in their environment only: BOOTLDR_PORT, BOOTLDR_USB_SERIAL, BOOTLDR_SERIAL_NUMBER, BOOTLDR_OUTCOME, BOOTLDR_EXIT_CODE, BOOTLDR_MESSAGE, BOOTLDR_RECORD (the report&apos;s JSON line); their output goes to stderr, and the port&apos;s next board waits until the command has ended (60 s at most).
+The operator, batch and work order go into every record; without the options they come from BOOTLDR_OPERATOR, BOOTLDR_BATCH and BOOTLDR_WORK_ORDER.
+-p also takes usb-serial:SERIAL, usb-path:LOCATION and all-usb (see bootldr ports). The job file&apos;s format (every key, and an example) is in man 5 bootldr-job.</translation>
+    </message>
+    <message>
+        <source>所有端口合计通过 N 块板后结束。</source>
+        <translation>End after N boards passed, on all ports together.</translation>
+    </message>
+    <message>
+        <source>操作员，写进每条记录（默认取自 BOOTLDR_OPERATOR）。</source>
+        <translation>The operator, written into every record (by default from BOOTLDR_OPERATOR).</translation>
+    </message>
+    <message>
+        <source>批次，写进每条记录（默认取自 BOOTLDR_BATCH）。</source>
+        <translation>The batch, written into every record (by default from BOOTLDR_BATCH).</translation>
+    </message>
+    <message>
+        <source>工单，写进每条记录（默认取自 BOOTLDR_WORK_ORDER）。</source>
+        <translation>The work order, written into every record (by default from BOOTLDR_WORK_ORDER).</translation>
+    </message>
+    <message>
+        <source>每块板通过并写入记录后运行的命令（板子的数据在环境变量中）。</source>
+        <translation>A command run after each board that passed, once its record is written (the board&apos;s data in its environment).</translation>
+    </message>
+    <message>
+        <source>每块板失败并写入记录后运行的命令（板子的数据在环境变量中）。</source>
+        <translation>A command run after each board that failed, once its record is written (the board&apos;s data in its environment).</translation>
+    </message>
+    <message>
+        <source>通过 500 块板后结束，记录中写上操作员和批次，每块通过的板子打印一张标签。</source>
+        <translation>End after 500 boards passed, with the operator and batch in the records, printing a label for every board that passed.</translation>
+    </message>
+    <message>
+        <source>通过 %1 块板后结束</source>
+        <translation>Ends after %1 boards passed</translation>
     </message>
 </context>
 <context>
@@ -2474,6 +2535,33 @@ FILE is opened before anything is sent: a name that cannot be written is refused
         <source>序列号 %1 已用在这块板上，不再发放</source>
         <translation>serial number %1 spent on this board, never issued again</translation>
     </message>
+    <message>
+        <source>数量已满：等待其他插座上烧录中的板子</source>
+        <translation>Quota taken: waiting for the boards being programmed on other sockets</translation>
+    </message>
+</context>
+<context>
+    <name>StationPortsDialog</name>
+    <message>
+        <source>选择插座</source>
+        <translation>Choose Sockets</translation>
+    </message>
+    <message>
+        <source>勾选工位的插座，每个一块：usb-serial: 按适配器的序列号，usb-path: 按插入的位置（重新插入后仍是同一个插座），或按端口名。</source>
+        <translation>Tick the station&apos;s sockets, one board each: usb-serial: by the adapter&apos;s serial number, usb-path: by where it is plugged in (the same socket after a re-plug), or by the port&apos;s name.</translation>
+    </message>
+    <message>
+        <source>插座</source>
+        <translation>Sockets</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
 </context>
 <context>
     <name>StationRun</name>
@@ -2484,6 +2572,41 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     <message>
         <source>%1：通过 %2，失败 %3</source>
         <translation>%1: %2 passed, %3 failed</translation>
+    </message>
+    <message>
+        <source>已达到数量：通过 %1 块板，烧录中的板子完成后结束</source>
+        <translation>Quota reached: %1 boards passed; the run ends once the boards being programmed are done</translation>
+    </message>
+</context>
+<context>
+    <name>StationStartDialog</name>
+    <message>
+        <source>开始工位</source>
+        <translation>Start Station</translation>
+    </message>
+    <message>
+        <source>每条记录都写上操作员、批次和工单（可以留空）。</source>
+        <translation>Every record carries the operator, batch and work order (each may stay empty).</translation>
+    </message>
+    <message>
+        <source>操作员(&amp;O)：</source>
+        <translation>&amp;Operator:</translation>
+    </message>
+    <message>
+        <source>批次(&amp;B)：</source>
+        <translation>&amp;Batch:</translation>
+    </message>
+    <message>
+        <source>工单(&amp;W)：</source>
+        <translation>&amp;Work order:</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -2573,7 +2696,7 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     </message>
     <message>
         <source>没有端口：请在端口列表中接入适配器，或用 BOOTLDR_PORTS 指定</source>
-        <translation>No ports: plug in adapters for the port list, or name them in BOOTLDR_PORTS</translation>
+        <translation type="vanished">No ports: plug in adapters for the port list, or name them in BOOTLDR_PORTS</translation>
     </message>
     <message>
         <source>作业已读取，可以开始</source>
@@ -2598,6 +2721,58 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     <message>
         <source>合计：通过 %1  失败 %2  良率 %3</source>
         <translation>Total: passed %1  failed %2  yield %3</translation>
+    </message>
+    <message>
+        <source>插座…</source>
+        <translation>Sockets…</translation>
+    </message>
+    <message>
+        <source>选择插座</source>
+        <translation>Choose sockets</translation>
+    </message>
+    <message>
+        <source>数量(&amp;Q)：</source>
+        <translation>&amp;Quota:</translation>
+    </message>
+    <message>
+        <source>不限</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>数量：通过这么多块板后停止，0 为不限</source>
+        <translation>Quota: stop after this many boards passed, 0 for none</translation>
+    </message>
+    <message>
+        <source>工位日志</source>
+        <translation>Station log</translation>
+    </message>
+    <message>
+        <source>没有插座：请用“插座…”选择端口</source>
+        <translation>No sockets: choose ports with “Sockets…”</translation>
+    </message>
+    <message>
+        <source>没有插座：请在端口列表中接入适配器，或用 BOOTLDR_PORTS 指定，或用“插座…”选择</source>
+        <translation>No sockets: plug in adapters for the port list, name them in BOOTLDR_PORTS, or choose them with “Sockets…”</translation>
+    </message>
+    <message>
+        <source>已达到数量：通过 %1 块板，烧录中的板子完成后停止</source>
+        <translation>Quota reached: %1 boards passed; stopping once the boards being programmed are done</translation>
+    </message>
+    <message>
+        <source>已达到数量：通过 %1 / %2，工位已停止</source>
+        <translation>Quota reached: passed %1 / %2, the station has stopped</translation>
+    </message>
+    <message>
+        <source>%1 / %2</source>
+        <translation>%1 / %2</translation>
+    </message>
+    <message>
+        <source>操作员：%1   批次：%2   工单：%3</source>
+        <translation>Operator: %1   Batch: %2   Work order: %3</translation>
+    </message>
+    <message>
+        <source>日志（警告和钩子命令的输出）：</source>
+        <translation>Log (warnings and the hook commands&apos; output):</translation>
     </message>
 </context>
 <context>
@@ -2989,6 +3164,25 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     <message>
         <source>工位…</source>
         <translation>Station…</translation>
+    </message>
+</context>
+<context>
+    <name>WorkAssignment</name>
+    <message>
+        <source>操作员 %1</source>
+        <translation>operator %1</translation>
+    </message>
+    <message>
+        <source>批次 %1</source>
+        <translation>batch %1</translation>
+    </message>
+    <message>
+        <source>工单 %1</source>
+        <translation>work order %1</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
     </message>
 </context>
 </TS>

@@ -140,6 +140,7 @@ void TestCliLanguage::everyLineInTheRunsLanguage_data()
           port + QStringList{"run", d + "broken.bljob"});
     usage("job with an unknown key", port + QStringList{"run", d + "verfy.bljob"});
     usage("report in a missing folder", port + QStringList{"run", d + "elsewhere.bljob"});
+    usage("a quota of none", port + QStringList{"run", d + "line.bljob", "--quota", "0"});
     usage("bad line sequence", port + QStringList{"--before", "rts=2", "ping"});
     usage("port identity not found", {"-p", "usb-serial:NONE", "ping"});
     usage("no port at all", {"ping"});
@@ -164,6 +165,8 @@ void TestCliLanguage::everyLineInTheRunsLanguage_data()
     target("uart at the rate in use", {"uart", "115200"});
     target("uart", {"uart", "230400", "--clock", "xtal24m"});
     target("run", {"run", d + "line.bljob"});
+    target("run with an operator, a quota and a failing hook",
+           {"run", d + "line.bljob", "--operator", "op", "--quota", "1", "--on-pass", "exit 4"});
     SimFaults refused;
     refused.errorCommand = Read;
     target("error status", {"reg-read", "0x40000000"}, refused, 1);

@@ -12,6 +12,7 @@
 #include "sim/simport.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -123,6 +124,10 @@ void TestE2eStation::boardsOnFourSockets()
     QCOMPARE(loaded.first().first().toBool(), true);
     QVERIFY(window.findChild<QLabel *>("stationReport")->text().contains("line.jsonl"));
     window.findChild<QPushButton *>("stationStart")->click();
+    // Asked for the operator, batch and work order first.
+    QDialog *asked = window.findChild<QDialog *>("stationStartDialog");
+    QVERIFY(asked);
+    asked->accept();
     QVERIFY(window.isRunning());
 
     // Each verdict shown, the board is swapped for the next at once.
