@@ -2,7 +2,7 @@
 # rates, languages) and the ports from "bootldr ports", by path and by what they are (all-usb,
 # usb-serial:SERIAL, usb-path:LOCATION).
 
-set -l commands ports ping detect reg-read reg-write read write verify erase boot otp-test uart run help
+set -l commands ports ping detect reg-read reg-write read write verify erase boot otp-test uart run report help
 set -l rates 1200 4800 9600 19200 56000 115200 128000 230400 256000 512000 1000000 1500000
 
 function __bootldr_ports
@@ -28,6 +28,7 @@ complete -c bootldr -n "not __fish_seen_subcommand_from $commands" -a boot -d 'S
 complete -c bootldr -n "not __fish_seen_subcommand_from $commands" -a otp-test -d 'Test OTP memory'
 complete -c bootldr -n "not __fish_seen_subcommand_from $commands" -a uart -d 'Switch the target UART'
 complete -c bootldr -n "not __fish_seen_subcommand_from $commands" -a run -d 'Run a job file'
+complete -c bootldr -n "not __fish_seen_subcommand_from $commands" -a report -d 'Show the records of a report'
 complete -c bootldr -n "not __fish_seen_subcommand_from $commands" -a help -d 'Show the help of a command'
 complete -c bootldr -n '__fish_seen_subcommand_from help' -a "$commands[1..-2]"
 
@@ -59,3 +60,7 @@ complete -c bootldr -n '__fish_seen_subcommand_from uart' -a "$rates"
 complete -c bootldr -n '__fish_seen_subcommand_from run' -F
 complete -c bootldr -n '__fish_seen_subcommand_from run' -l report -r -F -d 'Append one record per device to FILE'
 complete -c bootldr -n '__fish_seen_subcommand_from run' -l loop -d 'Run as a station, board after board'
+complete -c bootldr -n '__fish_seen_subcommand_from report' -F
+complete -c bootldr -n '__fish_seen_subcommand_from report' -l serial -x -d 'Records of this serial number'
+complete -c bootldr -n '__fish_seen_subcommand_from report' -l since -x -d 'Records at or after this ISO 8601 time'
+complete -c bootldr -n '__fish_seen_subcommand_from report' -l outcome -x -a 'pass fail completed error-status bad-response no-answer timed-out port-error port-lost no-port verify-failed cancelled unconfirmed usage output-error' -d 'Records that ended so'
