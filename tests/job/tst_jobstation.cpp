@@ -47,7 +47,9 @@ private slots:
     void reportRefusesWhatIsNotOne();
     void olderCsvHeaderKeepsItsColumns();
     void databaseLockedElsewhere();
+    void stationConsumesOnlyOnSuccess_data();
     void stationConsumesOnlyOnSuccess();
+    void stationWaitsWithoutBlocking_data();
     void stationWaitsWithoutBlocking();
 
 private:
@@ -215,7 +217,7 @@ void TestJobStation::reportRecords_data()
     QTest::addColumn<QString>("name");
     QTest::newRow("CSV") << "records.csv";
     QTest::newRow("JSON lines") << "records.jsonl";
-    QTest::newRow("SQLite") << "records.sqlite";
+    QTest::newRow("SQLite") << "records.SQLite"; // the suffix in any case
 }
 
 void TestJobStation::reportRecords()
@@ -258,7 +260,7 @@ void TestJobStation::reportRecords()
     QCOMPARE(JobReport::jsonLine(back.at(0)), JobReport::jsonLine(written));
     QCOMPARE(JobReport::jsonLine(back.at(1)), JobReport::jsonLine(record));
 
-    if (name.endsWith(".sqlite")) {
+    if (report.format() == JobReport::Format::Database) {
         // One table whose columns are the CSV's; no number is NULL.
         const QString connection = QStringLiteral("reportRecords");
         {
@@ -291,8 +293,9 @@ void TestJobStation::reportRecords()
         QVERIFY(first.contains("\"/line/fw, \"\"final\"\".bljob\""));
         QVERIFY(first.contains("fw.hex;cal.bin,"));
         QVERIFY(first.startsWith("2024-05-06T07:08:09.010Z,bench-1,/dev/ttyUSB0,A9XK2,1-1.2:1.0,"));
-        QVERIFY(first.contains(",,3030303031303030,2,5,error-status,1,\"错误[4]"
-                               "：下载写入校验和错误\nsecond line\",1234,spent,王工,,,DEADBEEF\r\n"));
+        QVERIFY(
+            first.contains(",,3030303031303030,2,5,error-status,1,\"错误[4]"
+                           "：下载写入校验和错误\nsecond line\",1234,spent,王工,,,DEADBEEF\r\n"));
         return;
     }
     const QList<QByteArray> lines = text.split('\n');
@@ -474,15 +477,27 @@ void TestJobStation::databaseLockedElsewhere()
     QCOMPARE(total, 1);
 }
 
+void TestJobStation::stationConsumesOnlyOnSuccess_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::newRow("JSON lines") << "station.jsonl";
+    QTest::newRow("SQLite") << "station.sqlite";
+}
+
 void TestJobStation::stationConsumesOnlyOnSuccess()
 {
+    QFETCH(QString, report);
+    const QString counter = report + ".counter";
     file("img.bin", QByteArray(64, '\x11'));
     const QString jobPath = file(
-        "station.bljob",
-        "{\"bootldr_job\": 1, \"images\": [{\"file\": \"img.bin\", \"address\": \"0x1000\"}],"
-        " \"verify\": true, \"serial_number\": {\"address\": \"0x1008\", \"format\": \"decimal\","
-        " \"width\": 4, \"start\": 1, \"step\": 1, \"counter\": \"station.counter\"},"
-        " \"report\": \"station.jsonl\"}");
+        report + ".bljob",
+        QStringLiteral(
+            "{\"bootldr_job\": 1, \"images\": [{\"file\": \"img.bin\", \"address\": \"0x1000\"}],"
+            " \"verify\": true, \"serial_number\": {\"address\": \"0x1008\", \"format\": "
+            "\"decimal\", \"width\": 4, \"start\": 1, \"step\": 1, \"counter\": \"%1\"},"
+            " \"report\": \"%2\"}")
+            .arg(counter, report)
+            .toUtf8());
     const JobDownload download = JobDownload::load(jobPath, QProcessEnvironment());
     QVERIFY2(download.ok(), qPrintable(download.error()));
     JobStation station(download, download.job().report);
@@ -511,43 +526,57 @@ void TestJobStation::stationConsumesOnlyOnSuccess()
     QString trouble;
     QVERIFY(station.tryFinish(early, {3, "no-answer", "没有应答", 0, -1, 0}, &trouble));
     QCOMPARE(trouble, QString());
-    QCOMPARE(read(dir.filePath("station.counter")), QByteArray("next=5\nunused=4\n"));
+    QCOMPARE(read(dir.filePath(counter)), QByteArray("next=5\nunused=4\n"));
     const JobStation::Device next = station.begin("b");
     QCOMPARE(next.serialNumber, std::optional<quint64>(4));
     QCOMPARE(station.finish(next, 0, "completed", QString()), QString());
-    QCOMPARE(read(dir.filePath("station.counter")), QByteArray("next=5\n"));
+    QCOMPARE(read(dir.filePath(counter)), QByteArray("next=5\n"));
 
-    const QList<QByteArray> lines = read(dir.filePath("station.jsonl")).split('\n');
-    QCOMPARE(lines.size(), 6);
-    const QJsonObject failed = QJsonDocument::fromJson(lines.at(1)).object();
-    QCOMPARE(failed.value("port").toString(), QStringLiteral("b"));
-    QCOMPARE(failed.value("serial_number").toString(), QStringLiteral("2"));
-    QCOMPARE(failed.value("serial_use").toString(), QStringLiteral("spent"));
-    QCOMPARE(failed.value("outcome").toString(), QStringLiteral("verify-failed"));
-    QCOMPARE(failed.value("exit_code").toInt(), 5);
-    QCOMPARE(failed.value("job_sha256").toString(), QString::fromLatin1(download.sha256().toHex()));
-    QCOMPARE(QJsonDocument::fromJson(lines.at(0)).object().value("serial_use").toString(),
-             QStringLiteral("used"));
-    QCOMPARE(QJsonDocument::fromJson(lines.at(3)).object().value("serial_use").toString(),
-             QStringLiteral("returned"));
+    QList<JobRecord> records;
+    int total = 0;
+    QVERIFY2(ReportReader(dir.filePath(report)).read(ReportFilter(), &records, &total, &error),
+             qPrintable(error));
+    QCOMPARE(total, 5);
+    const JobRecord &failed = records.at(1);
+    QCOMPARE(failed.port, QStringLiteral("b"));
+    QCOMPARE(failed.serialNumber, std::optional<quint64>(2));
+    QCOMPARE(failed.serialUse, JobRecord::SerialUse::Spent);
+    QCOMPARE(failed.outcome, QStringLiteral("verify-failed"));
+    QCOMPARE(failed.exitCode, 5);
+    QCOMPARE(failed.jobSha256, download.sha256());
+    QCOMPARE(records.at(0).serialUse, JobRecord::SerialUse::Used);
+    QCOMPARE(records.at(3).serialUse, JobRecord::SerialUse::Returned);
+}
+
+void TestJobStation::stationWaitsWithoutBlocking_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::newRow("CSV") << "waiting.csv";
+    QTest::newRow("SQLite") << "waiting.sqlite";
 }
 
 void TestJobStation::stationWaitsWithoutBlocking()
 {
     // A lock another process holds: the steps that need it say "not yet" at once, go on when it
     // is free, and fail with the reason once the wait is over.
+    QFETCH(QString, report);
+    const QString counter = report + ".counter";
     file("img2.bin", QByteArray(64, '\x22'));
-    const QString jobPath =
-        file("waiting.bljob",
-             "{\"bootldr_job\": 1, \"images\": [{\"file\": \"img2.bin\", \"address\": \"0x1000\"}],"
-             " \"serial_number\": {\"address\": \"0x1008\", \"format\": \"u32le\", \"start\": 9,"
-             " \"counter\": \"waiting.counter\"}, \"report\": \"waiting.csv\"}");
+    const QString jobPath = file(
+        report + ".bljob",
+        QStringLiteral("{\"bootldr_job\": 1, \"images\": [{\"file\": \"img2.bin\", \"address\": "
+                       "\"0x1000\"}], \"serial_number\": {\"address\": \"0x1008\", \"format\": "
+                       "\"u32le\", \"start\": 9, \"counter\": \"%1\"}, \"report\": \"%2\"}")
+            .arg(counter, report)
+            .toUtf8());
     const JobDownload download = JobDownload::load(jobPath, QProcessEnvironment());
     QVERIFY2(download.ok(), qPrintable(download.error()));
     constexpr int WaitMs = 150;
     JobStation station(download, download.job().report, WaitMs);
 
-    auto counterLock = std::make_unique<QLockFile>(dir.filePath("waiting.counter.lock"));
+    QString error;
+    QVERIFY2(station.check(&error), qPrintable(error));
+    auto counterLock = std::make_unique<QLockFile>(dir.filePath(counter + ".lock"));
     QVERIFY(counterLock->tryLock(0));
     JobStation::Device device = station.device("a");
     QElapsedTimer clock;
@@ -559,9 +588,15 @@ void TestJobStation::stationWaitsWithoutBlocking()
     QCOMPARE(device.serialNumber, std::optional<quint64>(9));
     QVERIFY(device.plan.ok());
 
-    // The report's lock held longer than the wait: the device ends, and says what it lost.
-    QLockFile reportLock(dir.filePath("waiting.csv.lock"));
-    QVERIFY(reportLock.tryLock(0));
+    // The report's lock held longer than the wait (its lock file, or the database locked by
+    // another connection): the device ends, and says what it lost.
+    const bool database = report.endsWith(".sqlite");
+    QLockFile reportLock(dir.filePath(report + ".lock"));
+    QVERIFY(database || reportLock.tryLock(0));
+    const QString connection = QStringLiteral("holder");
+    QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", connection);
+    holder.setDatabaseName(dir.filePath(report));
+    QVERIFY(!database || (holder.open() && QSqlQuery(holder).exec("BEGIN EXCLUSIVE")));
     const JobStation::Ending ended{5, "verify-failed", "x", 0, -1, 0}; // nothing sent
     QString trouble;
     int tries = 0;
@@ -570,18 +605,21 @@ void TestJobStation::stationWaitsWithoutBlocking()
         QThread::msleep(5);
     }
     QVERIFY(tries > 0 && clock.elapsed() >= WaitMs);
-    QVERIFY2(trouble.contains("waiting.csv") && trouble.contains(QString::number(WaitMs)),
+    QVERIFY2(trouble.contains(report) && trouble.contains(QString::number(WaitMs)),
              qPrintable(trouble));
-    QCOMPARE(read(dir.filePath("waiting.counter")), QByteArray("next=10\nunused=9\n"));
+    QCOMPARE(read(dir.filePath(counter)), QByteArray("next=10\nunused=9\n"));
+    holder.close();
+    holder = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connection);
 
     // The counter's lock held throughout: the device is refused, as the counter's failure.
-    QLockFile again(dir.filePath("waiting.counter.lock"));
+    QLockFile again(dir.filePath(counter + ".lock"));
     QVERIFY(again.tryLock(0));
     JobStation::Device refused = station.device("b");
     while (!station.tryBegin(refused))
         QThread::msleep(5);
     QVERIFY(!refused.plan.ok() && refused.counterFailed && !refused.serialNumber);
-    QVERIFY2(refused.plan.error.contains("waiting.counter"), qPrintable(refused.plan.error));
+    QVERIFY2(refused.plan.error.contains(counter), qPrintable(refused.plan.error));
 }
 
 QTEST_GUILESS_MAIN(TestJobStation)

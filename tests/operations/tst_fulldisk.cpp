@@ -49,6 +49,7 @@ private slots:
     void replacedWholeOrNotAtAll();
     void everyWriter_data();
     void everyWriter();
+    void reportKeepsItsRecords_data();
     void reportKeepsItsRecords();
 };
 
@@ -130,13 +131,22 @@ void TestFullDisk::everyWriter()
     QCOMPARE(disk.names(), QStringList{QFileInfo(path).fileName()});
 }
 
+void TestFullDisk::reportKeepsItsRecords_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("JSON lines") << "line.jsonl";
+    QTest::newRow("SQLite") << "line.sqlite";
+}
+
 void TestFullDisk::reportKeepsItsRecords()
 {
-    // A report is appended to: a record that does not fit is cut off again, whole.
+    // A report is appended to: a record that does not fit is cut off again (or rolled back),
+    // whole.
+    QFETCH(QString, name);
     FullDisk disk;
     if (!disk.isMounted())
         QSKIP("no file system of the test's own here (mounting a tmpfs needs root)");
-    const QString path = disk.path(QStringLiteral("line.jsonl"));
+    const QString path = disk.path(name);
     JobReport report(path);
     JobRecord record;
     record.port = QStringLiteral("/dev/ttyUSB0");
