@@ -15,6 +15,7 @@
 #include <QSqlRecord>
 
 #include <cerrno>
+#include <cstring>
 
 namespace
 {
@@ -70,10 +71,11 @@ QString ReportDatabase::reason(const QSqlError &failure, bool *busy) const
         *busy = held;
     if (held)
         return lockWaitFailure(busyMs);
+    // The system's reason, as the other formats give it (JobReport::failure translates it).
     if (ok && code == SqliteFull)
-        return SystemErrorText::forCode(ENOSPC);
+        return QString::fromLocal8Bit(std::strerror(ENOSPC));
     if (ok && code == SqliteReadOnly)
-        return SystemErrorText::forFile(file, SystemErrorText::forCode(EACCES));
+        return QString::fromLocal8Bit(std::strerror(EACCES));
     if (ok && code == SqliteNotADatabase)
         return QCoreApplication::translate("Job", "不是 SQLite 数据库");
     const QString text = failure.databaseText().isEmpty() ? failure.text() : failure.databaseText();

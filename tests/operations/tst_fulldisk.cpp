@@ -8,6 +8,7 @@
 #include "operations/lastrates.h"
 #include "operations/outputfile.h"
 #include "operations/savedfile.h"
+#include "operations/systemerrortext.h"
 #include "tests/support/fulldisk.h"
 #include "tests/support/testfiles.h"
 
@@ -156,7 +157,9 @@ void TestFullDisk::reportKeepsItsRecords()
     const QByteArray before = contents(path);
     QVERIFY(disk.fill()); // the rest of the report's last page is all there is
     QVERIFY(!report.append(record, &error));
-    QVERIFY2(error.contains(NoRoom), qPrintable(error));
+    // The database's reason comes through the catalogue (not loaded here: its Chinese).
+    QVERIFY2(error.contains(NoRoom) || error.contains(SystemErrorText::forCode(ENOSPC)),
+             qPrintable(error));
     QCOMPARE(contents(path), before);
 }
 
