@@ -16,6 +16,7 @@
 #include "station/portsession.h"
 #include "cli/registerreadcommand.h"
 #include "cli/registerwritecommand.h"
+#include "cli/reportcommand.h"
 #include "cli/reporter.h"
 #include "cli/runcommand.h"
 #include "cli/stationrun.h"
@@ -75,6 +76,7 @@ std::vector<std::unique_ptr<Command>> BootldrCli::makeCommands()
     list.push_back(std::make_unique<OtpTestCommand>());
     list.push_back(std::make_unique<UartCommand>());
     list.push_back(std::make_unique<RunCommand>());
+    list.push_back(std::make_unique<ReportCommand>());
     return list;
 }
 
@@ -261,8 +263,14 @@ int BootldrCli::run(const QStringList &arguments)
     }
     reporter.plan(command.plan());
     if (!command.needsTarget()) {
-        reporter.result(TargetResult(), command.resultLines(TargetResult()),
-                        command.resultFields(TargetResult()), {});
+        if (mode.json && command.writesOwnJson()) {
+            for (const QString &line : command.resultLines(TargetResult()))
+                reporter.print(line + QLatin1Char('\n'));
+        } else {
+            reporter.result(TargetResult(), command.resultLines(TargetResult()),
+                            command.resultFields(TargetResult()),
+                            command.resultNotes(TargetResult()));
+        }
         return reporter.exitCode(ExitSuccess);
     }
     if (!job.nothingToSend.isEmpty()) {

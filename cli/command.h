@@ -41,6 +41,9 @@ public:
     static QList<Example> generalExamples();
     // False for commands that talk to no target (ports).
     virtual bool needsTarget() const { return true; }
+    // True for a command whose output with --json is JSON lines of its own (resultLines: the
+    // records of a report) rather than a result event.
+    virtual bool writesOwnJson() const { return false; }
     // True for commands that search for the target's rate whatever -b says (detect).
     virtual bool searchesRate() const { return false; }
 

@@ -65,7 +65,8 @@ QList<QCommandLineOption> RunCommand::options() const
 {
     return {
         {ReportOption,
-         tr("每个设备向 FILE 追加一条记录（.csv，或 JSON 行的 .jsonl），代替作业中的报告。"),
+         tr("每个设备向 FILE 追加一条记录（.csv，JSON 行的 .jsonl，或 SQLite 数据库 .sqlite），"
+            "代替作业中的报告。"),
          QStringLiteral("FILE")},
         {LoopOption, tr("作为工位运行：在每个端口上一块板接一块板，直到 Ctrl-C。")},
         {QuotaOption, tr("所有端口合计通过 N 块板后结束。"), QStringLiteral("N")},
@@ -106,13 +107,9 @@ bool RunCommand::prepare(const CommandInput &input, TargetJob &job, QString *err
     const QString report = parser.isSet(ReportOption)
                                ? QDir::current().absoluteFilePath(parser.value(ReportOption))
                                : download.job().report;
-    if (parser.isSet(ReportOption)) {
-        const QString suffix = QFileInfo(report).suffix().toLower();
-        if (suffix != QLatin1String("csv") && suffix != QLatin1String("jsonl") &&
-            suffix != QLatin1String("ndjson")) {
-            *error = tr("--report：%1 的扩展名应为 .csv 或 .jsonl").arg(report);
-            return false;
-        }
+    if (parser.isSet(ReportOption) && !JobReport::knownSuffix(report)) {
+        *error = tr("--report：%1 的扩展名应为 .csv、.jsonl 或 .sqlite").arg(report);
+        return false;
     }
     int lockWaitMs = SerialCounter::LockWaitMs;
     const QString lockWait = input.environment.value(QLatin1String(LockWaitVariable));

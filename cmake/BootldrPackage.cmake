@@ -69,13 +69,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, not linked: the Chinese font of the style sheet, Qt's SVG image plug-in
 # (the connection indicator), Qt's own Chinese texts (file dialogs, menus, the command line
-# parser's refusals), which the window and bootldr load when they speak Chinese, and, for Qt 6,
-# the platform plug-ins. bash finds bootldr's completion only through bash-completion.
+# parser's refusals), which the window and bootldr load when they speak Chinese, Qt's SQLite
+# driver (reports kept in a database) and, for Qt 6, the platform plug-ins. bash finds bootldr's
+# completion only through bash-completion.
 if(BOOTLDR_QT EQUAL 6)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS
-        "fonts-wqy-microhei, libqt6svg6, qt6-qpa-plugins, qt6-translations-l10n")
+        "fonts-wqy-microhei, libqt6svg6, libqt6sql6-sqlite, qt6-qpa-plugins, qt6-translations-l10n")
 else()
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei, libqt5svg5, qttranslations5-l10n")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS
+        "fonts-wqy-microhei, libqt5svg5, libqt5sql5-sqlite, qttranslations5-l10n")
 endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion")
 

@@ -1,6 +1,7 @@
 #include "job/jobfile.h"
 
 #include "job/jobreader.h"
+#include "job/jobreport.h"
 #include "operations/hextext.h"
 #include "operations/regularfile.h"
 #include "operations/savedfile.h"
@@ -53,9 +54,6 @@ const QStringList RootKeys = {VersionKey, DescriptionKey, ImagesKey, VerifyKey,
 const QStringList ImageKeys = {FileKey, FormatKey, SegmentKey, AddressKey, TypeKey};
 const QStringList KeySourceKeys = {EnvKey, FileKey};
 const QStringList SerialKeys = {AddressKey, FormatKey, WidthKey, StartKey, StepKey, CounterKey};
-
-const QStringList ReportExtensions = {QStringLiteral("csv"), QStringLiteral("jsonl"),
-                                      QStringLiteral("ndjson")};
 
 QString formatName(ImageFormat format)
 {
@@ -263,12 +261,12 @@ void readOptions(JobReader &read, const QJsonObject &root, Job &job)
         readSerialNumber(read, root.value(SerialKey), job);
     if (root.contains(ReportKey) && !read.failed()) {
         job.report = read.filePath(root.value(ReportKey), ReportKey).value_or(QString());
-        if (!read.failed() && !ReportExtensions.contains(QFileInfo(job.report).suffix().toLower()))
-            read.refuse(
-                ReportKey,
-                QCoreApplication::translate(
-                    "Job", "%1 的扩展名应为 .csv（逗号分隔）或 .jsonl（每行一个 JSON 对象）")
-                    .arg(ReportKey));
+        if (!read.failed() && !JobReport::knownSuffix(job.report))
+            read.refuse(ReportKey,
+                        QCoreApplication::translate(
+                            "Job", "%1 的扩展名应为 .csv（逗号分隔）、.jsonl（每行一个 JSON 对象）"
+                                   "或 .sqlite（SQLite 数据库）")
+                            .arg(ReportKey));
     }
 }
 

@@ -46,6 +46,11 @@ JobReader::JobReader(const QString &path, const JsonKeyLines &lines)
 {
 }
 
+std::optional<quint64> JobReader::numberText(const QString &text)
+{
+    return parseJobNumber(text, 64);
+}
+
 QString JobReader::listSeparator()
 {
     return QCoreApplication::translate("Job", "、");

@@ -50,6 +50,9 @@ public:
     std::optional<int> choice(const QJsonValue &value, const QString &key,
                               const QStringList &names);
 
+    // A number in a text by that rule, up to 64 bits (serial numbers elsewhere take it too).
+    static std::optional<quint64> numberText(const QString &text);
+
     // Between the items of a list in a refusal.
     static QString listSeparator();
 

@@ -1,6 +1,8 @@
 #include "job/jobreport.h"
 
+#include "job/csvreader.h"
 #include "job/filelock.h"
+#include "job/reportdatabase.h"
 #include "operations/savedfile.h"
 #include "operations/systemerrortext.h"
 
@@ -13,25 +15,60 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QStringList>
+#include <QVariant>
 
 #include <cstring>
 
 namespace
 {
 
-const QStringList CsvColumns = {
-    QStringLiteral("time"),          QStringLiteral("station"),
-    QStringLiteral("port"),          QStringLiteral("usb_serial"),
-    QStringLiteral("usb_location"),  QStringLiteral("job"),
-    QStringLiteral("job_sha256"),    QStringLiteral("images"),
-    QStringLiteral("images_sha256"), QStringLiteral("serial_number"),
-    QStringLiteral("serial_data"),   QStringLiteral("retry_limit"),
-    QStringLiteral("retries"),       QStringLiteral("outcome"),
-    QStringLiteral("exit_code"),     QStringLiteral("message"),
-    QStringLiteral("elapsed_ms"),    QStringLiteral("serial_use"),
-    QStringLiteral("operator"),      QStringLiteral("batch"),
-    QStringLiteral("work_order"),    QStringLiteral("device_id"),
+// What a column holds, for the formats that type their values.
+enum class Kind {
+    Text,
+    Integer,
+    SerialNumber, // a whole number of up to 64 bits: text in JSON (and SQLite), null when none
+    Images,       // in JSON the list of images, with their digests
+    ImageDigests, // in JSON inside the images' list
 };
+
+struct Column {
+    QString name;
+    Kind kind;
+};
+
+// The one list of a record's columns, in the order of a CSV line.
+const QList<Column> &columnList()
+{
+    static const QList<Column> list = {
+        {QStringLiteral("time"), Kind::Text},
+        {QStringLiteral("station"), Kind::Text},
+        {QStringLiteral("port"), Kind::Text},
+        {QStringLiteral("usb_serial"), Kind::Text},
+        {QStringLiteral("usb_location"), Kind::Text},
+        {QStringLiteral("job"), Kind::Text},
+        {QStringLiteral("job_sha256"), Kind::Text},
+        {QStringLiteral("images"), Kind::Images},
+        {QStringLiteral("images_sha256"), Kind::ImageDigests},
+        {QStringLiteral("serial_number"), Kind::SerialNumber},
+        {QStringLiteral("serial_data"), Kind::Text},
+        {QStringLiteral("retry_limit"), Kind::Integer},
+        {QStringLiteral("retries"), Kind::Integer},
+        {QStringLiteral("outcome"), Kind::Text},
+        {QStringLiteral("exit_code"), Kind::Integer},
+        {QStringLiteral("message"), Kind::Text},
+        {QStringLiteral("elapsed_ms"), Kind::Integer},
+        {QStringLiteral("serial_use"), Kind::Text},
+        {QStringLiteral("operator"), Kind::Text},
+        {QStringLiteral("batch"), Kind::Text},
+        {QStringLiteral("work_order"), Kind::Text},
+        {QStringLiteral("device_id"), Kind::Text},
+    };
+    return list;
+}
+
+const QStringList CsvSuffixes = {QStringLiteral("csv")};
+const QStringList DatabaseSuffixes = {QStringLiteral("sqlite"), QStringLiteral("db")};
+const QStringList JsonSuffixes = {QStringLiteral("jsonl"), QStringLiteral("ndjson")};
 
 // A CSV field: quoted when it holds a separator, a quote or a line break (RFC 4180).
 QString csvField(const QString &text)
@@ -75,9 +112,37 @@ QString JobRecord::serialUseName(SerialUse use)
 
 JobReport::JobReport(const QString &path) : file(path) {}
 
-bool JobReport::csv() const
+JobReport::Format JobReport::formatOf(const QString &path)
 {
-    return QFileInfo(file).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (CsvSuffixes.contains(suffix))
+        return Format::Csv;
+    if (DatabaseSuffixes.contains(suffix))
+        return Format::Database;
+    return Format::JsonLines;
+}
+
+bool JobReport::knownSuffix(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return CsvSuffixes.contains(suffix) || DatabaseSuffixes.contains(suffix) ||
+           JsonSuffixes.contains(suffix);
+}
+
+QStringList JobReport::columns()
+{
+    QStringList names;
+    for (const Column &column : columnList())
+        names << column.name;
+    return names;
+}
+
+bool JobReport::integerColumn(const QString &name)
+{
+    for (const Column &column : columnList())
+        if (column.name == name)
+            return column.kind == Kind::Integer;
+    return false;
 }
 
 QString JobReport::failure(const QString &reason) const
@@ -103,18 +168,43 @@ bool JobReport::open(QFile &report, QString *error) const
     return true;
 }
 
-bool JobReport::check(QString *error) const
+bool JobReport::csvColumns(QStringList *names, QString *error) const
 {
+    names->clear();
+    QFile report(file);
+    if (!report.open(QIODevice::ReadOnly)) {
+        *error = failure(report.errorString());
+        return false;
+    }
+    // The header is the first line: column names never hold line breaks.
+    const QByteArray header = report.readLine(64 * 1024);
+    if (header.isEmpty())
+        return true;
+    QStringList fields;
+    CsvReader reader(header);
+    if (!reader.next(&fields) || !fields.contains(QStringLiteral("time"))) {
+        *error = failure(QCoreApplication::translate("Job", "第一行不是报告的表头"));
+        return false;
+    }
+    *names = fields;
+    return true;
+}
+
+bool JobReport::check(QString *error, int lockWaitMs) const
+{
+    if (format() == Format::Database) {
+        QString reason;
+        if (ReportDatabase(file, lockWaitMs).prepare(&reason))
+            return true;
+        *error = failure(reason);
+        return false;
+    }
     QFile report;
-    return open(report, error);
+    QStringList names;
+    return open(report, error) && (format() != Format::Csv || csvColumns(&names, error));
 }
 
-QByteArray JobReport::csvHeader()
-{
-    return CsvColumns.join(QLatin1Char(',')).toUtf8() + "\r\n";
-}
-
-QByteArray JobReport::csvLine(const JobRecord &r)
+QStringList JobReport::fields(const JobRecord &r)
 {
     QStringList names;
     QStringList digests;
@@ -122,7 +212,7 @@ QByteArray JobReport::csvLine(const JobRecord &r)
         names << image.name;
         digests << QString::fromLatin1(image.sha256.toHex());
     }
-    const QStringList fields = {
+    const QStringList texts = {
         timeText(r.time),
         r.station,
         r.port,
@@ -146,48 +236,129 @@ QByteArray JobReport::csvLine(const JobRecord &r)
         r.workOrder,
         hex(r.deviceId),
     };
+    Q_ASSERT(texts.size() == columnList().size());
+    return texts;
+}
+
+QByteArray JobReport::csvHeader()
+{
+    return columns().join(QLatin1Char(',')).toUtf8() + "\r\n";
+}
+
+QByteArray JobReport::csvLine(const JobRecord &record)
+{
+    return csvLine(record, columns());
+}
+
+QByteArray JobReport::csvLine(const JobRecord &record, const QStringList &names)
+{
+    const QStringList all = columns();
+    const QStringList texts = fields(record);
     QStringList line;
-    for (const QString &field : fields)
-        line << csvField(field);
+    for (const QString &name : names) {
+        const int index = all.indexOf(name);
+        line << (index < 0 ? QString() : csvField(texts.at(index)));
+    }
     return line.join(QLatin1Char(',')).toUtf8() + "\r\n";
 }
 
-QByteArray JobReport::jsonLine(const JobRecord &r)
+QJsonObject JobReport::jsonObject(const JobRecord &r)
 {
-    QJsonArray images;
-    for (const JobRecord::Image &image : r.images)
-        images.append(
-            QJsonObject{{QStringLiteral("file"), image.name},
-                        {QStringLiteral("sha256"), QString::fromLatin1(image.sha256.toHex())}});
-    // The serial number as text: JSON readers keep numbers exact only up to 2^53.
-    const QJsonObject record{
-        {QStringLiteral("time"), timeText(r.time)},
-        {QStringLiteral("station"), r.station},
-        {QStringLiteral("port"), r.port},
-        {QStringLiteral("usb_serial"), r.usbSerial},
-        {QStringLiteral("usb_location"), r.usbLocation},
-        {QStringLiteral("job"), r.job},
-        {QStringLiteral("job_sha256"), QString::fromLatin1(r.jobSha256.toHex())},
-        {QStringLiteral("images"), images},
-        {QStringLiteral("serial_number"),
-         r.serialNumber ? QJsonValue(QString::number(*r.serialNumber)) : QJsonValue()},
-        {QStringLiteral("serial_data"), hex(r.serialData)},
-        {QStringLiteral("retry_limit"), r.retryLimit},
-        {QStringLiteral("retries"), r.retries},
-        {QStringLiteral("outcome"), r.outcome},
-        {QStringLiteral("exit_code"), r.exitCode},
-        {QStringLiteral("message"), r.message},
-        {QStringLiteral("elapsed_ms"), r.elapsedMs},
-        {QStringLiteral("serial_use"), JobRecord::serialUseName(r.serialUse)},
-        {QStringLiteral("operator"), r.operatorName},
-        {QStringLiteral("batch"), r.batch},
-        {QStringLiteral("work_order"), r.workOrder},
-        {QStringLiteral("device_id"), hex(r.deviceId)},
-    };
-    return QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
+    const QStringList texts = fields(r);
+    QJsonObject object;
+    for (int i = 0; i < columnList().size(); ++i) {
+        const Column &column = columnList().at(i);
+        switch (column.kind) {
+        case Kind::Text:
+            object.insert(column.name, texts.at(i));
+            break;
+        case Kind::Integer:
+            object.insert(column.name, texts.at(i).toLongLong());
+            break;
+        case Kind::SerialNumber:
+            // As text: JSON readers keep numbers exact only up to 2^53.
+            object.insert(column.name,
+                          texts.at(i).isEmpty() ? QJsonValue() : QJsonValue(texts.at(i)));
+            break;
+        case Kind::Images: {
+            QJsonArray images;
+            for (const JobRecord::Image &image : r.images)
+                images.append(QJsonObject{
+                    {QStringLiteral("file"), image.name},
+                    {QStringLiteral("sha256"), QString::fromLatin1(image.sha256.toHex())}});
+            object.insert(column.name, images);
+            break;
+        }
+        case Kind::ImageDigests:
+            break;
+        }
+    }
+    return object;
+}
+
+QHash<QString, QString> JobReport::fieldTexts(const QJsonObject &object)
+{
+    QHash<QString, QString> texts;
+    for (const Column &column : columnList()) {
+        const QJsonValue value = object.value(column.name);
+        switch (column.kind) {
+        case Kind::Text:
+        case Kind::SerialNumber:
+            texts.insert(column.name, value.isString() || value.isNull() || value.isUndefined()
+                                          ? value.toString()
+                                          : QStringLiteral("?"));
+            break;
+        case Kind::Integer:
+            texts.insert(column.name, value.isDouble() ? QString::number(value.toDouble(), 'f', 0)
+                                                       : value.toVariant().toString());
+            break;
+        case Kind::Images: {
+            QStringList names;
+            QStringList digests;
+            for (const QJsonValue &image : value.toArray()) {
+                names << image.toObject().value(QStringLiteral("file")).toString();
+                digests << image.toObject().value(QStringLiteral("sha256")).toString();
+            }
+            texts.insert(column.name, names.join(QLatin1Char(';')));
+            texts.insert(QStringLiteral("images_sha256"), digests.join(QLatin1Char(';')));
+            break;
+        }
+        case Kind::ImageDigests:
+            break;
+        }
+    }
+    return texts;
+}
+
+QByteArray JobReport::jsonLine(const JobRecord &record)
+{
+    return QJsonDocument(jsonObject(record)).toJson(QJsonDocument::Compact) + '\n';
 }
 
 bool JobReport::append(const JobRecord &record, QString *error, int lockWaitMs, bool *busy) const
+{
+    if (format() != Format::Database)
+        return appendToFile(record, error, lockWaitMs, busy);
+    QHash<QString, QVariant> values;
+    const QStringList texts = fields(record);
+    for (int i = 0; i < columnList().size(); ++i) {
+        const Column &column = columnList().at(i);
+        if (column.kind == Kind::Integer)
+            values.insert(column.name, texts.at(i).toLongLong());
+        else if (column.kind == Kind::SerialNumber && texts.at(i).isEmpty())
+            values.insert(column.name, QVariant()); // NULL: no number
+        else
+            values.insert(column.name, texts.at(i));
+    }
+    QString reason;
+    if (ReportDatabase(file, lockWaitMs).append(values, &reason, busy))
+        return true;
+    *error = failure(reason);
+    return false;
+}
+
+bool JobReport::appendToFile(const JobRecord &record, QString *error, int lockWaitMs,
+                             bool *busy) const
 {
     const QString lockPath = file + QStringLiteral(".lock");
     QLockFile lock(lockPath);
@@ -200,9 +371,18 @@ bool JobReport::append(const JobRecord &record, QString *error, int lockWaitMs, 
     if (!open(report, error))
         return false;
     const qint64 before = report.size();
-    QByteArray bytes = csv() ? csvLine(record) : jsonLine(record);
-    if (csv() && before == 0)
-        bytes.prepend(csvHeader());
+    QByteArray bytes;
+    if (format() == Format::Csv) {
+        // A report begun by an older version keeps its own columns, so that no line is shifted.
+        QStringList names;
+        if (before > 0 && !csvColumns(&names, error))
+            return false;
+        bytes = before == 0          ? csvHeader() + csvLine(record)
+                : names == columns() ? csvLine(record)
+                                     : csvLine(record, names);
+    } else {
+        bytes = jsonLine(record);
+    }
     const int failed = SavedFile::writeAll(int(report.handle()), bytes.constData(), bytes.size());
     if (failed != 0) {
         report.resize(before); // never half a record

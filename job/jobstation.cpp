@@ -50,7 +50,8 @@ bool JobStation::check(QString *error) const
 {
     quint64 next = 0;
     QList<quint64> unused;
-    return (!counter || counter->peek(&next, &unused, error)) && (!report || report->check(error));
+    return (!counter || counter->peek(&next, &unused, error)) &&
+           (!report || report->check(error, lockWaitMs));
 }
 
 JobStation::Device JobStation::device(const QString &port, const QString &usbSerial,

@@ -24,6 +24,8 @@ esac
 packages=(
     cmake make g++ pkg-config libelf-dev
     qtbase5-dev libqt5serialport5-dev libqt5svg5-dev libudev-dev
+    # Qt's SQLite driver: reports kept in a database
+    libqt5sql5-sqlite
     # Linguist tools (the English catalogue is built) and Qt's own Chinese texts
     qttools5-dev qttranslations5-l10n
     fonts-wqy-microhei
@@ -35,7 +37,7 @@ else
         # The ELF files of the loader tests
         binutils
         # Builds with -DBOOTLDR_QT=6, with their Linguist tools and Qt's own catalogues
-        qt6-base-dev qt6-serialport-dev qt6-svg-dev
+        qt6-base-dev qt6-serialport-dev qt6-svg-dev libqt6sql6-sqlite
         qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
         # Installation and the Debian package: icons, manual pages, metainfo and desktop-entry
         # checks, cpack's dependency search, and lintian's judgement of the package.

@@ -64,3 +64,12 @@ QString outcomeName(RunOutcome outcome, int exitCode)
     }
     return outcomeName(outcome);
 }
+
+QStringList outcomeNames()
+{
+    QStringList names;
+    for (int outcome = int(RunOutcome::Completed); outcome <= int(RunOutcome::Unconfirmed);
+         ++outcome)
+        names << outcomeName(RunOutcome(outcome));
+    return names << usageOutcomeName() << outcomeName(RunOutcome::Completed, ExitOutput);
+}

@@ -3,6 +3,7 @@
 #include "engine/runoutcome.h"
 
 #include <QString>
+#include <QStringList>
 
 // The exit codes of bootldr, and how the end of a task run maps onto them. With several ports the
 // highest code of all of them is the program's.
@@ -26,6 +27,10 @@ int exitCodeFor(RunOutcome outcome);
 
 // The stable name of an outcome in JSON events ("completed", "no-answer", ...).
 QString outcomeName(RunOutcome outcome);
+
+// Every name an end can have, as the JSON events and the report's records write them: the
+// outcomes' and those of outcomeName(outcome, exitCode).
+QStringList outcomeNames();
 
 // The name for bad input found before anything was sent.
 inline QString usageOutcomeName()

@@ -34,10 +34,10 @@ _bootldr()
         prev=${COMP_WORDS[COMP_CWORD - 2]}
     fi
 
-    local commands="ports ping detect reg-read reg-write read write verify erase boot otp-test uart run help"
+    local commands="ports ping detect reg-read reg-write read write verify erase boot otp-test uart run report help"
     local global="-p --port -b --baud --before --after --lang --trace --json -q --quiet --retries -h --help --version"
     local rates="1200 4800 9600 19200 56000 115200 128000 230400 256000 512000 1000000 1500000"
-    local with_value="-p|--port|-b|--baud|--before|--after|--lang|--retries|-o|--output|--type|--key|--key-file|--fast-baud|--clock|--mode|--msb|--lsb|--report"
+    local with_value="-p|--port|-b|--baud|--before|--after|--lang|--retries|-o|--output|--type|--key|--key-file|--fast-baud|--clock|--mode|--msb|--lsb|--report|--serial|--since|--outcome"
 
     # The command: the first word that is neither an option nor an option's value.
     local command="" i
@@ -106,7 +106,11 @@ _bootldr()
         compopt -o filenames 2>/dev/null
         return
         ;;
-    --key | --msb | --lsb | --retries)
+    --outcome)
+        _bootldr_reply -W "pass fail completed error-status bad-response no-answer timed-out port-error port-lost no-port verify-failed cancelled unconfirmed usage output-error" -- "$cur"
+        return
+        ;;
+    --key | --msb | --lsb | --retries | --serial | --since)
         return
         ;;
     esac
@@ -133,13 +137,14 @@ _bootldr()
     otp-test) options="--mode" ;;
     uart) options="--clock" ;;
     run) options="--report --loop --quota --operator --batch --work-order --on-pass --on-fail" ;;
+    report) options="--serial --since --outcome" ;;
     esac
     if [[ $cur == -* ]]; then
         _bootldr_reply -W "$options $global" -- "$cur"
         return
     fi
     case $command in
-    write | verify | run)
+    write | verify | run | report)
         _bootldr_reply -f -- "$cur"
         compopt -o filenames 2>/dev/null
         ;;

@@ -2,7 +2,7 @@
 # rates, languages) and the ports from "bootldr ports", by path and by what they are (all-usb,
 # usb-serial:SERIAL, usb-path:LOCATION).
 
-set -l commands ports ping detect reg-read reg-write read write verify erase boot otp-test uart run help
+set -l commands ports ping detect reg-read reg-write read write verify erase boot otp-test uart run report help
 set -l rates 1200 4800 9600 19200 56000 115200 128000 230400 256000 512000 1000000 1500000
 
 function __bootldr_ports
@@ -28,6 +28,7 @@ complete -c bootldr -n "not __fish_seen_subcommand_from $commands" -a boot -d 'S
 complete -c bootldr -n "not __fish_seen_subcommand_from $commands" -a otp-test -d 'Test OTP memory'
 complete -c bootldr -n "not __fish_seen_subcommand_from $commands" -a uart -d 'Switch the target UART'
 complete -c bootldr -n "not __fish_seen_subcommand_from $commands" -a run -d 'Run a job file'
+complete -c bootldr -n "not __fish_seen_subcommand_from $commands" -a report -d 'Show the records of a report'
 complete -c bootldr -n "not __fish_seen_subcommand_from $commands" -a help -d 'Show the help of a command'
 complete -c bootldr -n '__fish_seen_subcommand_from help' -a "$commands[1..-2]"
 
@@ -65,3 +66,7 @@ complete -c bootldr -n '__fish_seen_subcommand_from run' -l batch -x -d 'The bat
 complete -c bootldr -n '__fish_seen_subcommand_from run' -l work-order -x -d 'The work order, in every record'
 complete -c bootldr -n '__fish_seen_subcommand_from run' -l on-pass -x -a '(__fish_complete_command)' -d 'Command after each board that passed'
 complete -c bootldr -n '__fish_seen_subcommand_from run' -l on-fail -x -a '(__fish_complete_command)' -d 'Command after each board that failed'
+complete -c bootldr -n '__fish_seen_subcommand_from report' -F
+complete -c bootldr -n '__fish_seen_subcommand_from report' -l serial -x -d 'Records of this serial number'
+complete -c bootldr -n '__fish_seen_subcommand_from report' -l since -x -d 'Records at or after this ISO 8601 time'
+complete -c bootldr -n '__fish_seen_subcommand_from report' -l outcome -x -a 'pass fail completed error-status bad-response no-answer timed-out port-error port-lost no-port verify-failed cancelled unconfirmed usage output-error' -d 'Records that ended so'

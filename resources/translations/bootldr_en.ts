@@ -1042,10 +1042,6 @@ The key may also come from the environment variable BOOTLDR_KEY.</translation>
         <translation>%1 goes only with %2</translation>
     </message>
     <message>
-        <source>%1 的扩展名应为 .csv（逗号分隔）或 .jsonl（每行一个 JSON 对象）</source>
-        <translation>%1 must end in .csv (comma-separated) or .jsonl (one JSON object a line)</translation>
-    </message>
-    <message>
         <source>%1 第 %2 行：%3</source>
         <translation>%1 line %2: %3</translation>
     </message>
@@ -1100,6 +1096,58 @@ The key may also come from the environment variable BOOTLDR_KEY.</translation>
     <message>
         <source>不是普通文件</source>
         <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>右引号之后还有字符</source>
+        <translation>characters after a closing quote</translation>
+    </message>
+    <message>
+        <source>没有用引号括起的字段中有引号</source>
+        <translation>a quote in a field that is not quoted</translation>
+    </message>
+    <message>
+        <source>引号没有闭合</source>
+        <translation>a quote that is never closed</translation>
+    </message>
+    <message>
+        <source>%1 的扩展名应为 .csv（逗号分隔）、.jsonl（每行一个 JSON 对象）或 .sqlite（SQLite 数据库）</source>
+        <translation>%1 must end in .csv (comma-separated), .jsonl (one JSON object a line) or .sqlite (an SQLite database)</translation>
+    </message>
+    <message>
+        <source>第一行不是报告的表头</source>
+        <translation>the first line is not a report&apos;s header</translation>
+    </message>
+    <message>
+        <source>不是 SQLite 数据库</source>
+        <translation>not an SQLite database</translation>
+    </message>
+    <message>
+        <source>缺少 Qt 的 SQLite 驱动（Debian 的 %1 软件包）</source>
+        <translation>Qt&apos;s SQLite driver is missing (Debian&apos;s package %1)</translation>
+    </message>
+    <message>
+        <source>表 %1 不是报告的记录表</source>
+        <translation>the table %1 is not a report&apos;s table of records</translation>
+    </message>
+    <message>
+        <source>没有报告的记录表 %1</source>
+        <translation>no report table %1</translation>
+    </message>
+    <message>
+        <source>第 %1 行：%2</source>
+        <translation>line %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 的值“%2”无法读取</source>
+        <translation>the value “%2” of %1 cannot be read</translation>
+    </message>
+    <message>
+        <source>有 %1 个字段，表头有 %2 个</source>
+        <translation>%1 fields where the header has %2</translation>
+    </message>
+    <message>
+        <source>不是 JSON 对象</source>
+        <translation>not a JSON object</translation>
     </message>
 </context>
 <context>
@@ -1930,6 +1978,84 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     </message>
 </context>
 <context>
+    <name>ReportCommand</name>
+    <message>
+        <source>显示报告文件（.csv、.jsonl 或 .sqlite）中符合条件的记录。</source>
+        <translation>Show the records of a report file (.csv, .jsonl or .sqlite) that match the filters given.</translation>
+    </message>
+    <message>
+        <source>报告的格式由文件的扩展名决定，与 run 写入时相同。记录按写入的顺序显示为表格（时间为本地时间）；加 --json 时每行一个 JSON 对象，字段与 JSON 行报告相同。给出多个条件时，只显示符合全部条件的记录。</source>
+        <translation>The report&apos;s format is told by the file&apos;s suffix, as when run writes it. The records are shown in the order written, as a table (times in local time); with --json one JSON object a line, with the fields of a JSON-lines report. With several filters, only the records that match all of them are shown.</translation>
+    </message>
+    <message>
+        <source>只显示序列号为 N 的记录（十进制，或带 0x 的十六进制）。</source>
+        <translation>Only the records of serial number N (decimal, or hexadecimal with 0x).</translation>
+    </message>
+    <message>
+        <source>只显示 TIME 及之后的记录：ISO 8601 日期或日期时间，如 2024-05-06 或 2024-05-06T14:30；不带时区时为本地时间。</source>
+        <translation>Only the records at or after TIME: an ISO 8601 date or date and time, such as 2024-05-06 or 2024-05-06T14:30; local time when no zone is given.</translation>
+    </message>
+    <message>
+        <source>只显示这样结束的记录：pass（成功）、fail（其他所有结果），或结果的名称，如 verify-failed。</source>
+        <translation>Only the records that ended so: pass (completed), fail (any other outcome), or an outcome&apos;s name, such as verify-failed.</translation>
+    </message>
+    <message>
+        <source>显示 2024 年 5 月 6 日以来失败的设备。</source>
+        <translation>Show the devices that failed since 6 May 2024.</translation>
+    </message>
+    <message>
+        <source>以 JSON 显示序列号为 10000042 的设备的记录。</source>
+        <translation>Show the records of the device with serial number 10000042 as JSON.</translation>
+    </message>
+    <message>
+        <source>--serial：“%1”不是序列号（十进制，或带 0x 的十六进制，最多 64 位）</source>
+        <translation>--serial: “%1” is not a serial number (decimal, or hexadecimal with 0x, up to 64 bits)</translation>
+    </message>
+    <message>
+        <source>--since：“%1”不是 ISO 8601 日期或日期时间（如 2024-05-06 或 2024-05-06T14:30）</source>
+        <translation>--since: “%1” is not an ISO 8601 date or date and time (such as 2024-05-06 or 2024-05-06T14:30)</translation>
+    </message>
+    <message>
+        <source>--outcome：“%1”应为 %2 之一</source>
+        <translation>--outcome: “%1” should be one of %2</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>工位</source>
+        <translation>Station</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Outcome</translation>
+    </message>
+    <message>
+        <source>用时</source>
+        <translation>Took</translation>
+    </message>
+    <message>
+        <source>消息</source>
+        <translation>Message</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 条记录符合条件（报告中共 %1 条）</source>
+        <translation>
+            <numerusform>%n record matches (%1 in the report)</numerusform>
+            <numerusform>%n records match (%1 in the report)</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>Reporter</name>
     <message>
         <source>运行“bootldr --help”了解更多信息。</source>
@@ -2085,10 +2211,6 @@ FILE is opened before anything is sent: a name that cannot be written is refused
         <translation>Run a job file on every port at once: its images, verification, start, serial numbers and report; with --loop board after board.</translation>
     </message>
     <message>
-        <source>每个设备向 FILE 追加一条记录（.csv，或 JSON 行的 .jsonl），代替作业中的报告。</source>
-        <translation>Append one record per device to FILE (.csv, or .jsonl for JSON lines) instead of the job&apos;s report.</translation>
-    </message>
-    <message>
         <source>作为工位运行：在每个端口上一块板接一块板，直到 Ctrl-C。</source>
         <translation>Run as a station: board after board on every port until Ctrl-C.</translation>
     </message>
@@ -2099,10 +2221,6 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     <message>
         <source>在每个 USB 串口适配器上作为工位运行作业，每个设备在 station.csv 中记一条。</source>
         <translation>Run the job as a station on every USB serial adapter, one record per device in station.csv.</translation>
-    </message>
-    <message>
-        <source>--report：%1 的扩展名应为 .csv 或 .jsonl</source>
-        <translation>--report: %1 must end in .csv or .jsonl</translation>
     </message>
     <message numerus="yes">
         <source>作业 %1（SHA-256 %2）：%n 个镜像，%3 字节%4%5</source>
@@ -2174,6 +2292,14 @@ The operator, batch and work order go into every record; without the options the
     <message>
         <source>通过 %1 块板后结束</source>
         <translation>Ends after %1 boards passed</translation>
+    </message>
+    <message>
+        <source>每个设备向 FILE 追加一条记录（.csv，JSON 行的 .jsonl，或 SQLite 数据库 .sqlite），代替作业中的报告。</source>
+        <translation>Append one record per device to FILE (.csv, .jsonl for JSON lines, or .sqlite for an SQLite database) instead of the job&apos;s report.</translation>
+    </message>
+    <message>
+        <source>--report：%1 的扩展名应为 .csv、.jsonl 或 .sqlite</source>
+        <translation>--report: %1 must end in .csv, .jsonl or .sqlite</translation>
     </message>
 </context>
 <context>

@@ -92,6 +92,12 @@ exactly "bootldr -b 115200 uart 15" 1500000
 exactly "bootldr otp-test 0x1F800000 4 --mode " ones random
 exactly "bootldr write --verify fw" fw.hex fw.srec "fw 2.hex"
 expect "bootldr read 0x1000 16 -" -o --output --json
+# The outcomes bootldr report takes, as its refusal of another lists them.
+outcomes=$(bootldr --lang en report notes.txt --outcome x 2>&1 | grep -oE 'one of .*' | cut -c8- | tr -d ',')
+[[ -n $outcomes ]] || fail "bootldr report --outcome x names no outcomes"
+# shellcheck disable=SC2086
+exactly "bootldr report --outcome " $outcomes
+exactly "bootldr report --outcome=v" verify-failed
 
 # Every option of every command's help, and every global option, is offered after the command.
 global=$(bootldr --help | sed -n '/^Options:/,/^$/p' | grep -oE '^  (-[a-z], )?--[a-z-]+' |
@@ -107,7 +113,7 @@ done
 rates="1200 4800 9600 19200 56000 115200 128000 230400 256000 512000 1000000 1500000"
 if command -v zsh >/dev/null; then
     lines=("bootldr -b " "bootldr uart " "bootldr write --fast-baud " "bootldr help " "bootldr -p "
-        "bootldr run --lo")
+        "bootldr run --lo" "bootldr report --ou")
     zsh_lists=$(zsh -f "$here/zshcomplete.zsh" "$completions" "${lines[@]}")
     # zsh_list N: the N-th line's list, one entry a line.
     zsh_list() { awk -v n="$1" '$0 == "--" { i++; next } i == n' <<<"$zsh_lists"; }
@@ -124,6 +130,7 @@ if command -v zsh >/dev/null; then
         zsh_list 4 | grep -qxF -- "$port" || fail "zsh does not list $port for -p: $(zsh_list 4 | tr '\n' ' ')"
     done
     [[ $(zsh_list 5) == --loop ]] || fail "zsh lists for 'bootldr run --lo': $(zsh_list 5 | tr '\n' ' ')"
+    [[ $(zsh_list 6) == --outcome ]] || fail "zsh lists for 'bootldr report --ou': $(zsh_list 6 | tr '\n' ' ')"
     [[ $failed -eq 0 ]] && echo "zsh completion lists rates in order, commands after help and ports"
 else
     echo "zsh is not installed: its completion is not tried"
@@ -141,6 +148,8 @@ if command -v fish >/dev/null; then
     done
     fish_complete "bootldr help " | grep -qx write || fail "fish offers no command after help"
     fish_complete "bootldr write --" | grep -qx -- --fast-baud || fail "fish offers no write options"
+    fish_complete "bootldr report --outcome " | grep -qx -- verify-failed ||
+        fail "fish offers no outcomes for report --outcome"
     [[ $failed -eq 0 ]] && echo "fish completion offers rates, ports, commands after help and options"
 else
     echo "fish is not installed: its completion is not tried"

@@ -6,6 +6,7 @@
 
 #include "clirunner.h"
 
+#include "job/jobreport.h"
 #include "protocol/commands.h"
 #include "tests/operations/imagewriter.h"
 
@@ -85,6 +86,18 @@ void TestCliLanguage::initTestCase()
     file("elsewhere.bljob", elsewhere.replace("line.csv", "reports/line.csv"));
     file("broken.bljob", "{\"bootldr_job\": 1, \"images\": [\n");
     file("verfy.bljob", "{\"bootldr_job\": 1, \"verfy\": true, \"images\": []}\n");
+    JobRecord record;
+    record.time = QDateTime(QDate(2024, 5, 6), QTime(10, 0), Qt::UTC);
+    record.station = "bench";
+    record.port = "/dev/ttyUSB0";
+    record.serialNumber = 7;
+    record.outcome = "verify-failed";
+    record.message = "0x10000400";
+    record.elapsedMs = 2500;
+    QString error;
+    QVERIFY2(JobReport(dir.filePath("records.csv")).append(record, &error), qPrintable(error));
+    file("cut.jsonl", JobReport::jsonLine(record) + "{\"time\": \n");
+    file("notes.sqlite", "not a database\n");
 }
 
 void TestCliLanguage::everyLineInTheRunsLanguage_data()
@@ -111,7 +124,7 @@ void TestCliLanguage::everyLineInTheRunsLanguage_data()
     usage("--help", {"--help"}, 0);
     usage("help write", {"help", "write"}, 0);
     for (const char *command : {"ports", "ping", "detect", "reg-read", "reg-write", "read", "write",
-                                "verify", "erase", "boot", "otp-test", "uart", "run"})
+                                "verify", "erase", "boot", "otp-test", "uart", "run", "report"})
         QTest::newRow(qPrintable(QStringLiteral("%1 --help").arg(command)))
             << QStringList{command, "--help"} << false << none << 0;
     usage("unknown command", {"flash"});
@@ -141,6 +154,11 @@ void TestCliLanguage::everyLineInTheRunsLanguage_data()
     usage("job with an unknown key", port + QStringList{"run", d + "verfy.bljob"});
     usage("report in a missing folder", port + QStringList{"run", d + "elsewhere.bljob"});
     usage("a quota of none", port + QStringList{"run", d + "line.bljob", "--quota", "0"});
+    usage("report", {"report", d + "records.csv", "--outcome", "fail"}, 0);
+    usage("report: no record matches", {"report", d + "records.csv", "--serial", "8"}, 0);
+    usage("report: bad filter", {"report", d + "records.csv", "--since", "yesterday"});
+    usage("report: a line cut off (Qt's own words)", {"report", d + "cut.jsonl"});
+    usage("report: not a database", {"report", d + "notes.sqlite"});
     usage("bad line sequence", port + QStringList{"--before", "rts=2", "ping"});
     usage("port identity not found", {"-p", "usb-serial:NONE", "ping"});
     usage("no port at all", {"ping"});

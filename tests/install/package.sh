@@ -3,9 +3,9 @@
 # checks what a user gets: the programs start and name themselves, each with a manual page that
 # has examples, the job file's manual page with the schema it names, the desktop files under the
 # reverse-DNS id, the MIME types (job files among them), the icons, the shell completions, the
-# copyright record and Debian's changelog, and dependencies that include the CJK font and Qt's
-# translations, and recommend bash-completion. lintian (--pedantic: no tag but informational
-# ones) and appstreamcli judge the package where they are installed.
+# copyright record and Debian's changelog, and dependencies that include the CJK font, Qt's
+# translations and its SQLite driver, and recommend bash-completion. lintian (--pedantic: no tag
+# but informational ones) and appstreamcli judge the package where they are installed.
 # Usage: package.sh CPACK BUILD_DIR WORK_DIR VERSION APP_ID [PROGRAM_WITHOUT_OPTIONS...]
 # A program without options (no --version) is only checked for libraries that resolve.
 set -euo pipefail
@@ -28,8 +28,8 @@ echo "== contents"
 dpkg-deb --contents "$deb" | awk '{print $6}'
 
 depends=$(dpkg-deb --field "$deb" Depends)
-for needed in libc6 'libqt[56]core' 'libqt[56]serialport' fonts-wqy-microhei \
-    '(qttranslations5|qt6-translations)-l10n'; do
+for needed in libc6 'libqt[56]core' 'libqt[56]serialport' 'libqt[56]sql[56]-sqlite' \
+    fonts-wqy-microhei '(qttranslations5|qt6-translations)-l10n'; do
     grep -Eq "(^|, )$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 recommends=$(dpkg-deb --field "$deb" Recommends)

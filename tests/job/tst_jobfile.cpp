@@ -592,6 +592,7 @@ void TestJobFile::schemaAgrees()
         {withHead({"    \"retries\": 11"}), false},
         {withHead({"    \"clock\": \"xtal24m\""}), false},
         {withHead({"    \"report\": \"line.txt\""}), false},
+        {withHead({"    \"report\": \"line.SQLite\""}), true},
         {withHead({"    \"serial_number\": {\"address\": 4096, \"format\": \"decimal\", "
                    "\"start\": 1, \"counter\": \"c\"}"}),
          false},

@@ -1,8 +1,10 @@
 // What a station keeps across devices and processes: serial numbers and their counter file,
-// and report records.
+// and report records in each format.
 
 #include "job/jobreport.h"
 #include "job/jobstation.h"
+#include "job/reportfilter.h"
+#include "job/reportreader.h"
 #include "job/serialcounter.h"
 #include "job/serialnumber.h"
 
@@ -13,6 +15,9 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -36,8 +41,15 @@ private slots:
     void counterRefusesWhatItCannotRead();
     void reportRecords_data();
     void reportRecords();
+    void reportUnderContention_data();
     void reportUnderContention();
+    void reportRefusesWhatIsNotOne_data();
+    void reportRefusesWhatIsNotOne();
+    void olderCsvHeaderKeepsItsColumns();
+    void databaseLockedElsewhere();
+    void stationConsumesOnlyOnSuccess_data();
     void stationConsumesOnlyOnSuccess();
+    void stationWaitsWithoutBlocking_data();
     void stationWaitsWithoutBlocking();
 
 private:
@@ -205,6 +217,7 @@ void TestJobStation::reportRecords_data()
     QTest::addColumn<QString>("name");
     QTest::newRow("CSV") << "records.csv";
     QTest::newRow("JSON lines") << "records.jsonl";
+    QTest::newRow("SQLite") << "records.SQLite"; // the suffix in any case
 }
 
 void TestJobStation::reportRecords()
@@ -229,11 +242,48 @@ void TestJobStation::reportRecords()
     record.exitCode = 1;
     record.message = "错误[4]：下载写入校验和错误\nsecond line";
     record.elapsedMs = 1234;
+    record.serialUse = JobRecord::SerialUse::Spent;
+    record.operatorName = "王工";
+    record.deviceId = QByteArray::fromHex("DEADBEEF");
     QString error;
-    QVERIFY(report.append(record, &error));
+    QVERIFY2(report.check(&error), qPrintable(error));
+    QVERIFY2(report.append(record, &error), qPrintable(error));
+    const JobRecord written = record;
     record.serialNumber.reset();
     QVERIFY(report.append(record, &error));
 
+    // Read back whole, whatever the format.
+    QList<JobRecord> back;
+    int total = 0;
+    QVERIFY2(ReportReader(path).read(ReportFilter(), &back, &total, &error), qPrintable(error));
+    QCOMPARE(total, 2);
+    QCOMPARE(JobReport::jsonLine(back.at(0)), JobReport::jsonLine(written));
+    QCOMPARE(JobReport::jsonLine(back.at(1)), JobReport::jsonLine(record));
+
+    if (report.format() == JobReport::Format::Database) {
+        // One table whose columns are the CSV's; no number is NULL.
+        const QString connection = QStringLiteral("reportRecords");
+        {
+            QSqlDatabase database = QSqlDatabase::addDatabase("QSQLITE", connection);
+            database.setDatabaseName(path);
+            QVERIFY(database.open());
+            QSqlQuery query(database);
+            QVERIFY(query.exec("SELECT * FROM records ORDER BY rowid"));
+            QVERIFY(query.next());
+            QStringList columns;
+            for (int i = 0; i < query.record().count(); ++i)
+                columns << query.record().fieldName(i);
+            QCOMPARE(columns, JobReport::columns());
+            QCOMPARE(query.value("serial_number").toString(), QStringLiteral("1000"));
+            QCOMPARE(query.value("elapsed_ms").toLongLong(), 1234);
+            QCOMPARE(query.value("message").toString(), written.message);
+            QVERIFY(query.next());
+            QVERIFY(query.value("serial_number").isNull());
+            QVERIFY(!query.next());
+        }
+        QSqlDatabase::removeDatabase(connection);
+        return;
+    }
     const QByteArray text = read(path);
     if (name.endsWith(".csv")) {
         QVERIFY(text.startsWith(JobReport::csvHeader())); // the header once, first
@@ -243,8 +293,9 @@ void TestJobStation::reportRecords()
         QVERIFY(first.contains("\"/line/fw, \"\"final\"\".bljob\""));
         QVERIFY(first.contains("fw.hex;cal.bin,"));
         QVERIFY(first.startsWith("2024-05-06T07:08:09.010Z,bench-1,/dev/ttyUSB0,A9XK2,1-1.2:1.0,"));
-        QVERIFY(first.contains(",,3030303031303030,2,5,error-status,1,\"错误[4]"
-                               "：下载写入校验和错误\nsecond line\",1234,,,,,\r\n"));
+        QVERIFY(
+            first.contains(",,3030303031303030,2,5,error-status,1,\"错误[4]"
+                           "：下载写入校验和错误\nsecond line\",1234,spent,王工,,,DEADBEEF\r\n"));
         return;
     }
     const QList<QByteArray> lines = text.split('\n');
@@ -261,44 +312,192 @@ void TestJobStation::reportRecords()
     QVERIFY(QJsonDocument::fromJson(lines.at(1)).object().value("serial_number").isNull());
 }
 
+void TestJobStation::reportUnderContention_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("recordsEach");
+    QTest::newRow("CSV") << "shared.csv" << 50;
+    // Each record a transaction, synced: fewer.
+    QTest::newRow("SQLite") << "shared.sqlite" << 15;
+}
+
 void TestJobStation::reportUnderContention()
 {
-    // Several processes append at once: every record whole, on a line of its own.
+    // Several processes append at once (threads, each with a report and connection of its own):
+    // every record whole, on a line of its own.
+    QFETCH(QString, name);
+    QFETCH(int, recordsEach);
     constexpr int Threads = 4;
-    constexpr int RecordsEach = 50;
-    const QString path = dir.filePath("shared.csv");
+    const QString path = dir.filePath(name);
     std::vector<std::thread> workers;
+    QAtomicInt failures = 0;
     for (int t = 0; t < Threads; ++t) {
-        workers.emplace_back([&path, t] {
+        workers.emplace_back([&path, &failures, recordsEach, t] {
             JobReport report(path);
             JobRecord record;
+            record.time = QDateTime::currentDateTimeUtc();
             record.port = QStringLiteral("port-%1").arg(t);
             record.message = QString(2000, QLatin1Char('x')); // longer than a pipe's atomic write
-            for (int i = 0; i < RecordsEach; ++i) {
+            for (int i = 0; i < recordsEach; ++i) {
                 record.elapsedMs = i;
                 QString error;
-                report.append(record, &error);
+                if (!report.append(record, &error))
+                    failures.fetchAndAddRelaxed(1);
             }
         });
     }
     for (std::thread &worker : workers)
         worker.join();
-    const QList<QByteArray> lines = read(path).split('\n');
-    QCOMPARE(lines.size(), 1 + Threads * RecordsEach + 1);
-    for (int i = 1; i < lines.size() - 1; ++i)
-        QVERIFY2(lines.at(i).count(',') == 21 && lines.at(i).contains(QByteArray(2000, 'x')),
-                 lines.at(i).left(80).constData());
+    QCOMPARE(failures.loadRelaxed(), 0);
+    if (name.endsWith(".csv")) {
+        const QList<QByteArray> lines = read(path).split('\n');
+        QCOMPARE(lines.size(), 1 + Threads * recordsEach + 1);
+        for (int i = 1; i < lines.size() - 1; ++i)
+            QVERIFY2(lines.at(i).count(',') == 21 && lines.at(i).contains(QByteArray(2000, 'x')),
+                     lines.at(i).left(80).constData());
+    }
+    QList<JobRecord> records;
+    int total = 0;
+    QString error;
+    QVERIFY2(ReportReader(path).read(ReportFilter(), &records, &total, &error), qPrintable(error));
+    QCOMPARE(total, Threads * recordsEach);
+    QMap<QString, int> perPort;
+    for (const JobRecord &record : qAsConst(records)) {
+        QCOMPARE(record.message, QString(2000, QLatin1Char('x')));
+        QCOMPARE(record.elapsedMs, qint64(perPort[record.port]++)); // in order, none missing
+    }
+    QCOMPARE(perPort.size(), Threads);
+}
+
+void TestJobStation::reportRefusesWhatIsNotOne_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("text named .sqlite")
+        << "notes.sqlite" << QByteArray("line 1\nline 2\n") << "SQLite";
+    QTest::newRow("short text named .db") << "tiny.db" << QByteArray("x") << "SQLite";
+    QTest::newRow("CSV without a report's header")
+        << "table.csv" << QByteArray("a,b,c\r\n1,2,3\r\n") << "";
+}
+
+void TestJobStation::reportRefusesWhatIsNotOne()
+{
+    // A file that is not a report of its format is never written into.
+    QFETCH(QString, name);
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, reason);
+    const QString path = file(name, contents);
+    JobReport report(path);
+    QString error;
+    QVERIFY(!report.check(&error));
+    QVERIFY2(error.contains(name) && error.contains(reason), qPrintable(error));
+    JobRecord record;
+    record.time = QDateTime::currentDateTimeUtc();
+    error.clear();
+    QVERIFY(!report.append(record, &error));
+    QVERIFY2(error.contains(name), qPrintable(error));
+    QCOMPARE(read(path), contents);
+    QList<JobRecord> records;
+    int total = 0;
+    QVERIFY(!ReportReader(path).read(ReportFilter(), &records, &total, &error));
+    QCOMPARE(read(path), contents);
+}
+
+void TestJobStation::olderCsvHeaderKeepsItsColumns()
+{
+    // A report begun before the last four columns were added: records go in its own columns.
+    const QByteArray header = "time,station,port,usb_serial,usb_location,job,job_sha256,images,"
+                              "images_sha256,serial_number,serial_data,retry_limit,retries,"
+                              "outcome,exit_code,message,elapsed_ms,serial_use\r\n";
+    const QByteArray old = "2024-05-06T07:08:09.010Z,b1,/dev/ttyUSB0,,,j,,,,7,,2,0,completed,0,"
+                           ",99,used\r\n";
+    const QString path = file("old.csv", header + old);
+    JobRecord record;
+    record.time = QDateTime(QDate(2024, 5, 7), QTime(1, 2, 3), Qt::UTC);
+    record.port = "/dev/ttyUSB1";
+    record.serialNumber = 8;
+    record.outcome = "verify-failed";
+    record.message = "a, \"b\"";
+    record.elapsedMs = 42;
+    record.serialUse = JobRecord::SerialUse::Spent;
+    record.operatorName = "op";
+    record.deviceId = "\x01";
+    QString error;
+    QVERIFY2(JobReport(path).check(&error), qPrintable(error));
+    QVERIFY2(JobReport(path).append(record, &error), qPrintable(error));
+    const QByteArray text = read(path);
+    QVERIFY(text.startsWith(header + old));
+    QCOMPARE(text.mid(header.size() + old.size()),
+             QByteArray("2024-05-07T01:02:03.000Z,,/dev/ttyUSB1,,,,,,,8,,0,0,verify-failed,0,"
+                        "\"a, \"\"b\"\"\",42,spent\r\n"));
+    QList<JobRecord> records;
+    int total = 0;
+    QVERIFY2(ReportReader(path).read(ReportFilter(), &records, &total, &error), qPrintable(error));
+    QCOMPARE(total, 2);
+    QCOMPARE(records.at(0).serialNumber, std::optional<quint64>(7));
+    QCOMPARE(records.at(0).elapsedMs, qint64(99));
+    QCOMPARE(records.at(1).message, record.message);
+    QCOMPARE(records.at(1).serialUse, JobRecord::SerialUse::Spent);
+    QVERIFY(records.at(1).operatorName.isEmpty()); // no column for it
+}
+
+void TestJobStation::databaseLockedElsewhere()
+{
+    // Another station holds the database: a writer waits up to its lock wait, then says so and
+    // leaves nothing behind; once the lock is free the record goes in.
+    const QString path = dir.filePath("locked.sqlite");
+    JobReport report(path);
+    QString error;
+    QVERIFY2(report.check(&error), qPrintable(error));
+    const QString connection = QStringLiteral("holder");
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", connection);
+        holder.setDatabaseName(path);
+        QVERIFY(holder.open());
+        QSqlQuery lock(holder);
+        QVERIFY(lock.exec("BEGIN EXCLUSIVE"));
+        JobRecord record;
+        record.time = QDateTime::currentDateTimeUtc();
+        bool busy = false;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!report.append(record, &error, 0, &busy)); // a try: at once
+        QVERIFY(busy);
+        QVERIFY(!report.append(record, &error, 100, &busy));
+        QVERIFY(busy && clock.elapsed() >= 100);
+        QVERIFY2(error.contains("locked.sqlite") && error.contains("100"), qPrintable(error));
+        QVERIFY(lock.exec("COMMIT"));
+        QVERIFY2(report.append(record, &error, 100, &busy), qPrintable(error));
+    }
+    QSqlDatabase::removeDatabase(connection);
+    QList<JobRecord> records;
+    int total = 0;
+    QVERIFY2(ReportReader(path).read(ReportFilter(), &records, &total, &error), qPrintable(error));
+    QCOMPARE(total, 1);
+}
+
+void TestJobStation::stationConsumesOnlyOnSuccess_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::newRow("JSON lines") << "station.jsonl";
+    QTest::newRow("SQLite") << "station.sqlite";
 }
 
 void TestJobStation::stationConsumesOnlyOnSuccess()
 {
+    QFETCH(QString, report);
+    const QString counter = report + ".counter";
     file("img.bin", QByteArray(64, '\x11'));
     const QString jobPath = file(
-        "station.bljob",
-        "{\"bootldr_job\": 1, \"images\": [{\"file\": \"img.bin\", \"address\": \"0x1000\"}],"
-        " \"verify\": true, \"serial_number\": {\"address\": \"0x1008\", \"format\": \"decimal\","
-        " \"width\": 4, \"start\": 1, \"step\": 1, \"counter\": \"station.counter\"},"
-        " \"report\": \"station.jsonl\"}");
+        report + ".bljob",
+        QStringLiteral(
+            "{\"bootldr_job\": 1, \"images\": [{\"file\": \"img.bin\", \"address\": \"0x1000\"}],"
+            " \"verify\": true, \"serial_number\": {\"address\": \"0x1008\", \"format\": "
+            "\"decimal\", \"width\": 4, \"start\": 1, \"step\": 1, \"counter\": \"%1\"},"
+            " \"report\": \"%2\"}")
+            .arg(counter, report)
+            .toUtf8());
     const JobDownload download = JobDownload::load(jobPath, QProcessEnvironment());
     QVERIFY2(download.ok(), qPrintable(download.error()));
     JobStation station(download, download.job().report);
@@ -327,43 +526,57 @@ void TestJobStation::stationConsumesOnlyOnSuccess()
     QString trouble;
     QVERIFY(station.tryFinish(early, {3, "no-answer", "没有应答", 0, -1, 0}, &trouble));
     QCOMPARE(trouble, QString());
-    QCOMPARE(read(dir.filePath("station.counter")), QByteArray("next=5\nunused=4\n"));
+    QCOMPARE(read(dir.filePath(counter)), QByteArray("next=5\nunused=4\n"));
     const JobStation::Device next = station.begin("b");
     QCOMPARE(next.serialNumber, std::optional<quint64>(4));
     QCOMPARE(station.finish(next, 0, "completed", QString()), QString());
-    QCOMPARE(read(dir.filePath("station.counter")), QByteArray("next=5\n"));
+    QCOMPARE(read(dir.filePath(counter)), QByteArray("next=5\n"));
 
-    const QList<QByteArray> lines = read(dir.filePath("station.jsonl")).split('\n');
-    QCOMPARE(lines.size(), 6);
-    const QJsonObject failed = QJsonDocument::fromJson(lines.at(1)).object();
-    QCOMPARE(failed.value("port").toString(), QStringLiteral("b"));
-    QCOMPARE(failed.value("serial_number").toString(), QStringLiteral("2"));
-    QCOMPARE(failed.value("serial_use").toString(), QStringLiteral("spent"));
-    QCOMPARE(failed.value("outcome").toString(), QStringLiteral("verify-failed"));
-    QCOMPARE(failed.value("exit_code").toInt(), 5);
-    QCOMPARE(failed.value("job_sha256").toString(), QString::fromLatin1(download.sha256().toHex()));
-    QCOMPARE(QJsonDocument::fromJson(lines.at(0)).object().value("serial_use").toString(),
-             QStringLiteral("used"));
-    QCOMPARE(QJsonDocument::fromJson(lines.at(3)).object().value("serial_use").toString(),
-             QStringLiteral("returned"));
+    QList<JobRecord> records;
+    int total = 0;
+    QVERIFY2(ReportReader(dir.filePath(report)).read(ReportFilter(), &records, &total, &error),
+             qPrintable(error));
+    QCOMPARE(total, 5);
+    const JobRecord &failed = records.at(1);
+    QCOMPARE(failed.port, QStringLiteral("b"));
+    QCOMPARE(failed.serialNumber, std::optional<quint64>(2));
+    QCOMPARE(failed.serialUse, JobRecord::SerialUse::Spent);
+    QCOMPARE(failed.outcome, QStringLiteral("verify-failed"));
+    QCOMPARE(failed.exitCode, 5);
+    QCOMPARE(failed.jobSha256, download.sha256());
+    QCOMPARE(records.at(0).serialUse, JobRecord::SerialUse::Used);
+    QCOMPARE(records.at(3).serialUse, JobRecord::SerialUse::Returned);
+}
+
+void TestJobStation::stationWaitsWithoutBlocking_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::newRow("CSV") << "waiting.csv";
+    QTest::newRow("SQLite") << "waiting.sqlite";
 }
 
 void TestJobStation::stationWaitsWithoutBlocking()
 {
     // A lock another process holds: the steps that need it say "not yet" at once, go on when it
     // is free, and fail with the reason once the wait is over.
+    QFETCH(QString, report);
+    const QString counter = report + ".counter";
     file("img2.bin", QByteArray(64, '\x22'));
-    const QString jobPath =
-        file("waiting.bljob",
-             "{\"bootldr_job\": 1, \"images\": [{\"file\": \"img2.bin\", \"address\": \"0x1000\"}],"
-             " \"serial_number\": {\"address\": \"0x1008\", \"format\": \"u32le\", \"start\": 9,"
-             " \"counter\": \"waiting.counter\"}, \"report\": \"waiting.csv\"}");
+    const QString jobPath = file(
+        report + ".bljob",
+        QStringLiteral("{\"bootldr_job\": 1, \"images\": [{\"file\": \"img2.bin\", \"address\": "
+                       "\"0x1000\"}], \"serial_number\": {\"address\": \"0x1008\", \"format\": "
+                       "\"u32le\", \"start\": 9, \"counter\": \"%1\"}, \"report\": \"%2\"}")
+            .arg(counter, report)
+            .toUtf8());
     const JobDownload download = JobDownload::load(jobPath, QProcessEnvironment());
     QVERIFY2(download.ok(), qPrintable(download.error()));
     constexpr int WaitMs = 150;
     JobStation station(download, download.job().report, WaitMs);
 
-    auto counterLock = std::make_unique<QLockFile>(dir.filePath("waiting.counter.lock"));
+    QString error;
+    QVERIFY2(station.check(&error), qPrintable(error));
+    auto counterLock = std::make_unique<QLockFile>(dir.filePath(counter + ".lock"));
     QVERIFY(counterLock->tryLock(0));
     JobStation::Device device = station.device("a");
     QElapsedTimer clock;
@@ -375,9 +588,15 @@ void TestJobStation::stationWaitsWithoutBlocking()
     QCOMPARE(device.serialNumber, std::optional<quint64>(9));
     QVERIFY(device.plan.ok());
 
-    // The report's lock held longer than the wait: the device ends, and says what it lost.
-    QLockFile reportLock(dir.filePath("waiting.csv.lock"));
-    QVERIFY(reportLock.tryLock(0));
+    // The report's lock held longer than the wait (its lock file, or the database locked by
+    // another connection): the device ends, and says what it lost.
+    const bool database = report.endsWith(".sqlite");
+    QLockFile reportLock(dir.filePath(report + ".lock"));
+    QVERIFY(database || reportLock.tryLock(0));
+    const QString connection = QStringLiteral("holder");
+    QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", connection);
+    holder.setDatabaseName(dir.filePath(report));
+    QVERIFY(!database || (holder.open() && QSqlQuery(holder).exec("BEGIN EXCLUSIVE")));
     const JobStation::Ending ended{5, "verify-failed", "x", 0, -1, 0}; // nothing sent
     QString trouble;
     int tries = 0;
@@ -386,18 +605,21 @@ void TestJobStation::stationWaitsWithoutBlocking()
         QThread::msleep(5);
     }
     QVERIFY(tries > 0 && clock.elapsed() >= WaitMs);
-    QVERIFY2(trouble.contains("waiting.csv") && trouble.contains(QString::number(WaitMs)),
+    QVERIFY2(trouble.contains(report) && trouble.contains(QString::number(WaitMs)),
              qPrintable(trouble));
-    QCOMPARE(read(dir.filePath("waiting.counter")), QByteArray("next=10\nunused=9\n"));
+    QCOMPARE(read(dir.filePath(counter)), QByteArray("next=10\nunused=9\n"));
+    holder.close();
+    holder = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connection);
 
     // The counter's lock held throughout: the device is refused, as the counter's failure.
-    QLockFile again(dir.filePath("waiting.counter.lock"));
+    QLockFile again(dir.filePath(counter + ".lock"));
     QVERIFY(again.tryLock(0));
     JobStation::Device refused = station.device("b");
     while (!station.tryBegin(refused))
         QThread::msleep(5);
     QVERIFY(!refused.plan.ok() && refused.counterFailed && !refused.serialNumber);
-    QVERIFY2(refused.plan.error.contains("waiting.counter"), qPrintable(refused.plan.error));
+    QVERIFY2(refused.plan.error.contains(counter), qPrintable(refused.plan.error));
 }
 
 QTEST_GUILESS_MAIN(TestJobStation)

@@ -8,6 +8,7 @@
 #include "operations/lastrates.h"
 #include "operations/outputfile.h"
 #include "operations/savedfile.h"
+#include "operations/systemerrortext.h"
 #include "tests/support/fulldisk.h"
 #include "tests/support/testfiles.h"
 
@@ -49,6 +50,7 @@ private slots:
     void replacedWholeOrNotAtAll();
     void everyWriter_data();
     void everyWriter();
+    void reportKeepsItsRecords_data();
     void reportKeepsItsRecords();
 };
 
@@ -130,13 +132,22 @@ void TestFullDisk::everyWriter()
     QCOMPARE(disk.names(), QStringList{QFileInfo(path).fileName()});
 }
 
+void TestFullDisk::reportKeepsItsRecords_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("JSON lines") << "line.jsonl";
+    QTest::newRow("SQLite") << "line.sqlite";
+}
+
 void TestFullDisk::reportKeepsItsRecords()
 {
-    // A report is appended to: a record that does not fit is cut off again, whole.
+    // A report is appended to: a record that does not fit is cut off again (or rolled back),
+    // whole.
+    QFETCH(QString, name);
     FullDisk disk;
     if (!disk.isMounted())
         QSKIP("no file system of the test's own here (mounting a tmpfs needs root)");
-    const QString path = disk.path(QStringLiteral("line.jsonl"));
+    const QString path = disk.path(name);
     JobReport report(path);
     JobRecord record;
     record.port = QStringLiteral("/dev/ttyUSB0");
@@ -146,7 +157,9 @@ void TestFullDisk::reportKeepsItsRecords()
     const QByteArray before = contents(path);
     QVERIFY(disk.fill()); // the rest of the report's last page is all there is
     QVERIFY(!report.append(record, &error));
-    QVERIFY2(error.contains(NoRoom), qPrintable(error));
+    // The database's reason comes through the catalogue (not loaded here: its Chinese).
+    QVERIFY2(error.contains(NoRoom) || error.contains(SystemErrorText::forCode(ENOSPC)),
+             qPrintable(error));
     QCOMPARE(contents(path), before);
 }
 
