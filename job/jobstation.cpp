@@ -130,6 +130,7 @@ bool JobStation::tryFinish(Device &device, const Ending &ending, QString *troubl
         record.exitCode = ending.exitCode;
         record.message = ending.message;
         record.elapsedMs = device.clock.elapsed();
+        record.deviceId = ending.deviceId;
     }
     QString error;
     if (!device.givenBack) {

@@ -1082,6 +1082,22 @@ The key may also come from the environment variable BOOTLDR_KEY.</translation>
         <source>不是普通文件</source>
         <translation>not a regular file</translation>
     </message>
+    <message>
+        <source>%1：%2 已改变：SHA-256 是 %3…，作业要求 %4…</source>
+        <translation>%1: %2 has changed: its SHA-256 is %3…, the job asks for %4…</translation>
+    </message>
+    <message>
+        <source>%1 应为 64 位十六进制数字：文件的 SHA-256</source>
+        <translation>%1 should be 64 hexadecimal digits: the file&apos;s SHA-256</translation>
+    </message>
+    <message>
+        <source>%1 应为 {&quot;register&quot;: 地址} 或 {&quot;memory&quot;: 地址, &quot;length&quot;: 字节数} 其中之一</source>
+        <translation>%1 should be one of {&quot;register&quot;: address} and {&quot;memory&quot;: address, &quot;length&quot;: bytes}</translation>
+    </message>
+    <message>
+        <source>%1：0x%2 起的 %3 个字节不全在 RAM、Flash 或 OTP 内</source>
+        <translation>%1: the %3 bytes from 0x%2 are not all inside RAM, Flash or OTP</translation>
+    </message>
 </context>
 <context>
     <name>JobFiles</name>
@@ -1147,6 +1163,10 @@ The key may also come from the environment variable BOOTLDR_KEY.</translation>
     <message>
         <source>密钥文件 %1</source>
         <translation>the key file %1</translation>
+    </message>
+    <message>
+        <source>已被替换的文件不再固定 SHA-256：%1</source>
+        <translation>Files replaced no longer have their SHA-256 pinned: %1</translation>
     </message>
 </context>
 <context>
@@ -2114,6 +2134,31 @@ FILE is opened before anything is sent: a name that cannot be written is refused
         <translation>The job is loaded and checked whole before anything is sent. Every device ends with one PASS or FAIL line and, with a report, one record. With --loop every port waits for a target (its port appearing, or a target answering the handshake), runs the job, waits until the board is gone (its port gone, or no answer), and starts again; Ctrl-C ends the loop once the boards being programmed are done.
 -p also takes usb-serial:SERIAL, usb-path:LOCATION and all-usb (see bootldr ports). The job file&apos;s format (every key, and an example) is in man 5 bootldr-job.</translation>
     </message>
+    <message>
+        <source>身份：读取寄存器 0x%1</source>
+        <translation>Identity: read the register at 0x%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>身份：读取 0x%1 起的 %n 个字节</source>
+        <translation>
+            <numerusform>Identity: read %n byte from 0x%1</numerusform>
+            <numerusform>Identity: read %n bytes from 0x%1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>擦除：整个 Flash（%n 块）</source>
+        <translation>
+            <numerusform>Erase: all of Flash (%n block)</numerusform>
+            <numerusform>Erase: all of Flash (%n blocks)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>擦除：镜像覆盖的 %n 个 Flash 块</source>
+        <translation>
+            <numerusform>Erase: %n Flash block the images cover</numerusform>
+            <numerusform>Erase: %n Flash blocks the images cover</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>RunLog</name>
@@ -2473,6 +2518,10 @@ FILE is opened before anything is sent: a name that cannot be written is refused
     <message>
         <source>序列号 %1 已用在这块板上，不再发放</source>
         <translation>serial number %1 spent on this board, never issued again</translation>
+    </message>
+    <message>
+        <source>身份 %1</source>
+        <translation>identity %1</translation>
     </message>
 </context>
 <context>
