@@ -26,7 +26,7 @@ struct JobImage {
     std::optional<quint8> type; // MemoryType
     // The SHA-256 (32 bytes) the file's bytes must have; empty: any. A file that differs refuses
     // the job before anything is sent.
-    QByteArray sha256;
+    QByteArray sha256{};
 
     bool operator==(const JobImage &other) const
     {

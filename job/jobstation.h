@@ -62,7 +62,7 @@ public:
         int retries = 0;
         int retryLimit = -1;
         int framesSent = -1;
-        QByteArray deviceId;
+        QByteArray deviceId{};
     };
 
     // The first frame of every device's plan that carries serial number bytes (the plans of two
