@@ -3,6 +3,7 @@
 #include "app/imagelist.h"
 #include "job/jobdownload.h"
 #include "job/jobfile.h"
+#include "job/jobreader.h"
 
 #include <QDir>
 #include <QFile>
@@ -180,8 +181,9 @@ void JobFiles::saveJob(const QString &path)
     const DownloadOptions options = list->shownOptions();
     QThreadPool::globalInstance()->start([=]() mutable {
         QString failure;
+        QStringList unpinned;
         if (!unchanged) {
-            failure = JobDownload::describe(job, rows, options);
+            failure = JobDownload::describe(job, rows, options, &unpinned);
             // A start or verification the user left alone stays as the job had it, whichever
             // tab's options row is shown.
             if (startKept) {
@@ -197,15 +199,16 @@ void JobFiles::saveJob(const QString &path)
             return;
         QMetaObject::invokeMethod(
             self,
-            [self, path, job, failure] {
+            [self, path, job, failure, unpinned] {
                 if (self)
-                    self->showSavedJob(path, job, failure);
+                    self->showSavedJob(path, job, failure, unpinned);
             },
             Qt::QueuedConnection);
     });
 }
 
-void JobFiles::showSavedJob(const QString &path, const Job &job, const QString &failure)
+void JobFiles::showSavedJob(const QString &path, const Job &job, const QString &failure,
+                            const QStringList &unpinned)
 {
     if (!failure.isEmpty()) {
         emit showMessage(tr("作业未保存：%1").arg(failure));
@@ -224,6 +227,9 @@ void JobFiles::showSavedJob(const QString &path, const Job &job, const QString &
         emit showMessage(tr("作业已保存：%1（不含密钥：bootldr run 从密钥文件 %2 读取）")
                              .arg(name, QFileInfo(job.keyFile).fileName()));
     emit notable(tr("已保存作业 %1").arg(QDir::toNativeSeparators(lastJobPath)));
+    if (!unpinned.isEmpty())
+        emit notable(tr("已被替换的文件不再固定 SHA-256：%1")
+                         .arg(unpinned.join(JobReader::listSeparator())));
     emit jobSaved(lastJobPath);
 }
 

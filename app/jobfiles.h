@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -34,7 +35,8 @@ public:
     // job at path. The key itself is never written: the job names where bootldr run reads it
     // (the environment variable BOOTLDR_KEY, or the source of the job opened last, which a save
     // never drops while encryption was left as the job had it). What the window does not show
-    // (serial numbers, report, fast rate, retries) is kept from the job opened last; the list
+    // (serial numbers, report, fast rate, retries, the identity read, the erase, the files'
+    // SHA-256 pins while rows name the files) is kept from the job opened last; the list
     // and its checks unchanged since then write that job with the same keys and values, whichever
     // tab is shown. The rows are described off the GUI thread; jobSaved or showMessage follow.
     void saveJob(const QString &path);
@@ -61,8 +63,10 @@ private:
     void showJob(const QString &path, const Job &job, const QList<DownloadImage> &images,
                  const DownloadOptions &options, std::optional<quint32> key,
                  const QString &keyProblem, const QString &keySource);
-    // The end of saveJob: failure is the reason nothing was written, if any.
-    void showSavedJob(const QString &path, const Job &job, const QString &failure);
+    // The end of saveJob: failure is the reason nothing was written, if any; unpinned names the
+    // files whose SHA-256 pins went with the rows that replaced them.
+    void showSavedJob(const QString &path, const Job &job, const QString &failure,
+                      const QStringList &unpinned);
     QString jobFolder() const;
 
     ImageList *list = nullptr;

@@ -161,6 +161,16 @@ bool RunCommand::prepare(const CommandInput &input, TargetJob &job, QString *err
                               ? tr("，然后在 0x%1 启动")
                                     .arg(hexAddressText(*download.options().bootAddress))
                               : QString());
+    // What happens before the download, in the order it happens.
+    if (const std::optional<IdentityRead> &identity = described.identity)
+        planLines << (identity->kind == IdentityRead::Kind::Register
+                          ? tr("身份：读取寄存器 0x%1").arg(hexAddressText(identity->address))
+                          : tr("身份：读取 0x%1 起的 %n 个字节", nullptr, identity->length)
+                                .arg(hexAddressText(identity->address)));
+    if (described.erase == EraseScope::All)
+        planLines << tr("擦除：整个 Flash（%n 块）", nullptr, download.eraseBlocks());
+    else if (download.eraseBlocks() > 0)
+        planLines << tr("擦除：镜像覆盖的 %n 个 Flash 块", nullptr, download.eraseBlocks());
     if (const std::optional<SerialNumber> &serial = described.serialNumber)
         planLines << tr("序列号写到 0x%1（%2），计数取自 %3")
                          .arg(hexAddressText(serial->address),

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "job/serialnumber.h"
+#include "operations/eraseblocks.h"
+#include "operations/identityread.h"
 #include "operations/imageformat.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -21,11 +24,14 @@ struct JobImage {
     std::optional<int> segment;
     std::optional<quint32> address;
     std::optional<quint8> type; // MemoryType
+    // The SHA-256 (32 bytes) the file's bytes must have; empty: any. A file that differs refuses
+    // the job before anything is sent.
+    QByteArray sha256{};
 
     bool operator==(const JobImage &other) const
     {
         return file == other.file && format == other.format && segment == other.segment &&
-               address == other.address && type == other.type;
+               address == other.address && type == other.type && sha256 == other.sha256;
     }
     bool operator!=(const JobImage &other) const { return !(*this == other); }
 };
@@ -39,6 +45,10 @@ struct Job {
 
     QString description;
     QList<JobImage> images;
+    // After the handshake, before anything is written: the device's identity read (into the
+    // record), then the erase.
+    std::optional<IdentityRead> identity;
+    EraseScope erase = EraseScope::None;
     bool verify = false;
     // A start of the program after the download (after the verification): at startAddress,
     // else at the base of the first image's memory type.
@@ -55,11 +65,12 @@ struct Job {
     bool operator==(const Job &other) const
     {
         return description == other.description && images == other.images &&
-               verify == other.verify && start == other.start &&
-               startAddress == other.startAddress && fastBaud == other.fastBaud &&
-               clockIndex == other.clockIndex && retries == other.retries &&
-               keyVariable == other.keyVariable && keyFile == other.keyFile &&
-               serialNumber == other.serialNumber && report == other.report;
+               identity == other.identity && erase == other.erase && verify == other.verify &&
+               start == other.start && startAddress == other.startAddress &&
+               fastBaud == other.fastBaud && clockIndex == other.clockIndex &&
+               retries == other.retries && keyVariable == other.keyVariable &&
+               keyFile == other.keyFile && serialNumber == other.serialNumber &&
+               report == other.report;
     }
     bool operator!=(const Job &other) const { return !(*this == other); }
 };

@@ -13,10 +13,13 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
+
 namespace
 {
 
-constexpr qint64 KeyFileLimit = 256; // bytes read from a key file: a key and some blanks
+constexpr qint64 KeyFileLimit = 256;  // bytes read from a key file: a key and some blanks
+constexpr int ShortDigestDigits = 16; // hexadecimal digits of a digest in a refusal
 
 QString imageKey(int index, const QString &key = QString())
 {
@@ -73,6 +76,8 @@ JobDownload JobDownload::prepare(const Job &job, const QString &path, const QByt
     }
 
     download.downloadOptions.verify = job.verify;
+    download.downloadOptions.erase = job.erase;
+    download.downloadOptions.identity = job.identity;
     if (job.start)
         download.downloadOptions.bootAddress =
             job.startAddress.value_or(memoryBaseAddress(download.loaded.first().type));
@@ -84,11 +89,12 @@ JobDownload JobDownload::prepare(const Job &job, const QString &path, const QByt
         job.serialNumber ? std::optional<quint64>(job.serialNumber->start) : std::nullopt);
     if (!first.ok())
         download.refuse(lines, QStringLiteral("images"), first.error);
+    download.erasedBlocks = first.erasedBlocks;
     return download;
 }
 
 QString JobDownload::describe(Job &job, const QList<DownloadImage> &images,
-                              const DownloadOptions &options)
+                              const DownloadOptions &options, QStringList *unpinned)
 {
     QList<JobImage> entries;
     QHash<QString, ImageLoader::Result> files;
@@ -138,6 +144,25 @@ QString JobDownload::describe(Job &job, const QList<DownloadImage> &images,
         entries << entry;
         ++i;
     }
+    // A file keeps its pin while a row still names it; a file no row names any more (replaced by
+    // another) takes its pin with it.
+    QHash<QString, QByteArray> pins;
+    for (const JobImage &image : qAsConst(job.images))
+        if (!image.sha256.isEmpty())
+            pins.insert(image.file, image.sha256);
+    for (JobImage &entry : entries)
+        entry.sha256 = pins.value(entry.file);
+    if (unpinned) {
+        unpinned->clear();
+        for (auto pin = pins.cbegin(); pin != pins.cend(); ++pin) {
+            const bool kept =
+                std::any_of(entries.cbegin(), entries.cend(),
+                            [&pin](const JobImage &e) { return e.file == pin.key(); });
+            if (!kept)
+                *unpinned << QFileInfo(pin.key()).fileName();
+        }
+        unpinned->sort();
+    }
     job.images = entries;
     job.verify = options.verify;
     job.start = options.bootAddress.has_value();
@@ -161,6 +186,19 @@ bool JobDownload::loadImages(const JsonKeyLines &lines)
             if (file.path == path)
                 return;
         imageFiles.append({path, sha256});
+    };
+    // A pinned file whose bytes as read here (the ones sent, and the report's digest) differ.
+    auto pinBroken = [this, &lines](int index, const QByteArray &sha256) {
+        const QByteArray &pin = described.images.at(index).sha256;
+        if (pin.isEmpty() || pin == sha256)
+            return false;
+        const QString key = imageKey(index, QStringLiteral("sha256"));
+        refuse(lines, key,
+               QCoreApplication::translate("Job", "%1：%2 已改变：SHA-256 是 %3…，作业要求 %4…")
+                   .arg(key, QFileInfo(described.images.at(index).file).fileName(),
+                        QString::fromLatin1(sha256.toHex().left(ShortDigestDigits)),
+                        QString::fromLatin1(pin.toHex().left(ShortDigestDigits))));
+        return true;
     };
     for (int i = 0; i < described.images.size(); ++i) {
         const JobImage &image = described.images.at(i);
@@ -217,6 +255,8 @@ bool JobDownload::loadImages(const JsonKeyLines &lines)
                        QCoreApplication::translate("Job", "镜像文件为空：%1").arg(fileName));
                 return false;
             }
+            if (pinBroken(i, file.sha256))
+                return false;
             recordFile(image.file, file.sha256);
             loaded.append({type, *image.address, image.file, file.images.first().bytes, format, 0});
             continue;
@@ -233,6 +273,8 @@ bool JobDownload::loadImages(const JsonKeyLines &lines)
             refuse(lines, imageKey(i, QStringLiteral("file")), file->error);
             return false;
         }
+        if (pinBroken(i, file->sha256))
+            return false;
 
         if (!image.segment) {
             if (image.address || image.type) {

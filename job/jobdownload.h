@@ -9,6 +9,7 @@
 #include <QList>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -33,9 +34,11 @@ public:
     // rows of a file that carries its own addresses, when they are all its runs in order at their
     // own places, become one entry; other rows stay rows (with segment, and with address and
     // type where they were moved). The key's value is never taken: the job keeps naming where
-    // its key comes from. Reads those files; returns the refusal when one cannot be read.
+    // its key comes from. A file's SHA-256 pin stays while a row names the file; *unpinned (when
+    // given) names the files whose pins went with their rows. Reads those files; returns the
+    // refusal when one cannot be read.
     static QString describe(Job &job, const QList<DownloadImage> &images,
-                            const DownloadOptions &options);
+                            const DownloadOptions &options, QStringList *unpinned = nullptr);
 
     // The same for a job already parsed from text (whose SHA-256 is given) at path; lines
     // locate its keys.
@@ -54,6 +57,8 @@ public:
     // Key, verification and start; the images are always sent.
     const DownloadOptions &options() const { return downloadOptions; }
     const QList<ImageFile> &files() const { return imageFiles; }
+    // The Flash blocks every target's plan erases before its download.
+    int eraseBlocks() const { return erasedBlocks; }
 
     // Everything one target is sent: the images with serialValue written at the job's serial
     // number address (when the job writes serial numbers), checked and read back like the rest.
@@ -76,5 +81,6 @@ private:
     int serialImage = -1;
     int serialOffset = 0;
     quint8 serialType = NoMemoryType; // the memory type of an image of its own
+    int erasedBlocks = 0;
     QString failure;
 };

@@ -45,13 +45,22 @@ const QString EnvKey = QStringLiteral("env");
 const QString WidthKey = QStringLiteral("width");
 const QString StepKey = QStringLiteral("step");
 const QString CounterKey = QStringLiteral("counter");
+const QString Sha256Key = QStringLiteral("sha256");
+const QString IdentityKey = QStringLiteral("identity");
+const QString RegisterKey = QStringLiteral("register");
+const QString MemoryKey = QStringLiteral("memory");
+const QString LengthKey = QStringLiteral("length");
+const QString EraseKey = QStringLiteral("erase");
 
-// The keys a job file may hold: at its top, in each image, in the key's source and in the serial
-// number.
-const QStringList RootKeys = {VersionKey, DescriptionKey, ImagesKey, VerifyKey,
-                              StartKey,   FastBaudKey,    ClockKey,  RetriesKey,
+// The keys a job file may hold: at its top, in each image, in the identity read, in the key's
+// source and in the serial number.
+const QStringList RootKeys = {VersionKey, DescriptionKey, ImagesKey,   IdentityKey, EraseKey,
+                              VerifyKey,  StartKey,       FastBaudKey, ClockKey,    RetriesKey,
                               KeyKey,     SerialKey,      ReportKey};
-const QStringList ImageKeys = {FileKey, FormatKey, SegmentKey, AddressKey, TypeKey};
+const QStringList ImageKeys = {FileKey, FormatKey, SegmentKey, AddressKey, TypeKey, Sha256Key};
+const QStringList IdentityKeys = {RegisterKey, MemoryKey, LengthKey};
+// The erase's scopes by their names, in EraseScope's order after None.
+const QStringList EraseNames = {QStringLiteral("images"), QStringLiteral("all")};
 const QStringList KeySourceKeys = {EnvKey, FileKey};
 const QStringList SerialKeys = {AddressKey, FormatKey, WidthKey, StartKey, StepKey, CounterKey};
 
@@ -116,7 +125,57 @@ std::optional<JobImage> readImage(JobReader &read, const QJsonValue &value, cons
             return std::nullopt;
         image.type = quint8(*type);
     }
+    if (entry->contains(Sha256Key)) {
+        const QString key = JsonKeyLines::child(at, Sha256Key);
+        const std::optional<QString> digest = read.text(entry->value(Sha256Key), key);
+        static const QRegularExpression sha256(QStringLiteral("^[0-9a-fA-F]{64}$"));
+        if (digest && !sha256.match(*digest).hasMatch())
+            read.refuse(
+                key, QCoreApplication::translate("Job", "%1 应为 64 位十六进制数字：文件的 SHA-256")
+                         .arg(key));
+        if (read.failed())
+            return std::nullopt;
+        image.sha256 = QByteArray::fromHex(digest->toLatin1());
+    }
     return image;
+}
+
+bool readIdentity(JobReader &read, const QJsonValue &value, Job &job)
+{
+    const std::optional<QJsonObject> entry = read.object(value, IdentityKey);
+    if (!entry || !read.onlyKnownKeys(*entry, IdentityKey, IdentityKeys))
+        return false;
+    auto at = [](const QString &key) { return JsonKeyLines::child(IdentityKey, key); };
+    const bool isRegister = entry->contains(RegisterKey);
+    if (isRegister == (entry->contains(MemoryKey) || entry->contains(LengthKey)) ||
+        (!isRegister && !(entry->contains(MemoryKey) && entry->contains(LengthKey)))) {
+        read.refuse(IdentityKey, QCoreApplication::translate(
+                                     "Job", "%1 应为 {\"register\": 地址} 或 {\"memory\": 地址, "
+                                            "\"length\": 字节数} 其中之一")
+                                     .arg(IdentityKey));
+        return false;
+    }
+    IdentityRead identity;
+    if (isRegister) {
+        identity.kind = IdentityRead::Kind::Register;
+        identity.address = read.address(entry->value(RegisterKey), at(RegisterKey)).value_or(0);
+    } else {
+        identity.kind = IdentityRead::Kind::Memory;
+        identity.address = read.address(entry->value(MemoryKey), at(MemoryKey)).value_or(0);
+        identity.length =
+            read.integer(entry->value(LengthKey), at(LengthKey), 1, IdentityRead::MaxLength)
+                .value_or(1);
+        if (!read.failed() && !identity.insideArea())
+            read.refuse(at(MemoryKey),
+                        QCoreApplication::translate(
+                            "Job", "%1：0x%2 起的 %3 个字节不全在 RAM、Flash 或 OTP 内")
+                            .arg(at(MemoryKey), hexAddressText(identity.address))
+                            .arg(identity.length));
+    }
+    if (read.failed())
+        return false;
+    job.identity = identity;
+    return true;
 }
 
 bool readKey(JobReader &read, const QJsonValue &value, Job &job)
@@ -214,6 +273,13 @@ void readOptions(JobReader &read, const QJsonObject &root, Job &job)
 {
     if (root.contains(DescriptionKey))
         job.description = read.text(root.value(DescriptionKey), DescriptionKey).value_or(QString());
+    if (root.contains(IdentityKey))
+        readIdentity(read, root.value(IdentityKey), job);
+    if (root.contains(EraseKey)) {
+        if (const std::optional<int> scope =
+                read.choice(root.value(EraseKey), EraseKey, EraseNames))
+            job.erase = EraseScope(*scope + 1);
+    }
     if (root.contains(VerifyKey))
         job.verify = read.boolean(root.value(VerifyKey), VerifyKey).value_or(false);
     if (root.contains(StartKey)) {
@@ -308,10 +374,11 @@ QStringList JobFile::keys()
     QStringList paths;
     for (const QString &key : RootKeys) {
         paths << key;
-        const QStringList inner = key == ImagesKey   ? ImageKeys
-                                  : key == KeyKey    ? KeySourceKeys
-                                  : key == SerialKey ? SerialKeys
-                                                     : QStringList();
+        const QStringList inner = key == ImagesKey     ? ImageKeys
+                                  : key == IdentityKey ? IdentityKeys
+                                  : key == KeyKey      ? KeySourceKeys
+                                  : key == SerialKey   ? SerialKeys
+                                                       : QStringList();
         // An image's keys stand in each element of the list: images[].file.
         const QString at = key == ImagesKey ? key + QStringLiteral("[]") : key;
         for (const QString &child : inner)
@@ -417,11 +484,23 @@ QByteArray JobFile::text(const Job &job, const QString &path)
             fields << member(AddressKey, addressText(*image.address));
         if (image.type)
             fields << member(TypeKey, quoted(typeName(*image.type)));
+        if (!image.sha256.isEmpty())
+            fields << member(Sha256Key, quoted(QString::fromLatin1(image.sha256.toHex())));
         images << QStringLiteral("        {") + fields.join(QStringLiteral(", ")) +
                       QLatin1Char('}');
     }
     members << member(ImagesKey, QStringLiteral("[\n") + images.join(QStringLiteral(",\n")) +
                                      QStringLiteral("\n    ]"));
+    if (const std::optional<IdentityRead> &identity = job.identity) {
+        const QString fields = identity->kind == IdentityRead::Kind::Register
+                                   ? member(RegisterKey, addressText(identity->address))
+                                   : member(MemoryKey, addressText(identity->address)) +
+                                         QStringLiteral(", ") +
+                                         member(LengthKey, QString::number(identity->length));
+        members << member(IdentityKey, QStringLiteral("{%1}").arg(fields));
+    }
+    if (job.erase != EraseScope::None)
+        members << member(EraseKey, quoted(EraseNames.at(int(job.erase) - 1)));
     members << member(VerifyKey, job.verify ? QStringLiteral("true") : QStringLiteral("false"));
     if (job.start)
         members << member(StartKey, job.startAddress ? addressText(*job.startAddress)

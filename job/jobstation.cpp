@@ -134,6 +134,7 @@ bool JobStation::tryFinish(Device &device, const Ending &ending, QString *troubl
         record.operatorName = work.operatorName;
         record.batch = work.batch;
         record.workOrder = work.workOrder;
+        record.deviceId = ending.deviceId;
     }
     QString error;
     if (!device.givenBack) {

@@ -54,7 +54,8 @@ public:
     // How a device's run ended: its exit code (0: success) and bootldr's name for its outcome,
     // the retries it used and allowed a frame (-1: the job's), and how many of the plan's frames
     // may have reached it (those answered and the one in flight; 0 when no target answered a
-    // handshake; -1: not known, taken as all).
+    // handshake; -1: not known, taken as all), and the identity the device gave (empty when the
+    // job reads none or the read did not answer).
     struct Ending {
         int exitCode = 0;
         QString outcome;
@@ -62,6 +63,7 @@ public:
         int retries = 0;
         int retryLimit = -1;
         int framesSent = -1;
+        QByteArray deviceId{};
     };
 
     // The first frame of every device's plan that carries serial number bytes (the plans of two

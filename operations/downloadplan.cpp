@@ -57,6 +57,8 @@ DownloadPlan planDownload(const QList<DownloadImage> &images, const DownloadOpti
         return none;
     };
     QList<Sent> sent;
+    FrameList chunkFrames;                      // the images' chunks, after the erase
+    QList<QPair<quint64, quint64>> flashRanges; // what the chunks write into Flash
 
     QHash<QString, ImageLoader::Result> loaded; // files read again, each once
     for (const DownloadImage &image : images) {
@@ -100,7 +102,9 @@ DownloadPlan planDownload(const QList<DownloadImage> &images, const DownloadOpti
         if (!refusal.isEmpty())
             return refused(refusal);
         if (options.sendImages)
-            plan.frames.append(chunks);
+            chunkFrames.append(chunks);
+        if (image.type == Flash)
+            flashRanges.append({image.address, quint64(image.address) + quint64(target.wireSize)});
         sent.append(target);
         plan.images.append({fileName, image.type, image.address, bytes.size(), crc32(bytes)});
     }
@@ -108,6 +112,18 @@ DownloadPlan planDownload(const QList<DownloadImage> &images, const DownloadOpti
         plan.error = QCoreApplication::translate("Download", "请先指定需要烧录的 App 文件");
         return plan;
     }
+    if (options.identity)
+        plan.frames.append(options.identity->request());
+    if (options.sendImages && options.erase != EraseScope::None) {
+        const QList<EraseRun> runs = options.erase == EraseScope::All
+                                         ? QList<EraseRun>{{FlashBaseAddress, FlashBlockCount}}
+                                         : eraseRunsCovering(flashRanges);
+        for (const EraseRun &run : runs) {
+            plan.frames.append(eraseRequest(run.address, run.blocks));
+            plan.erasedBlocks += int(run.blocks);
+        }
+    }
+    plan.frames.append(chunkFrames);
 
     if (options.verify) {
         for (int i = 0; i < sent.size(); ++i) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/taskrun.h"
+#include "operations/eraseblocks.h"
+#include "operations/identityread.h"
 #include "operations/imageformat.h"
 #include "protocol/frame.h"
 
@@ -41,6 +43,7 @@ struct DownloadPlan {
     FrameList frames;
     QList<TaskRun::ReadBack> readBacks; // the read-back checks among frames, when verifying
     QList<PlannedImage> images;         // the images sent (or read back), in list order
+    int erasedBlocks = 0;               // Flash blocks erased before the first chunk
     QString error;                      // not empty: nothing may be sent
 
     bool ok() const { return error.isEmpty(); }
@@ -54,15 +57,20 @@ struct DownloadOptions {
     // same images would leave on the target.
     bool sendImages = true;
     std::optional<quint32> bootAddress; // a boot request at the end (after verification)
+    // Before anything is written (and only when the images are sent): the Flash blocks erased.
+    EraseScope erase = EraseScope::None;
+    // The device's identity read first of all, before the erase.
+    std::optional<IdentityRead> identity;
 };
 
-// Builds the frames of all images in list order. An image that cannot be read or loaded, one
-// whose file no longer holds it, one outside its memory type's area or running past its end, or
-// one that would be written over an image before it (as the bytes of one file may not overlap,
-// neither may those of the images of a download), refuses the whole download, naming the file. A
-// raw file is read only when it fits its area. A verification reads back what each image's range
-// holds once every image is written (a later image may cover the bytes that complete a keyed last
-// chunk), in whole words that stay inside the area, comparing only that range.
-// Empty images send nothing; when nothing at all is left to send, that is the error. Pure apart
-// from reading the files; safe on any thread.
+// Builds the frames of all images in list order, after the identity read and the erase when the
+// options ask for them (one erase request for each run of consecutive blocks). An image that cannot
+// be read or loaded, one whose file no longer holds it, one outside its memory type's area or
+// running past its end, or one that would be written over an image before it (as the bytes of one
+// file may not overlap, neither may those of the images of a download), refuses the whole download,
+// naming the file. A raw file is read only when it fits its area. A verification reads back what
+// each image's range holds once every image is written (a later image may cover the bytes that
+// complete a keyed last chunk), in whole words that stay inside the area, comparing only that
+// range. Empty images send nothing; when nothing at all is left to send, that is the error. Pure
+// apart from reading the files; safe on any thread.
 DownloadPlan planDownload(const QList<DownloadImage> &images, const DownloadOptions &options);

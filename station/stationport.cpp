@@ -230,9 +230,13 @@ void StationPort::endBoard()
     QString trouble;
     // The frames that may have reached the board: those answered and the one in flight.
     const int framesSent = result.reached ? result.framesDone + 1 : 0;
+    // The job's identity read is the plan's only memory or register read apart from read-backs.
+    const std::optional<IdentityRead> &identity = station.download().job().identity;
+    const QByteArray deviceId =
+        identity ? identity->identity(result.memory, result.registerValue) : QByteArray();
     if (!station.tryFinish(device,
                            {result.exitCode, outcome, result.message, result.retries,
-                            result.retryLimit, framesSent},
+                            result.retryLimit, framesSent, deviceId},
                            &trouble)) {
         if (!stopping) {
             QTimer::singleShot(LockPollMs, this, &StationPort::endBoard);
@@ -278,6 +282,9 @@ void StationPort::endBoard()
                                     : tr("序列号 %1 没有退回"))
                      .arg(number);
     }
+    const QString deviceText = QString::fromLatin1(deviceId.toHex().toUpper());
+    if (!deviceId.isEmpty())
+        parts << tr("身份 %1").arg(deviceText);
     parts << tr("%1 秒").arg(result.elapsedMs / 1000.0, 0, 'f', 1);
     if (setup.loop)
         parts << tr("本端口通过 %1，失败 %2").arg(passed).arg(failed);
@@ -298,6 +305,8 @@ void StationPort::endBoard()
         if (!value.isEmpty())
             fields.insert(key, value);
     }
+    if (!deviceId.isEmpty())
+        fields.insert(QStringLiteral("device_id"), deviceText);
     emit boardEnded(result, line, fields);
     runHook(result);
 

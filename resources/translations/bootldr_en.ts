@@ -1149,6 +1149,22 @@ The key may also come from the environment variable BOOTLDR_KEY.</translation>
         <source>不是 JSON 对象</source>
         <translation>not a JSON object</translation>
     </message>
+    <message>
+        <source>%1：%2 已改变：SHA-256 是 %3…，作业要求 %4…</source>
+        <translation>%1: %2 has changed: its SHA-256 is %3…, the job asks for %4…</translation>
+    </message>
+    <message>
+        <source>%1 应为 64 位十六进制数字：文件的 SHA-256</source>
+        <translation>%1 should be 64 hexadecimal digits: the file&apos;s SHA-256</translation>
+    </message>
+    <message>
+        <source>%1 应为 {&quot;register&quot;: 地址} 或 {&quot;memory&quot;: 地址, &quot;length&quot;: 字节数} 其中之一</source>
+        <translation>%1 should be one of {&quot;register&quot;: address} and {&quot;memory&quot;: address, &quot;length&quot;: bytes}</translation>
+    </message>
+    <message>
+        <source>%1：0x%2 起的 %3 个字节不全在 RAM、Flash 或 OTP 内</source>
+        <translation>%1: the %3 bytes from 0x%2 are not all inside RAM, Flash or OTP</translation>
+    </message>
 </context>
 <context>
     <name>JobFiles</name>
@@ -1214,6 +1230,10 @@ The key may also come from the environment variable BOOTLDR_KEY.</translation>
     <message>
         <source>密钥文件 %1</source>
         <translation>the key file %1</translation>
+    </message>
+    <message>
+        <source>已被替换的文件不再固定 SHA-256：%1</source>
+        <translation>Files replaced no longer have their SHA-256 pinned: %1</translation>
     </message>
 </context>
 <context>
@@ -2301,6 +2321,31 @@ The operator, batch and work order go into every record; without the options the
         <source>--report：%1 的扩展名应为 .csv、.jsonl 或 .sqlite</source>
         <translation>--report: %1 must end in .csv, .jsonl or .sqlite</translation>
     </message>
+    <message>
+        <source>身份：读取寄存器 0x%1</source>
+        <translation>Identity: read the register at 0x%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>身份：读取 0x%1 起的 %n 个字节</source>
+        <translation>
+            <numerusform>Identity: read %n byte from 0x%1</numerusform>
+            <numerusform>Identity: read %n bytes from 0x%1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>擦除：整个 Flash（%n 块）</source>
+        <translation>
+            <numerusform>Erase: all of Flash (%n block)</numerusform>
+            <numerusform>Erase: all of Flash (%n blocks)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>擦除：镜像覆盖的 %n 个 Flash 块</source>
+        <translation>
+            <numerusform>Erase: %n Flash block the images cover</numerusform>
+            <numerusform>Erase: %n Flash blocks the images cover</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>RunLog</name>
@@ -2687,6 +2732,10 @@ The operator, batch and work order go into every record; without the options the
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>身份 %1</source>
+        <translation>identity %1</translation>
     </message>
 </context>
 <context>

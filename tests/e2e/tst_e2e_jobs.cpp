@@ -18,6 +18,7 @@
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
@@ -451,20 +452,29 @@ void TestE2eJobs::unchangedJobSavesTheSame()
 {
     // Opened, another tab looked at, saved again as it was: the same keys and values.
     writeFile(QStringLiteral("boot.bin"), patterned(200, 21));
-    writeFile(QStringLiteral("app.bin"), patterned(300, 22));
+    const QByteArray app = patterned(300, 22);
+    writeFile(QStringLiteral("app.bin"), app);
     writeFile(QStringLiteral("line.key"), "5A5AA5A5\n");
-    const QString started = writeFile(QStringLiteral("started.bljob"), R"({
+    // With what the window does not show: a file's pin, the identity read, the erase.
+    const QString started =
+        writeFile(QStringLiteral("started.bljob"),
+                  QString(R"({
     "bootldr_job": 1,
     "images": [
-        {"file": "app.bin", "address": "0x10000000"},
+        {"file": "app.bin", "address": "0x10000000", "sha256": "%1"},
         {"file": "boot.bin", "address": "0x00001000"}
     ],
+    "identity": {"memory": "0x1F800000", "length": 12},
+    "erase": "images",
     "verify": true,
     "start": "0x10000000",
     "retries": 3,
     "serial_number": {"address": "0x10007000", "format": "u32le", "start": 100,
                       "counter": "whole.counter"}
-})");
+})")
+                      .arg(QString::fromLatin1(
+                          QCryptographicHash::hash(app, QCryptographicHash::Sha256).toHex()))
+                      .toUtf8());
     // Its first image in RAM, with a key file: the key's source is never dropped.
     const QString keyed = writeFile(QStringLiteral("keyed-ram.bljob"), R"({
     "bootldr_job": 1,
@@ -509,6 +519,9 @@ void TestE2eJobs::unchangedJobSavesTheSame()
     QCOMPARE(more.job.images.size(), 3);
     QCOMPARE(more.job.startAddress, std::optional<quint32>(0x10000000));
     QVERIFY(more.job.serialNumber == parsed(started).job.serialNumber);
+    QCOMPARE(more.job.images.first().sha256, parsed(started).job.images.first().sha256);
+    QVERIFY(more.job.identity == parsed(started).job.identity);
+    QCOMPARE(int(more.job.erase), int(EraseScope::Images));
 }
 
 void TestE2eJobs::badJobChangesNothing_data()

@@ -149,7 +149,7 @@ void TestJobFile::refusals_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("line");
-    QTest::addColumn<QString>("names"); // what the refusal must name
+    QTest::addColumn<QString>("names"); // what the refusal must name, parts split by |
 
     const QString serialHead = "    \"serial_number\": {";
     QTest::newRow("JSON syntax") << withHead({"    \"verify\" true"}) << 7 << "JSON";
@@ -225,6 +225,23 @@ void TestJobFile::refusals_data()
                                   << 11 << "serial_number.step";
     QTest::newRow("report of another kind")
         << withHead({"    \"report\": \"line.txt\""}) << 7 << "report";
+    QTest::newRow("erase of another kind")
+        << withHead({"    \"erase\": \"flash\""}) << 7 << "erase";
+    QTest::newRow("identity of both kinds")
+        << withHead({"    \"identity\": {\"register\": 4096, \"memory\": 4096, \"length\": 4}"})
+        << 7 << "identity";
+    QTest::newRow("identity longer than a read may be")
+        << withHead({"    \"identity\": {", "        \"memory\": \"0x1F800000\",",
+                     "        \"length\": 257", "    }"})
+        << 9 << "identity.length";
+    QTest::newRow("identity outside the areas")
+        << withHead({"    \"identity\": {", "        \"memory\": \"0x0FFFFFFE\",",
+                     "        \"length\": 8", "    }"})
+        << 8 << "identity.memory";
+    QTest::newRow("pin that is no digest")
+        << withImages("{\"file\": \"app.bin\", \"address\": 4096, \"sha256\": \"12ab\"}",
+                      "{\"file\": \"fw.hex\"}")
+        << 4 << "images[0].sha256";
 
     // Refused once the files are read.
     QTest::newRow("raw image without address")
@@ -268,6 +285,15 @@ void TestJobFile::refusals_data()
         << withHead({"    \"key\": {\"env\": \"BOOTLDR_TEST_NO_SUCH_KEY\"}"}) << 7 << "key.env";
     QTest::newRow("key file without a key")
         << withHead({"    \"key\": {\"file\": \"bad.key\"}"}) << 7 << "key.file";
+    // A pinned file that is not the one pinned: both digests, shortened.
+    const QString appDigest = QString::fromLatin1(
+        QCryptographicHash::hash(pattern(256), QCryptographicHash::Sha256).toHex().left(16));
+    QTest::newRow("pinned file changed")
+        << withImages("{\"file\": \"app.bin\", \"address\": 4096},\n"
+                      "        {\"file\": \"app.bin\", \"address\": 8192, \"sha256\": \"" +
+                          QString(64, 'F') + "\"}",
+                      "{\"file\": \"fw.hex\"}")
+        << 5 << "images[1].sha256|app.bin|" + appDigest + "|ffffffffffffffff";
     // Refused where the image is named, as it is read: no larger file than its area holds.
     QTest::newRow("image past the end of Flash")
         << withImages("{\"file\": \"app.bin\", \"address\": \"0x1007FF80\"}",
@@ -285,7 +311,8 @@ void TestJobFile::refusals()
     QVERIFY(!job.ok());
     const QString expected = QStringLiteral("refused.bljob 第 %1 行：").arg(line);
     QVERIFY2(job.error().startsWith(expected), qPrintable(job.error()));
-    QVERIFY2(job.error().contains(names), qPrintable(job.error()));
+    for (const QString &name : names.split('|'))
+        QVERIFY2(job.error().contains(name), qPrintable(job.error()));
 }
 
 void TestJobFile::savedJobReadsTheSame()
@@ -310,6 +337,9 @@ void TestJobFile::savedJobReadsTheSame()
     serial.counter = dir.filePath("counters/line1.counter");
     job.serialNumber = serial;
     job.report = dir.filePath("reports/line1.jsonl");
+    job.images[2].sha256 = QByteArray(32, '\xA5');
+    job.erase = EraseScope::All;
+    job.identity = IdentityRead{IdentityRead::Kind::Memory, OtpBaseAddress, 16};
 
     const QString path = dir.filePath("jobs/saved.bljob");
     QDir().mkpath(dir.filePath("jobs"));
@@ -332,6 +362,9 @@ void TestJobFile::savedJobReadsTheSame()
     // A window's minimal job: no key, no serial numbers, no report.
     Job plain;
     plain.images = {{dir.filePath("app.bin"), std::nullopt, std::nullopt, 0x1000, std::nullopt}};
+    QCOMPARE(JobFile::parse(JobFile::text(plain, path), path).job, plain);
+    plain.identity = IdentityRead{IdentityRead::Kind::Register, 0x40000000, 4};
+    plain.erase = EraseScope::Images;
     QCOMPARE(JobFile::parse(JobFile::text(plain, path), path).job, plain);
 }
 
@@ -499,8 +532,19 @@ void TestJobFile::windowListSavedAsJob()
 
     Job job;
     job.keyVariable = "FW_KEY"; // kept: the window's save changes only what it shows
-    QCOMPARE(JobDownload::describe(job, rows, options), QString());
+    // Pins stay with the files the rows still name; a replaced file's pin goes with it.
+    const QByteArray pin(32, '\x11');
+    job.images = {{hex, std::nullopt, std::nullopt, std::nullopt, std::nullopt, pin},
+                  {dir.filePath("old.bin"), std::nullopt, std::nullopt, 0x2000, std::nullopt, pin}};
+    QStringList unpinned;
+    QCOMPARE(JobDownload::describe(job, rows, options, &unpinned), QString());
+    QCOMPARE(unpinned, QStringList{"old.bin"});
     QCOMPARE(job.images.size(), 4);
+    QCOMPARE(job.images.at(0).sha256, pin);
+    QCOMPARE(job.images.at(1).sha256, pin);
+    QVERIFY(job.images.at(2).sha256.isEmpty());
+    for (JobImage &image : job.images)
+        image.sha256.clear();
     QCOMPARE(job.images.at(0),
              (JobImage{hex, std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
     QCOMPARE(job.images.at(1), (JobImage{hex, std::nullopt, 1, 0x10030000, std::nullopt}));
@@ -632,6 +676,36 @@ void TestJobFile::schemaAgrees()
          false},
         {withHead({"    \"retries\": 2.0"}), true},
         {withHead({"    \"description\": 3"}), false},
+        // What a device is asked before its download: an identity read and an erase.
+        {withHead({"    \"erase\": \"images\""}), true},
+        {withHead({"    \"erase\": \"all\""}), true},
+        {withHead({"    \"erase\": \"ALL\""}), false},
+        {withHead({"    \"erase\": true"}), false},
+        {withHead({"    \"identity\": {\"register\": \"0x40000000\"}"}), true},
+        {withHead({"    \"identity\": {\"memory\": \"0x1F800000\", \"length\": 256}"}), true},
+        {withHead({"    \"identity\": {\"memory\": 4096, \"length\": 1}"}), true},
+        {withHead({"    \"identity\": {\"memory\": 4096, \"length\": 0}"}), false},
+        {withHead({"    \"identity\": {\"memory\": 4096, \"length\": 257}"}), false},
+        {withHead({"    \"identity\": {\"memory\": 4096}"}), false},
+        {withHead({"    \"identity\": {\"length\": 4}"}), false},
+        {withHead({"    \"identity\": {\"register\": 4096, \"length\": 4}"}), false},
+        {withHead({"    \"identity\": {\"register\": \"0x4000_0000\"}"}), false},
+        {withHead({"    \"identity\": {}"}), false},
+        {withHead({"    \"identity\": \"0x40000000\""}), false},
+        {withHead({"    \"identity\": {\"register\": 4096, \"words\": 1}"}), false},
+        // A pin: 64 hexadecimal digits, either case.
+        {withImages("{\"file\": \"app.bin\", \"address\": 4096, \"sha256\": \"" + QString(32, 'a') +
+                        QString(32, 'F') + "\"}",
+                    "{\"file\": \"fw.hex\"}"),
+         true},
+        {withImages("{\"file\": \"app.bin\", \"address\": 4096, \"sha256\": \"" + QString(63, 'a') +
+                        "\"}",
+                    "{\"file\": \"fw.hex\"}"),
+         false},
+        {withImages("{\"file\": \"app.bin\", \"address\": 4096, \"sha256\": \"" + QString(63, 'a') +
+                        "g\"}",
+                    "{\"file\": \"fw.hex\"}"),
+         false},
     };
     QJsonArray cases;
     for (const auto &job : jobs) {
