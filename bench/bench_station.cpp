@@ -93,22 +93,21 @@ Tally singleRuns(const JobDownload &download, const QString &report, Sockets &so
     JobStation station(download, report);
     const StationPort::Setup setup = setupFor(download, false);
     Tally tally;
-    int running = 0;
+    int finished = 0; // one-shot runs ended
     QEventLoop loop;
     QObject context;
     std::vector<std::unique_ptr<StationPort>> runs(sockets.sims.size());
     std::vector<int> done(sockets.sims.size(), 0);
     std::function<void(int)> startOn = [&](int i) {
-        ++running;
         runs[i] = std::make_unique<StationPort>(sockets.links.at(i), station, setup);
         StationPort *run = runs[i].get();
         QObject::connect(run, &StationPort::boardEnded, &context, [&](const TargetResult &result) {
             (result.ok() ? tally.passed : tally.failed) += 1;
         });
         QObject::connect(run, &StationPort::finished, &context, [&, i] {
-            --running;
+            ++finished;
             if (++done[i] >= boards) {
-                if (running == 0)
+                if (finished == boards * int(sockets.sims.size()))
                     loop.quit();
                 return;
             }

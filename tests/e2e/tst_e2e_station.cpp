@@ -187,7 +187,7 @@ void TestE2eStation::sameRecordsAsBootldrRun()
     QCOMPARE(byCli.size(), 2);
     QCOMPARE(byWindow.size(), 2);
     for (int socket = 0; socket < 2; ++socket) {
-        auto of = [socket](const QList<QJsonObject> &records, const QString &port) {
+        auto of = [](const QList<QJsonObject> &records, const QString &port) {
             for (const QJsonObject &record : records)
                 if (record.value("port").toString() == port)
                     return record;
@@ -196,9 +196,10 @@ void TestE2eStation::sameRecordsAsBootldrRun()
         QJsonObject a = of(byCli, cliPorts.at(socket));
         QJsonObject b = of(byWindow, windowPorts.at(socket));
         QVERIFY(!a.isEmpty() && !b.isEmpty());
-        QCOMPARE(QSet<QString>(a.keys().begin(), a.keys().end()),
-                 QSet<QString>(b.keys().begin(), b.keys().end()));
-        for (const QString &key : a.keys())
+        const QStringList aKeys = a.keys();
+        const QStringList bKeys = b.keys();
+        QCOMPARE(aKeys, bKeys); // sorted
+        for (const QString &key : aKeys)
             if (!apart.contains(key))
                 QVERIFY2(a.value(key) == b.value(key),
                          qPrintable(QStringLiteral("%1: %2 | %3")
