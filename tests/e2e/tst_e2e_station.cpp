@@ -304,10 +304,14 @@ void TestE2eStation::boardsOnFourSockets()
         }
         return std::all_of(seen.begin(), seen.end(), [boards](int n) { return n >= boards; });
     };
-    QVERIFY2(
-        QTest::qWaitFor(verdicts, 120000),
-        qPrintable(
-            QStringLiteral("%1 %2 %3 %4").arg(seen[0]).arg(seen[1]).arg(seen[2]).arg(seen[3])));
+    QVERIFY2(QTest::qWaitFor(verdicts, 120000),
+             qPrintable(QStringLiteral("%1 %2 %3 %4: %5 | %6 | %7 | %8")
+                            .arg(seen[0])
+                            .arg(seen[1])
+                            .arg(seen[2])
+                            .arg(seen[3])
+                            .arg(tiles[0]->accessibleName(), tiles[1]->accessibleName(),
+                                 tiles[2]->accessibleName(), tiles[3]->accessibleName())));
 
     // Words and signs with the colours.
     const QString pass = english ? QStringLiteral("PASS") : QStringLiteral("通过");
