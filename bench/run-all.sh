@@ -21,7 +21,7 @@ if [[ ${RUN:-yes} != no ]]; then
         -DBOOTLDR_BUILD_BENCH=ON || exit 1
 
     benches=(bench_download bench_cli bench_remote bench_retries bench_detect bench_roundtrip bench_soak bench_soakprocesses bench_imageload
-        bench_guistall bench_memview)
+        bench_guistall bench_memview bench_station)
     : >"$out"
     {
         echo "machine: $(nproc) CPUs, $(uname -srm), load average $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -14,6 +14,10 @@ namespace
 
 constexpr int QuietLimitFactor = 10; // a line that never goes quiet is given up after this many
                                      // quiet periods
+// A barrier read changes nothing on the target: one whose answer did not come is asked again,
+// in a shape of its own, up to this many times in all before the line counts as out of reach.
+// Its own, not the frame's: a frame's retries are for the frame's answers.
+constexpr int BarrierSends = 4;
 
 } // namespace
 
@@ -64,6 +68,7 @@ void RunConnection::sendHandshake()
 void RunConnection::drain(Purpose purpose)
 {
     barrierPurpose = purpose;
+    barrierSends = 0;
     if (lineBarrier.byRead())
         sendRead();
     else
@@ -76,6 +81,7 @@ void RunConnection::sendRead()
     // shape that no answer still on its way can have, nor any answer of this run: whatever
     // arrives before it is late.
     phase = Phase::Reading;
+    ++barrierSends;
     const Frame read = lineBarrier.read(late);
     late.written(read);
     link->sendExpecting(read, lineBarrier.readDataLength(), late.barrierAllowance());
@@ -199,6 +205,13 @@ void RunConnection::timedOut(bool cancelRequested, bool retriesLeft)
         // A copy of an earlier answer came where the read's answer was due, and the answer did
         // not: this once a quiet line tells; the target's reads still serve the next barrier.
         waitForQuiet();
+        return;
+    }
+    if (barrierSends < BarrierSends && !cancelRequested) {
+        // Its answer was lost (or is late): the read goes again. Its answer, should it still
+        // come, has a length the next read's cannot have, and renews that one's wait.
+        link->traceNote(QStringLiteral("the barrier's answer did not come: asked again"));
+        sendRead();
         return;
     }
     phase = Phase::Idle;

@@ -76,5 +76,6 @@ private:
     Purpose barrierPurpose = Purpose::Opening;
     int handshakes = 0;
     int handshakeLimit = 0;
+    int barrierSends = 0; // barrier reads of this drain sent so far
     bool again = false;
 };

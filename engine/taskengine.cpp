@@ -89,3 +89,8 @@ void TaskEngine::setTracing(bool on)
 {
     serialIO->setTracing(on);
 }
+
+void TaskEngine::keepPortOverTimeouts(bool on)
+{
+    serialIO->keepOpenOverTimeouts(on);
+}

@@ -49,6 +49,10 @@ public:
 
     // Frame traces through the traced signal; off by default.
     void setTracing(bool on);
+    // The port stays open when an answer does not come, so that nothing but a lost port
+    // (portLost) closes it and no run opens it afresh on whatever is behind its name by then;
+    // off by default (a port of this machine is opened afresh after a time-out).
+    void keepPortOverTimeouts(bool on);
 
 signals:
     void showMessage(QString text);

@@ -528,7 +528,7 @@ void SerialIOHelper::onResponseTimeout()
         QMutexLocker locker(&ioMutex);
         pending.clear();
     }
-    if (port->closedAfterTimeout())
+    if (port->closedAfterTimeout() && !keptOpen)
         port->close();
     traces->note(QStringLiteral("no answer in %1 ms").arg(waitMs));
     emit timeout();

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
+
 class LineDriver;
 class LinkPort;
 class LinkTraces;
@@ -50,6 +52,9 @@ public:
 
     // Frame traces (the traced signal); off by default. Callable from any thread.
     void setTracing(bool on);
+    // The port kept open when an answer does not come (for watching a device: a port closed
+    // and opened afresh may have another device behind it). Callable from any thread.
+    void keepOpenOverTimeouts(bool on) { keptOpen = on; }
     // Link thread only: hands over the traces gathered so far at once (before news that must
     // not overtake them).
     void flushTraces();
@@ -176,18 +181,19 @@ private:
 
     // Link thread only.
     AnswerFramer::Expectation expectation;
-    int lateAllowance = 0;      // late answers that may still renew the wait
-    int waitMs = 0;             // the wait of the frame in flight
-    int misfits = 0;            // see misfitAnswers
-    int copies = 0;             // see copiesInWait
-    bool damageSaid = false;    // damaged was emitted in this wait
-    bool answerBegun = false;   // the header of a fitting answer has come in this wait
-    bool pauseGiven = false;    // this wait was lengthened once for an answer that paused
-    qint64 receivingSaid = 0;   // the data bytes receiving said last in this wait
-    int readDataLength = -1;    // the data a memory read in flight asks for
-    quint64 framesSent = 0;     // counts the frames written, to tell their waits apart
-    QList<Behind> behindAnswer; // see lateBehindAnswer
-    QByteArray lastAnswers[2];  // the last two answers handed on, the latest first
+    std::atomic<bool> keptOpen{false}; // see keepOpenOverTimeouts
+    int lateAllowance = 0;             // late answers that may still renew the wait
+    int waitMs = 0;                    // the wait of the frame in flight
+    int misfits = 0;                   // see misfitAnswers
+    int copies = 0;                    // see copiesInWait
+    bool damageSaid = false;           // damaged was emitted in this wait
+    bool answerBegun = false;          // the header of a fitting answer has come in this wait
+    bool pauseGiven = false;           // this wait was lengthened once for an answer that paused
+    qint64 receivingSaid = 0;          // the data bytes receiving said last in this wait
+    int readDataLength = -1;           // the data a memory read in flight asks for
+    quint64 framesSent = 0;            // counts the frames written, to tell their waits apart
+    QList<Behind> behindAnswer;        // see lateBehindAnswer
+    QByteArray lastAnswers[2];         // the last two answers handed on, the latest first
     bool collectingBehind = false;
     bool inSend = false;         // send is writing: receive only gathers bytes
     bool readDuringSend = false; // bytes arrived while send was writing

@@ -28,6 +28,9 @@ void BoardWatch::start()
     watching = true;
     if (!engine)
         engine = new TaskEngine(this);
+    // A handshake that goes unanswered must not close the port: opened afresh, it would show
+    // whatever board is behind its name by then (a swap in that moment unseen).
+    engine->keepPortOverTimeouts(true);
     // Lost while no run is under way as well: between two handshakes.
     connect(engine, &TaskEngine::portLost, this,
             [this](const QString &name) { end(tr("串口已断开：%1").arg(name)); });

@@ -11,7 +11,8 @@ class TaskEngine;
 // Watches a board that has been programmed until it is gone, however fast it is swapped for the
 // next one. The port stays open throughout, so that a port that goes away (an adapter pulled
 // out, a socket whose device node is replaced) is seen the moment it goes, even when another
-// board answers under the same name a moment later. On a port that stays, a board is gone once
+// board answers under the same name a moment later; a handshake that goes unanswered leaves it
+// open. On a port that stays, a board is gone once
 // it has not answered a handshake for SilentMs: a board that stops answering and one that starts
 // answering are different boards.
 class BoardWatch : public QObject

@@ -125,7 +125,10 @@ void StationPort::lookForBoard()
         emit noted(portGiven, note);
     lastWaitNote = note;
     if (!port) {
-        QTimer::singleShot(PollMs, this, &StationPort::lookForBoard);
+        // A device node or link is looked at often (a look costs a file's status), a port
+        // named by its identity less often (a look lists the ports).
+        const int pollMs = QDir::isAbsolutePath(portGiven) ? AbsentPollMs : PollMs;
+        QTimer::singleShot(pollMs, this, &StationPort::lookForBoard);
         return;
     }
     step = Step::Probing;
@@ -209,9 +212,15 @@ void StationPort::beginBoard()
     }
     connect(s, &PortSession::finished, this, [this, s] {
         const TargetResult result = s->result();
-        // A looping port keeps the port open from the board's run to its watch.
-        if (setup.loop)
+        // A looping port keeps the port open from the board's run to its watch; a port lost
+        // in between (the board pulled as its record is written) is not opened again.
+        if (setup.loop) {
             handedEngine.reset(s->releaseEngine());
+            lostSinceRun = false;
+            if (handedEngine)
+                connect(handedEngine.get(), &TaskEngine::portLost, this,
+                        [this] { lostSinceRun = true; });
+        }
         discardSession([this, result] { finishBoard(result); });
     });
     s->start();
@@ -323,9 +332,10 @@ void StationPort::endBoard()
 void StationPort::waitForRemoval()
 {
     step = Step::WaitingForRemoval;
-    if (ended.portLost && !ended.ok()) {
+    if ((ended.portLost && !ended.ok()) || lostSinceRun) {
         handedEngine.reset();
-        // The board's port went away under the run: whatever answers there now is another board.
+        // The board's port went away under the run, or since: whatever answers there now is
+        // another board.
         emit noted(portGiven, tr("板子已移走"));
         afterHook([this] { lookForBoard(); });
         return;

@@ -55,7 +55,9 @@ public:
     // rate the targets use at first (bits/s).
     static TargetJob targetJob(const JobDownload &download, qint32 baud);
 
-    static constexpr int PollMs = 250;   // between looks at a port waiting for a board
+    static constexpr int PollMs = 250; // between looks at a port waiting for a board
+    // Between looks at a device node or link that is not there (a board being swapped).
+    static constexpr int AbsentPollMs = 20;
     static constexpr int LockPollMs = 2; // between tries of a lock another device holds
 
     // given: a port's name or path, or an identity (usb-serial:..., usb-path:...).
@@ -134,6 +136,7 @@ private:
     bool holdsPlace = false;           // the board being programmed holds a place of the quota
     // The engine of the board's run, its port still open, until the watch takes it over.
     std::unique_ptr<TaskEngine> handedEngine;
+    bool lostSinceRun = false; // its port went away after the run, before the watch began
     JobStation::Device device;
     TargetResult ended; // the result of the board being finished
     KnownPort current;  // the port of the board being programmed

@@ -418,9 +418,14 @@ void TestStation::quickSwapsEachGetAVerdict_data()
     QTest::addColumn<bool>("midDownload"); // else after the first board's record
     QTest::addColumn<bool>("portGoes");    // else the first board stops answering, port stays
     QTest::addColumn<int>("swapMs");       // from the first board's removal to the next one
-    QTest::newRow("pulled, next in 0.05 s") << false << true << 50;
-    QTest::newRow("pulled mid-download, next in 0.05 s") << true << true << 50;
-    QTest::newRow("silent 0.5 s on a port that stays") << false << false << 500;
+    // Else pulled once its record is written; with it, while its record waits for the report's
+    // lock (after its run, before the station watches it).
+    QTest::addColumn<bool>("whileRecording");
+    QTest::newRow("pulled, next in 0.05 s") << false << true << 50 << false;
+    QTest::newRow("pulled, next at once") << false << true << 0 << false;
+    QTest::newRow("pulled as its record waits, next at once") << false << true << 0 << true;
+    QTest::newRow("pulled mid-download, next in 0.05 s") << true << true << 50 << false;
+    QTest::newRow("silent 0.5 s on a port that stays") << false << false << 500 << false;
 }
 
 void TestStation::quickSwapsEachGetAVerdict()
@@ -428,6 +433,7 @@ void TestStation::quickSwapsEachGetAVerdict()
     QFETCH(bool, midDownload);
     QFETCH(bool, portGoes);
     QFETCH(int, swapMs);
+    QFETCH(bool, whileRecording);
     const QString tag =
         QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z0-9]+"), "-");
     const QString job = serialJob("swap-" + tag + ".bljob", "swap-" + tag + ".counter");
@@ -439,9 +445,17 @@ void TestStation::quickSwapsEachGetAVerdict()
     slow.delayMs = 20; // a download long enough to be pulled in its middle
     QVERIFY(startTarget(sim, midDownload ? slow : SimFaults()));
     QVERIFY(sim.makeLink(link));
+    std::unique_ptr<QLockFile> held;
+    if (whileRecording) {
+        held = std::make_unique<QLockFile>(report + QStringLiteral(".lock"));
+        QVERIFY(held->tryLock(0));
+    }
     QElapsedTimer clock;
     clock.start();
     QElapsedTimer removed;
+    QElapsedTimer still; // since the target last saw a request
+    still.start();
+    int seen = 0;
     int stage = 0;
     runner.whileRunning = [&](BootldrCli &cli) {
         auto *timer = new QTimer(&cli);
@@ -450,8 +464,17 @@ void TestStation::quickSwapsEachGetAVerdict()
                 cli.interrupt(SIGINT); // the checks below say what did not happen
                 return;
             }
-            if (stage == 0 && (midDownload ? countCode(requestsSeen(sim), Download) >= 2
-                                           : lineCount(report) == 1)) {
+            const QList<QByteArray> requests = requestsSeen(sim);
+            if (requests.size() != seen) {
+                seen = requests.size();
+                still.restart();
+            }
+            // The first board is done with: its run over, or its record written.
+            const bool firstDone = whileRecording
+                                       ? countCode(requests, Download) == 4 && still.elapsed() > 150
+                                   : midDownload ? countCode(requests, Download) >= 2
+                                                 : lineCount(report) == 1;
+            if (stage == 0 && firstDone) {
                 if (portGoes) {
                     sim.unplug();
                 } else {
@@ -461,7 +484,8 @@ void TestStation::quickSwapsEachGetAVerdict()
                 }
                 removed.start();
                 stage = 1;
-            } else if (stage == 1 && removed.elapsed() >= swapMs) {
+            }
+            if (stage == 1 && removed.elapsed() >= swapMs) {
                 if (portGoes) {
                     QString error;
                     if (!sim.replug(&error, SimPort::Replug::NewBoard))
@@ -474,6 +498,8 @@ void TestStation::quickSwapsEachGetAVerdict()
                     sim.setFaults(SimFaults());
                 }
                 stage = 2;
+            } else if (stage == 2 && held && removed.elapsed() >= 100) {
+                held.reset(); // the record goes in once the station has seen the port go
             } else if (stage == 2 && lineCount(report) == 2) {
                 cli.interrupt(SIGINT);
                 stage = 3;
