@@ -287,7 +287,8 @@ int main(int argc, char **argv)
     const qint64 startNs = ticks.nowNs();
     app.longestEventMs = 0;
     watch.start(5);
-    window.findChild<QPushButton *>(QStringLiteral("stationStart"))->click();
+    // As the start button does once its dialog is answered, without the dialog.
+    window.startWith(WorkAssignment());
     while (windowBoards < socketCount * boards && clock.elapsed() < LimitMs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const double windowSeconds = clock.nsecsElapsed() / 1e9;

@@ -2710,6 +2710,10 @@ The operator, batch and work order go into every record; without the options the
         <source>数量已满：等待其他插座上烧录中的板子</source>
         <translation>Quota taken: waiting for the boards being programmed on other sockets</translation>
     </message>
+    <message>
+        <source>身份 %1</source>
+        <translation>identity %1</translation>
+    </message>
 </context>
 <context>
     <name>StationPortsDialog</name>
@@ -2732,10 +2736,6 @@ The operator, batch and work order go into every record; without the options the
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>身份 %1</source>
-        <translation>identity %1</translation>
     </message>
 </context>
 <context>

@@ -172,7 +172,7 @@ void TestE2eStation::sameRecordsAsBootldrRun()
     StationWindow window(job, windowPorts, dir.filePath("window.jsonl"));
     QSignalSpy loaded(&window, &StationWindow::loaded);
     QVERIFY(loaded.wait(10000));
-    window.start();
+    window.startWith(WorkAssignment()); // no operator, batch or work order, as for bootldr run
     QVERIFY(QTest::qWaitFor([&] { return recordsIn(dir.filePath("window.jsonl")).size() >= 2; },
                             20000));
     QSignalSpy stopped(&window, &StationWindow::stopped);
