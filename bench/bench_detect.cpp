@@ -4,13 +4,11 @@
 // Each is run a few times; the median and the longest are printed against the bound the help
 // states (the waits of every handshake, RateSearch::worstCaseMs) with a goal of at most 1.5 times
 // that bound (opening the port again after each unanswered handshake is the rest).
-#include "cli/bootldrcli.h"
+#include "bench/quietcli.h"
 #include "operations/ratesearch.h"
 #include "sim/simport.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTextStream>
 
 #include <algorithm>
@@ -21,11 +19,6 @@ namespace
 QTextStream out(stdout);
 constexpr int Runs = 5;
 
-struct Timed {
-    int exitCode = -1;
-    double seconds = 0;
-};
-
 Timed detectOnce(const SimFaults &faults, qint32 targetRate)
 {
     SimPort sim;
@@ -35,22 +28,7 @@ Timed detectOnce(const SimFaults &faults, qint32 targetRate)
     sim.setFaults(faults);
     sim.setLineEmulation(true);
     sim.start();
-    QBuffer stdoutBuffer;
-    QBuffer stderrBuffer;
-    stdoutBuffer.open(QIODevice::WriteOnly);
-    stderrBuffer.open(QIODevice::WriteOnly);
-    CliContext context;
-    context.out = &stdoutBuffer;
-    context.err = &stderrBuffer;
-    context.environment = QProcessEnvironment(); // no state file: the worst order
-    context.systemPorts = [] { return QList<KnownPort>(); };
-    BootldrCli cli(context);
-    QElapsedTimer clock;
-    clock.start();
-    Timed timed;
-    timed.exitCode = cli.run({"bootldr", "-q", "-p", sim.slavePath(), "detect"});
-    timed.seconds = clock.nsecsElapsed() / 1e9;
-    return timed;
+    return runQuietly({"-p", sim.slavePath(), "detect"});
 }
 
 QString verdict(bool met)
