@@ -313,11 +313,11 @@ void StationWindow::startWith(const WorkAssignment &assignment)
     setup.baud = TaskEngine::DefaultBaudRate;
     setup.loop = true;
     setup.job = StationPort::targetJob(*download, setup.baud);
-    setup.knownPorts = [] {
+    setup.knownPorts = StationPort::sharedPortList([] {
         return PortCatalog::knownPorts(
             PortCatalog::systemPorts(),
             systemEnvironment().value(QLatin1String(PortCatalog::ExtraPortsVariable)));
-    };
+    });
     setup.quota = quota.get();
     setup.onPass = passHook;
     setup.onFail = failHook;

@@ -6,14 +6,12 @@
 #include "cli/commandline.h"
 #include "cli/detectcommand.h"
 #include "cli/erasecommand.h"
-#include "station/exitcode.h"
 #include "cli/imagecommand.h"
 #include "cli/memoryreadcommand.h"
 #include "cli/otptestcommand.h"
 #include "cli/pingcommand.h"
 #include "cli/portchooser.h"
 #include "cli/portscommand.h"
-#include "station/portsession.h"
 #include "cli/registerreadcommand.h"
 #include "cli/registerwritecommand.h"
 #include "cli/reportcommand.h"
@@ -28,6 +26,8 @@
 #include "operations/portcatalog.h"
 #include "operations/portidentity.h"
 #include "operations/traceformatter.h"
+#include "station/exitcode.h"
+#include "station/portsession.h"
 
 #include <QEventLoop>
 
@@ -293,7 +293,7 @@ int BootldrCli::run(const QStringList &arguments)
         setup.trace = line.trace();
         setup.startNs = startNs;
         setup.job = job;
-        setup.knownPorts = [this] { return knownPorts(); };
+        setup.knownPorts = StationPort::sharedPortList([this] { return knownPorts(); });
         run->configure(setup);
         // A loop keeps each port's identity, to find the board socket again after re-plugging.
         station = std::make_unique<StationRun>(

@@ -10,6 +10,7 @@
 #include "station/stationquota.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QTimer>
@@ -85,6 +86,23 @@ void StationPort::stop()
         watch.reset();
         finish();
     }
+}
+
+std::function<QList<KnownPort>()>
+StationPort::sharedPortList(std::function<QList<KnownPort>()> list, int freshMs)
+{
+    struct Shared {
+        QElapsedTimer age;
+        QList<KnownPort> ports;
+    };
+    auto shared = std::make_shared<Shared>();
+    return [shared, list = std::move(list), freshMs] {
+        if (!shared->age.isValid() || shared->age.elapsed() >= freshMs) {
+            shared->ports = list();
+            shared->age.start();
+        }
+        return shared->ports;
+    };
 }
 
 std::optional<KnownPort> StationPort::present() const

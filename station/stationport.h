@@ -55,7 +55,13 @@ public:
     // rate the targets use at first (bits/s).
     static TargetJob targetJob(const JobDownload &download, qint32 baud);
 
-    static constexpr int PollMs = 250; // between looks at a port waiting for a board
+    // list, read at most once every freshMs for all the sockets that share what this returns:
+    // reading the system's ports costs milliseconds, and every waiting socket looks often.
+    static std::function<QList<KnownPort>()> sharedPortList(std::function<QList<KnownPort>()> list,
+                                                            int freshMs = PortListFreshMs);
+
+    static constexpr int PortListFreshMs = 100; // how old a shared port list may be
+    static constexpr int PollMs = 250;          // between looks at a port waiting for a board
     // Between looks at a device node or link that is not there (a board being swapped).
     static constexpr int AbsentPollMs = 20;
     static constexpr int LockPollMs = 2; // between tries of a lock another device holds
